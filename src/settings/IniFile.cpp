@@ -1,0 +1,136 @@
+#include "settings/IniFile.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+#include "util/FileSystem.h"
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+CIniFile::~CIniFile() {
+    // Pages set values without writing; they must still be there at the next start.
+    if (m_dirty) WriteIniFile();
+}
+
+void CIniFile::SetFileName(const std::string& path) { m_path = path; }
+
+int CIniFile::ReadIniFile() {
+    m_sections.clear();
+    m_dirty = false;
+    std::string text;
+    if (m_path.empty() || !ReadWholeFile(m_path, text)) return -1;
+    // A binary file is not settings: treat it like a missing one (every reader's default).
+    if (text.find('\0') != std::string::npos) return -1;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    Parse(text);
+    return 0;
+}
+
+void CIniFile::Parse(const std::string& text) {
+    m_sections.push_back(Section{});
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string raw = text.substr(start, end - start);
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        start = end + 1;
+        const std::string t = Trim(raw);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+            m_sections.push_back(Section{Trim(t.substr(1, t.size() - 2)), {}});
+            continue;
+        }
+        const auto eq = t.find('=');
+        if (t.empty() || t[0] == ';' || t[0] == '#' || eq == std::string::npos || eq == 0) {
+            m_sections.back().lines.push_back(Line{raw, {}, {}});
+            continue;
+        }
+        m_sections.back().lines.push_back(Line{{}, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))});
+    }
+}
+
+std::string CIniFile::Serialise() const {
+    std::string out;
+    for (const auto& sec : m_sections) {
+        if (!sec.name.empty()) out += "[" + sec.name + "]\r\n";
+        for (const auto& line : sec.lines) out += line.key.empty() ? line.raw + "\r\n" : line.key + "=" + line.value + "\r\n";
+    }
+    return out;
+}
+
+int CIniFile::WriteIniFile() {
+    if (m_path.empty()) return -1;
+    if (Failed(WriteFileAtomic(m_path, Serialise()))) return -1;
+    m_dirty = false;
+    return 0;
+}
+
+const CIniFile::Line* CIniFile::Find(const std::string& section, const std::string& key) const {
+    for (const auto& sec : m_sections) {
+        if (sec.name.empty() || !SameName(sec.name, section)) continue;
+        for (const auto& line : sec.lines)
+            if (!line.key.empty() && SameName(line.key, key)) return &line;
+    }
+    return nullptr;
+}
+
+bool CIniFile::HasKey(const std::string& section, const std::string& key) const { return Find(section, key) != nullptr; }
+
+int CIniFile::GetInt(const std::string& section, const std::string& key, int def) const {
+    const Line* line = Find(section, key);
+    return line ? std::atoi(line->value.c_str()) : def;
+}
+
+std::string CIniFile::GetString(const std::string& section, const std::string& key, const std::string& def) const {
+    const Line* line = Find(section, key);
+    return line ? line->value : def;
+}
+
+void CIniFile::SetInt(const std::string& section, const std::string& key, int value) {
+    SetString(section, key, std::to_string(value));
+}
+
+void CIniFile::SetString(const std::string& section, const std::string& key, const std::string& value) {
+    // A value is one line: line breaks would split it into a key of their own.
+    std::string clean = value;
+    for (char& c : clean)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (Line* line = const_cast<Line*>(Find(section, key))) {
+        if (line->value == clean) return;
+        line->value = clean;
+    } else {
+        Section* target = nullptr;
+        for (auto& sec : m_sections)
+            if (!sec.name.empty() && SameName(sec.name, section)) {
+                target = &sec;
+                break;
+            }
+        if (!target) {
+            m_sections.push_back(Section{section, {}});
+            target = &m_sections.back();
+        }
+        // Keep new keys before the blank lines that end a section.
+        auto pos = target->lines.end();
+        while (pos != target->lines.begin() && std::prev(pos)->key.empty() && Trim(std::prev(pos)->raw).empty()) --pos;
+        target->lines.insert(pos, Line{{}, key, clean});
+    }
+    m_dirty = true;
+}
+
+CIniFile& TheIni() {
+    static CIniFile ini;
+    return ini;
+}

@@ -1,0 +1,103 @@
+#include "util/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+HRESULT CreateDirectoryChain(const std::string& path) {
+    if (path.empty() || path[0] == '\\') return E_INVALIDARG;
+    std::string normal = path;
+    for (char& c : normal)
+        if (c == '\\') c = '/';
+    std::error_code ec;
+    if (fs::is_directory(normal, ec)) return S_OK;
+    fs::create_directories(normal, ec);
+    if (ec) return HResultFromSystemError(ec.value());
+    return fs::is_directory(normal, ec) ? S_OK : E_FAIL;
+}
+
+bool IsUsableFolder(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
+    const std::string tmp = path + suffix;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return HResultFromSystemError(errno);
+    // open() honours the umask; the caller's mode (0600 for secrets) must hold exactly.
+    ::fchmod(fd, mode);
+    const char* p = data.data();
+    std::size_t left = data.size();
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        return HResultFromSystemError(err);
+    }
+    // Make the rename itself durable.
+    const std::string dir = DirName(path);
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return S_OK;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    out = std::move(ss).str();
+    return true;
+}
+
+std::string WithTrailingSeparator(const std::string& folder) {
+    std::string out = folder;
+    while (!out.empty() && (out.back() == '\\' || out.back() == '/')) out.pop_back();
+    out += kPathSeparator;
+    return out;
+}
+
+std::string BaseName(const std::string& path) {
+    const auto pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string DirName(const std::string& path) {
+    const auto pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "util/ResultCodes.h"
+
+constexpr char kPathSeparator = '/';
+
+// Creates the folder and every missing parent; an existing folder counts as created.
+// A path that begins with "\" is refused (E_INVALIDARG).
+HRESULT CreateDirectoryChain(const std::string& path);
+
+// True when the path names an existing folder; false for the empty text.
+bool IsUsableFolder(const std::string& path);
+
+// Writes `data` to a temporary file beside `path`, flushes it to disk and renames it
+// over `path`, so a crash leaves either the old or the new file. `mode` applies to the
+// new file (0600 for secrets).
+HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode = 0644);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+bool FileExists(const std::string& path);
+
+// `folder` with exactly one trailing separator ("\" and "/" both count as one).
+std::string WithTrailingSeparator(const std::string& folder);
+
+// The part after the last "/" or "\".
+std::string BaseName(const std::string& path);
+
+// The part up to and including the last "/" or "\" (empty when there is none).
+std::string DirName(const std::string& path);

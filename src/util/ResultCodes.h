@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// Result codes in the Windows HRESULT shape, so that callers compare against the
+// same values everywhere: 0 success, negative failure.
+using HRESULT = std::int32_t;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+
+// A system error number (errno or a library's own code) folded into the failure range,
+// as Windows does for its own system errors.
+constexpr HRESULT HResultFromSystemError(int err) {
+    return err == 0 ? S_OK : static_cast<HRESULT>(0x80070000u | (static_cast<std::uint32_t>(err) & 0xFFFFu));
+}
+
+constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool Failed(HRESULT hr) { return hr < 0; }
+
+// Dialog results.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;

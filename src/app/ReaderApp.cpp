@@ -1,0 +1,96 @@
+#include "app/ReaderApp.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include "app/CommandLine.h"
+#include "app/MainDlg.h"
+#include "platform/InstanceChannel.h"
+#include "settings/CredentialStore.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "settings/UrlScheme.h"
+#include "util/AppPath.h"
+
+namespace {
+
+unsigned TickCountMs() {
+    using namespace std::chrono;
+    return static_cast<unsigned>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+int CReaderApp::Run(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    RegisterUrlScheme();
+
+    const bool install = IsSwitchPresent(args, "install");
+    const bool uninstall = !install && IsSwitchPresent(args, "uninstall");
+
+    CInstanceLock lock;
+    if (!lock.TryAcquire()) return RunSecondInstance(args, install, uninstall);
+    if (install) return 0;
+    if (uninstall) {
+        UnregisterUrlScheme();
+        return 0;
+    }
+    return RunFirstInstance(argc, argv, args);
+}
+
+int CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool install, bool uninstall) {
+    // The channel needs Qt's core only; a second instance never shows a window.
+    int argc = 1;
+    char name[] = "quorvia";
+    char* argv[] = {name, nullptr};
+    QCoreApplication core(argc, argv);
+    InstanceRequest request;
+    if (install || uninstall) {
+        if (uninstall) UnregisterUrlScheme();
+        request.value = kCmdExitApp;
+    } else {
+        const std::string file = FileNameArgument(args);
+        if (file.find("quvo://") != std::string::npos) {
+            request.kind = InstanceRequest::Kind::CopyData;
+            request.value = kCopyDataLink;
+            request.data = file + '\0';  // the link travels with its terminating NUL
+        } else {
+            request.value = kCmdShowMainWindow;
+        }
+    }
+    // A running instance that does not take the request in time is left alone, silently.
+    ForwardToRunningInstance(request);
+    return 0;
+}
+
+int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quorvia");
+
+    CIniFile& ini = TheIni();
+    ini.SetFileName(CIOUti::GetAppPath() + "conf.ini");
+    ini.ReadIniFile();
+
+    std::string savedUser, savedPassword;
+    LoadProtectedString(std::string("un_") + kCredentialTag, savedUser);
+    LoadProtectedString(std::string("ps_") + kCredentialTag, savedPassword);
+
+    const std::string pendingLink = FileNameArgument(args);
+    std::srand(TickCountMs());
+
+    int result = 0;
+    {
+        CMainDlg mainDlg;
+        mainDlg.SetSavedCredentials(savedUser, savedPassword);
+        mainDlg.SetPendingLink(pendingLink);
+        CInstanceServer server(&mainDlg);
+        server.Listen();
+        result = mainDlg.DoModal();
+        server.SetReceiver(nullptr);
+    }
+    ini.WriteIniFile();
+    return result == 0 ? 0 : 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's start-up routine: scheme registration, the single-instance decision,
+// the install/uninstall switches, forwarding to a running instance, and for the first
+// instance settings, credentials, the kernel and the modal main window, then the
+// shutdown in its fixed order.
+class CReaderApp {
+public:
+    int Run(int argc, char** argv);
+
+private:
+    int RunSecondInstance(const std::vector<std::string>& args, bool install, bool uninstall);
+    int RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "util/ResultCodes.h"
+
+// Remembered credentials, sealed per user: each value is encrypted and authenticated
+// with a random key that only this user can read (0600 files under the user's config
+// folder). A value copied to another account or altered does not open.
+
+// 0; E_FAIL when the store cannot be written; a system error code when sealing fails.
+HRESULT StoreProtectedString(const std::string& name, const std::string& text);
+
+// 0 with the text; E_FAIL when the value is missing or larger than 4098 bytes; a
+// system error code when it does not open (out is then unchanged).
+HRESULT LoadProtectedString(const std::string& name, std::string& out);
+
+// Where the store and its key live (for tests and diagnostics).
+std::string CredentialStorePath();
+std::string CredentialKeyPath();

@@ -1,0 +1,45 @@
+#include "settings/DesktopEntry.h"
+
+std::string QuoteExecArgument(const std::string& arg) {
+    std::string quoted = "\"";
+    for (const char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+        if (c == '%') quoted += '%';
+    }
+    quoted += '"';
+    // The string-value level: each backslash is written twice.
+    std::string out;
+    for (const char c : quoted) {
+        out += c;
+        if (c == '\\') out += '\\';
+    }
+    return out;
+}
+
+bool ReadDesktopEntryValue(const std::string& text, const std::string& key, std::string& value) {
+    bool inGroup = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inGroup) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string k = line.substr(0, eq);
+        while (!k.empty() && k.back() == ' ') k.pop_back();
+        if (k != key) continue;
+        std::size_t v = eq + 1;
+        while (v < line.size() && line[v] == ' ') ++v;
+        value = line.substr(v);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,152 @@
+// Shared helpers: formatting, base64 with the link decoder's stop rules, text codecs,
+// URL encoding, folders and atomic writes, the browser hand-off.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "util/AppPath.h"
+#include "util/Base64.h"
+#include "util/Browser.h"
+#include "util/FileSystem.h"
+#include "util/Format.h"
+#include "util/TextCodec.h"
+#include "util/UrlEncode.h"
+
+using namespace testsupport;
+
+TEST(Format, SizeAndHms) {
+    const std::pair<std::uint64_t, const char*> sizes[] = {
+        {0, "0 B"},          {999, "999 B"},          {5000, "5000 B"},
+        {9999, "9999 B"},    {10000, "9.77 KB"},      {1048576, "1024 KB"},
+        {10485760, "10 MB"}, {~std::uint64_t{0}, "?"}, {std::uint64_t{1} << 62, "4096 ?"},
+    };
+    for (const auto& [bytes, text] : sizes) EXPECT_EQ(FormatSize(bytes), text) << bytes;
+    EXPECT_EQ(FormatHms(0), "00:00:00");
+    EXPECT_EQ(FormatHms(3725), "01:02:05");
+    EXPECT_EQ(FormatHms(360000), "100:00:00");
+}
+
+TEST(Base64, EncodeRoundTripAndLimit) {
+    EXPECT_EQ(Base64Encode(""), "");
+    EXPECT_EQ(Base64Encode("f"), "Zg==");
+    EXPECT_EQ(Base64Encode("fo"), "Zm8=");
+    EXPECT_EQ(Base64Encode("foo"), "Zm9v");
+    EXPECT_EQ(Base64Encode("中文"), "5Lit5paH");
+    // 49152 bytes encode to exactly 65536 characters: one past the limit.
+    EXPECT_EQ(Base64Encode(std::string(49149, 'x')).size(), 65532u);
+    EXPECT_EQ(Base64Encode(std::string(49152, 'x')), "");
+    std::string out;
+    ASSERT_TRUE(Base64Decode(Base64Encode("any\x01\xff bytes"), 100, out));
+    EXPECT_EQ(out, "any\x01\xff bytes");
+}
+
+TEST(Base64, DecoderStopRules) {
+    struct Case {
+        const char* in;
+        bool ok;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"Zm9v", true, "foo"},
+        {"+ Zm9v", true, "foo"},           // a leading "+ " is skipped
+        {"Zm8=Zm9v", true, "fo"},          // stops after a group ending in "="
+        {"Zm9vYm", true, "foo"},           // fewer than four left: ignored
+        {"Zm9v\rZm9v", true, "foo"},       // stops at CR
+        {"\rZm9v", true, ""},
+        {"Zm", true, ""},                  // under four characters: nothing
+        {"Z=9v", false, ""},               // "=" not allowed in the first two
+        {"Zm9*", false, ""},               // not in the alphabet
+        {"Zm=v", true, "f"},               // third "=": one byte, and the group does not end it
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Base64Decode(c.in, 100, out), c.ok) << c.in;
+        if (c.ok) EXPECT_EQ(out, c.out) << c.in;
+    }
+    std::string out;
+    EXPECT_FALSE(Base64Decode("Zm9vYmFy", 5, out));  // six bytes against a limit of five
+    EXPECT_TRUE(Base64Decode("Zm9vYmFy", 6, out));
+}
+
+TEST(TextCodec, Utf8CheckingAndCutting) {
+    EXPECT_EQ(Utf8ToAnsi("悦卷"), "悦卷");
+    EXPECT_EQ(Utf8ToAnsi("bad\xff"), "");
+    EXPECT_EQ(AnsiToUtf8("\xc0\x80"), "");  // overlong NUL
+    EXPECT_EQ(Utf8ToAnsi(""), "");
+    EXPECT_EQ(WideToUtf8(Utf8ToWide("书𠀀a")), "书𠀀a");
+    EXPECT_TRUE(Utf8ToWide("\xed\xa0\x80").empty());  // a lone surrogate is not text
+    // "书" is three bytes: a cut never splits it.
+    EXPECT_EQ(TruncateUtf8("ab书", 4), "ab");
+    EXPECT_EQ(TruncateUtf8("ab书", 5), "ab书");
+    EXPECT_EQ(TruncateUtf8("ab书c", 5), "ab书");
+}
+
+TEST(UrlEncode, OnlyLettersAndDigitsStay) {
+    EXPECT_EQ(UrlEncode("aZ09"), "aZ09");
+    EXPECT_EQ(UrlEncode("a b&=/"), "a%20b%26%3D%2F");
+    EXPECT_EQ(UrlEncode("书"), "%E4%B9%A6");
+    EXPECT_EQ(UrlEncode("-_.~"), "%2D%5F%2E%7E");
+}
+
+TEST(FileSystem, FoldersAndAtomicWrites) {
+    TempDir dir;
+    const std::string deep = dir / "a/b/c";
+    EXPECT_EQ(CreateDirectoryChain(deep), S_OK);
+    EXPECT_EQ(CreateDirectoryChain(deep), S_OK);  // an existing folder counts as created
+    EXPECT_TRUE(IsUsableFolder(deep));
+    EXPECT_EQ(CreateDirectoryChain("\\server\\share"), E_INVALIDARG);
+    EXPECT_FALSE(IsUsableFolder(""));
+    EXPECT_FALSE(IsUsableFolder(dir / "missing"));
+
+    const std::string file = dir / "f.txt";
+    ASSERT_EQ(WriteFileAtomic(file, "old"), S_OK);
+    ASSERT_EQ(WriteFileAtomic(file, "new"), S_OK);
+    EXPECT_EQ(ReadFile(file), "new");
+    ASSERT_EQ(WriteFileAtomic(dir / "secret", "x", 0600), S_OK);
+    struct stat st {};
+    ::stat((dir / "secret").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A write that cannot finish leaves the old file as it was and no temporary behind.
+    if (::geteuid() != 0) {
+        ::chmod(dir.path().c_str(), 0500);
+        EXPECT_TRUE(Failed(WriteFileAtomic(file, "newer")));
+        ::chmod(dir.path().c_str(), 0700);
+        EXPECT_EQ(ReadFile(file), "new");
+    }
+    EXPECT_TRUE(Failed(WriteFileAtomic(dir / "no/such/folder/f", "x")));
+
+    EXPECT_EQ(WithTrailingSeparator("/a/b\\"), "/a/b/");
+    EXPECT_EQ(BaseName("x/y\\z.torrent"), "z.torrent");
+    EXPECT_EQ(DirName("x/y/z"), "x/y/");
+}
+
+TEST(AppPath, ProgramFolderFollowsQuorviaHome) {
+    TempDir dir;
+    ::setenv("QUORVIA_HOME", (dir / "home").c_str(), 1);
+    EXPECT_EQ(CIOUti::GetAppPath(), dir / "home/");
+    EXPECT_TRUE(IsUsableFolder(dir / "home"));
+    ::unsetenv("QUORVIA_HOME");
+    // Without it: the executable's folder (the build tree is writable here).
+    EXPECT_EQ(CIOUti::GetAppPath(), WithTrailingSeparator(DirName(GetExePath())));
+}
+
+TEST(Browser, OnlyWebAddressesLeaveTheProgram) {
+    TempDir dir;
+    const std::string log = dir / "opened.txt";
+    // A stand-in xdg-open first on PATH records what it is asked to open.
+    WriteFile(dir / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+    ::chmod((dir / "xdg-open").c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH");
+    ::setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
+    EXPECT_TRUE(OpenInBrowser("https://example.org/a?b=1"));
+    EXPECT_FALSE(OpenInBrowser("file:///etc/passwd"));
+    EXPECT_FALSE(OpenInBrowser("javascript:alert(1)"));
+    EXPECT_FALSE(OpenInBrowser("http://x/\n--help"));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(log) == "https://example.org/a?b=1\n"; }, std::chrono::seconds(5)));
+    ::setenv("PATH", oldPath.c_str(), 1);
+}

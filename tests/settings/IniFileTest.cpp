@@ -1,0 +1,87 @@
+// The settings store: defaults, atoi reading, lines it does not know, binary files,
+// and values that reach the disk without an explicit write.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+
+using namespace testsupport;
+
+TEST(IniFile, MissingEmptyAndBinaryFilesGiveDefaults) {
+    TempDir dir;
+    const std::string cases[] = {"", std::string("\0\x01\x02port=9\0", 10), "\xff\xfe[CONFIG]"};
+    for (const auto& content : cases) {
+        WriteFile(dir / "conf.ini", content);
+        CIniFile ini;
+        ini.SetFileName(dir / "conf.ini");
+        ini.ReadIniFile();
+        EXPECT_EQ(ini.GetInt("CONFIG", "port", 0), 0);
+        EXPECT_EQ(ini.GetInt("CONFIG", "soundPrompt", 1), 1);
+        EXPECT_EQ(ini.GetString("CONFIG", "setupVer", "0.0.0.0"), "0.0.0.0");
+    }
+    CIniFile missing;
+    missing.SetFileName(dir / "none.ini");
+    EXPECT_EQ(missing.ReadIniFile(), -1);
+    EXPECT_EQ(missing.GetString("CONFIG", "maxDownSpeed", "0"), "0");
+}
+
+TEST(IniFile, ReadsLikeAtoiAndKeepsWhatItDoesNotKnow) {
+    TempDir dir;
+    WriteFile(dir / "conf.ini",
+              "; user comment\r\n[CONFIG]\r\nport = 6881\r\nautoLogin=2\r\nmaxDownSpeed=无限制\r\n"
+              "minMem=12abc\r\nnot a key line\r\nmaxMem=x9\r\n\r\n[Other]\r\nkeep=me\r\n");
+    {
+        CIniFile ini;
+        ini.SetFileName(dir / "conf.ini");
+        ASSERT_EQ(ini.ReadIniFile(), 0);
+        EXPECT_EQ(ini.GetInt("CONFIG", "port", 0), 6881);
+        EXPECT_EQ(ini.GetInt("config", "PORT", 0), 6881);  // names ignore letter case
+        EXPECT_EQ(ini.GetInt("CONFIG", "autoLogin", 0), 2);
+        EXPECT_EQ(ini.GetString("CONFIG", "maxDownSpeed", "0"), "无限制");
+        EXPECT_EQ(ini.GetInt("CONFIG", "maxDownSpeed", 7), 0);
+        EXPECT_EQ(ini.GetInt("CONFIG", "minMem", 0), 12);
+        EXPECT_EQ(ini.GetInt("CONFIG", "maxMem", 5), 0);
+        ini.SetInt("CONFIG", "port", 7000);
+        ini.SetString("CONFIG", "savePath", "/books/");
+        ini.SetString("CONFIG", "odd", "line\r\nbreak=1");
+        ASSERT_EQ(ini.WriteIniFile(), 0);
+    }
+    const std::string text = ReadFile(dir / "conf.ini");
+    for (const char* kept : {"; user comment", "not a key line", "[Other]\r\nkeep=me", "port=7000", "savePath=/books/"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+    CIniFile again;
+    again.SetFileName(dir / "conf.ini");
+    again.ReadIniFile();
+    EXPECT_EQ(again.GetString("CONFIG", "odd", ""), "line  break=1");  // one value stays one line
+    EXPECT_FALSE(again.HasKey("CONFIG", "break"));
+    EXPECT_EQ(again.GetString("Other", "keep", ""), "me");
+}
+
+TEST(IniFile, SetValuesReachTheDiskWithoutExplicitWrite) {
+    TempDir dir;
+    {
+        CIniFile ini;
+        ini.SetFileName(dir / "conf.ini");
+        ini.ReadIniFile();
+        ini.SetInt("CONFIG", "directClose", 1);
+    }
+    CIniFile next;
+    next.SetFileName(dir / "conf.ini");
+    ASSERT_EQ(next.ReadIniFile(), 0);
+    EXPECT_EQ(next.GetInt("CONFIG", "directClose", 0), 1);
+}
+
+TEST(Settings, SiteAddressesHaveDefaultsAndOverrides) {
+    TempDir dir;
+    TheIni().SetFileName(dir / "conf.ini");
+    TheIni().ReadIniFile();
+    EXPECT_EQ(GetSiteRoot(), kDefaultSiteRoot);
+    EXPECT_EQ(SiteUrl("/bt/ver.txt"), std::string(kDefaultSiteRoot) + "/bt/ver.txt");
+    EXPECT_EQ(GetTrackerUrl(), kDefaultTrackerUrl);
+    TheIni().SetString(kConfigSection, "siteRoot", "http://127.0.0.1:8808/");
+    TheIni().SetString(kConfigSection, "quickReadUrl", "http://127.0.0.1:8808/quickread/");
+    EXPECT_EQ(SiteUrl("/index.html"), "http://127.0.0.1:8808/index.html");
+    EXPECT_EQ(GetQuickReadUrl(), "http://127.0.0.1:8808/quickread/");
+    TheIni().SetFileName("");
+}

@@ -1,0 +1,99 @@
+#include "xml/XmlDocument.h"
+
+#include <strings.h>
+
+#include <sstream>
+
+#include "util/FileSystem.h"
+#include "xml/XmlInternal.h"
+
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments;
+
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
+
+// The file is always written as UTF-8, so a declaration naming another encoding is
+// corrected rather than left lying about the bytes that follow it.
+void DeclareUtf8(pugi::xml_document& doc) {
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_declaration) continue;
+        pugi::xml_attribute enc = n.attribute("encoding");
+        if (enc && ::strcasecmp(enc.value(), "UTF-8") != 0) enc.set_value("UTF-8");
+        return;
+    }
+}
+
+}  // namespace
+
+CXmlDocument::CXmlDocument() : m_doc(std::make_shared<pugi::xml_document>()) {}
+
+CXmlDocument::~CXmlDocument() = default;
+
+int CXmlDocument::Load(const std::string& path) {
+    // A fresh document each time: handles into the previous one stay valid.
+    auto doc = std::make_shared<pugi::xml_document>();
+    const pugi::xml_parse_result r = doc->load_file(path.c_str(), kParseOptions, pugi::encoding_auto);
+    if (!r || !doc->document_element()) {
+        m_doc = std::make_shared<pugi::xml_document>();
+        m_source.clear();
+        std::ostringstream why;
+        why << (r ? "no root element" : r.description());
+        if (r.status != pugi::status_file_not_found && r.status != pugi::status_io_error)
+            why << " at offset " << r.offset;
+        m_loadError = why.str();
+        return 0;
+    }
+    DeclareUtf8(*doc);
+    m_doc = std::move(doc);
+    m_source = path;
+    m_loadError.clear();
+    return 1;
+}
+
+int CXmlDocument::LoadText(const std::string& text) {
+    auto doc = std::make_shared<pugi::xml_document>();
+    const pugi::xml_parse_result r =
+        doc->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+    m_source.clear();
+    if (!r || !doc->document_element()) {
+        m_doc = std::make_shared<pugi::xml_document>();
+        m_loadError = r ? "no root element" : r.description();
+        return 0;
+    }
+    DeclareUtf8(*doc);
+    m_doc = std::move(doc);
+    m_loadError.clear();
+    return 1;
+}
+
+CXmlNode CXmlDocument::GetRoot() const {
+    if (!m_doc) return CXmlNode();
+    return XmlAccess::Make(m_doc, m_doc->document_element());
+}
+
+std::string CXmlDocument::ToText() const {
+    std::string out;
+    if (!m_doc) return out;
+    StringWriter writer(out);
+    m_doc->save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    return out;
+}
+
+int CXmlDocument::Save(const std::string& path) {
+    try {
+        if (!m_doc) return 0;
+        const std::string& target = path.empty() ? m_source : path;
+        if (target.empty()) return 0;
+        return Succeeded(WriteFileAtomic(target, ToText())) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}

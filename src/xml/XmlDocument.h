@@ -1,0 +1,118 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "util/ResultCodes.h"
+
+namespace pugi {
+class xml_document;
+}
+
+// A DOM failure the wrapper cannot turn into a result; carries an HRESULT-style code.
+class XmlError : public std::runtime_error {
+public:
+    XmlError(HRESULT code, const std::string& what) : std::runtime_error(what), m_code(code) {}
+    HRESULT code() const { return m_code; }
+
+private:
+    HRESULT m_code;
+};
+
+class CXmlNode;
+
+// Owns one parsed document and remembers where it was loaded from, so that Save("")
+// rewrites that file in place.
+class CXmlDocument {
+public:
+    CXmlDocument();
+    virtual ~CXmlDocument();
+    CXmlDocument(const CXmlDocument&) = delete;
+    CXmlDocument& operator=(const CXmlDocument&) = delete;
+
+    // 1 when the file was parsed, 0 when it is missing or not well formed (the
+    // document then has no root and no save location).
+    int Load(const std::string& path);
+    // Parses text held in memory; no save location.
+    int LoadText(const std::string& text);
+    // The document element; an empty node when there is none.
+    CXmlNode GetRoot() const;
+    // Writes the whole document (temporary file, flush, rename). An empty path means
+    // the file it was loaded from. 1 saved, 0 not; never throws.
+    int Save(const std::string& path);
+
+    // The document as Save would write it.
+    std::string ToText() const;
+    // Why the last Load failed ("" after a success).
+    const std::string& GetLoadError() const { return m_loadError; }
+    const std::string& GetSourcePath() const { return m_source; }
+
+private:
+    std::shared_ptr<pugi::xml_document> m_doc;
+    std::string m_source;
+    std::string m_loadError;
+    int m_encoding = 0;
+};
+
+// A handle on one node. It shares ownership of the document the node lives in, so a
+// node stays usable as long as any handle refers to it.
+class CXmlNode {
+public:
+    CXmlNode();
+    virtual ~CXmlNode();
+    CXmlNode(const CXmlNode&);
+    CXmlNode& operator=(const CXmlNode&);
+
+    bool IsValid() const;
+    void Attach(const CXmlNode& node);
+
+    // Child nodes of every kind, in document order.
+    int GetChildCount() const;
+    CXmlNode GetChild(int index) const;
+    // The first child element named `name`; empty when there is none. Never throws.
+    CXmlNode FindChild(const std::string& name) const;
+
+    // "" when absent or on an empty handle; XmlError on a node that is not an element.
+    std::string GetAttribute(const std::string& name) const;
+    // Sets or replaces; XmlError on an empty handle; nothing on a node without attributes.
+    void SetAttribute(const std::string& name, const std::string& value);
+    // Inserts a new element before the child at `index`, or appends when there is none
+    // there. XmlError on an empty handle.
+    CXmlNode InsertChildElement(int index, const std::string& name);
+    // Detaches `child` and hands it back (kept alive by the returned handle).
+    CXmlNode RemoveChild(const CXmlNode& child);
+
+    // Sibling walk, for callers that go through long lists once.
+    CXmlNode GetFirstChild() const;
+    CXmlNode GetNextSibling() const;
+
+    // The element's tag name ("" for other nodes).
+    std::string GetName() const;
+    bool IsElement() const;
+
+private:
+    struct Impl;
+    friend class CXmlDocument;
+    friend struct XmlAccess;
+    std::shared_ptr<Impl> m_impl;
+};
+
+// Keyed lists: an element under the root whose child elements are told apart by one
+// attribute. Keys compare exactly; the first match in document order wins.
+
+// Leaves `out` unchanged when nothing matches.
+void GetListItemAttribute(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                          const std::string& keyValue, const std::string& attrName, std::string& out);
+// Sets the attribute on the first match; without a match appends `newItemName` (when
+// given) with the key and the attribute. Saves when `save` is non-zero and something
+// changed.
+void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                          const std::string& keyValue, const std::string& attrName, const std::string& value,
+                          int save, const char* newItemName);
+// The first item of the list whose key matches; empty when none.
+CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                      const std::string& keyValue);
+// 1 when the first match was removed, 0 when nothing matched.
+int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                   const std::string& keyValue, int save);

@@ -1,0 +1,61 @@
+#include <cstring>
+
+#include "xml/XmlDocument.h"
+#include "xml/XmlInternal.h"
+
+namespace {
+
+// Only elements are items: a comment or stray text in a hand-edited list is passed
+// over instead of stopping the program.
+pugi::xml_node FindItem(pugi::xml_node list, const std::string& keyAttr, const std::string& keyValue) {
+    for (pugi::xml_node item = list.first_child(); item; item = item.next_sibling()) {
+        if (item.type() != pugi::node_element) continue;
+        // An absent key reads as "", as GetAttribute gives it.
+        const char* v = item.attribute(keyAttr.c_str()).value();
+        if (std::strlen(v) == keyValue.size() && keyValue.compare(v) == 0) return item;
+    }
+    return {};
+}
+
+}  // namespace
+
+void GetListItemAttribute(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                          const std::string& keyValue, const std::string& attrName, std::string& out) {
+    const pugi::xml_node list = XmlAccess::Node(doc.GetRoot().FindChild(listName));
+    if (!list) return;
+    if (const pugi::xml_node item = FindItem(list, keyAttr, keyValue))
+        out = item.attribute(attrName.c_str()).value();
+}
+
+void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                          const std::string& keyValue, const std::string& attrName, const std::string& value,
+                          int save, const char* newItemName) {
+    CXmlNode list = doc.GetRoot().FindChild(listName);
+    if (const pugi::xml_node item = FindItem(XmlAccess::Node(list), keyAttr, keyValue)) {
+        XmlAccess::Make(XmlAccess::Doc(list), item).SetAttribute(attrName, value);
+    } else {
+        if (!newItemName) return;
+        if (!list.IsValid()) throw XmlError(E_FAIL, "list element '" + listName + "' is missing");
+        CXmlNode made = list.InsertChildElement(list.GetChildCount(), newItemName);
+        made.SetAttribute(keyAttr, keyValue);
+        made.SetAttribute(attrName, value);
+    }
+    if (save) doc.Save("");
+}
+
+CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                      const std::string& keyValue) {
+    const CXmlNode list = doc.GetRoot().FindChild(listName);
+    if (!list.IsValid()) return CXmlNode();
+    return XmlAccess::Make(XmlAccess::Doc(list), FindItem(XmlAccess::Node(list), keyAttr, keyValue));
+}
+
+int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+                   const std::string& keyValue, int save) {
+    pugi::xml_node list = XmlAccess::Node(doc.GetRoot().FindChild(listName));
+    const pugi::xml_node item = list ? FindItem(list, keyAttr, keyValue) : pugi::xml_node();
+    if (!item) return 0;
+    list.remove_child(item);
+    if (save) doc.Save("");
+    return 1;
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "xml/XmlDocument.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>";
+
+}  // namespace
+
+TEST(XmlDocument, LoadResultsAndRoot) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file at all
+        int loaded;
+    } cases[] = {
+        {"missing", nullptr, 0},
+        {"good", "<DL><list/></DL>", 1},
+        {"unclosed", "<DL><list></DL>", 0},
+        {"empty", "", 0},
+        {"only declaration", "<?xml version=\"1.0\"?>\n", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        if (c.content) WriteFile(path, c.content);
+        CXmlDocument doc;
+        EXPECT_EQ(doc.Load(path), c.loaded) << c.name;
+        EXPECT_EQ(doc.GetRoot().IsValid(), c.loaded == 1) << c.name;
+        if (!c.loaded) {
+            EXPECT_FALSE(doc.GetLoadError().empty()) << c.name;
+            // A document that failed to load has nowhere to save to: the bad file stays.
+            EXPECT_EQ(doc.Save(""), 0) << c.name;
+            if (c.content) {
+                EXPECT_EQ(ReadFile(path), c.content) << c.name;
+            }
+        }
+    }
+}
+
+TEST(XmlDocument, SaveKeepsDeclarationAndContentAndDropsWhitespaceText) {
+    TempDir dir;
+    const std::string path = dir / "download.xml";
+    WriteFile(path, std::string(kDeclaration) +
+                        "\r\n<DL>\n  <list>\n    <task id=\"1\" bookName=\"红楼梦\"/>\n  </list>\n</DL>\r\n");
+    CXmlDocument doc;
+    ASSERT_EQ(doc.Load(path), 1);
+    CXmlNode list = doc.GetRoot().FindChild("list");
+    // Whitespace between elements is not a child.
+    EXPECT_EQ(doc.GetRoot().GetChildCount(), 1);
+    EXPECT_EQ(list.GetChildCount(), 1);
+    list.GetChild(0).SetAttribute("author", "曹雪芹");
+    ASSERT_EQ(doc.Save(""), 1);
+
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"", 0), 0u) << text;
+    CXmlDocument again;
+    ASSERT_EQ(again.Load(path), 1);
+    CXmlNode task = again.GetRoot().FindChild("list").GetChild(0);
+    EXPECT_EQ(task.GetAttribute("bookName"), "红楼梦");
+    EXPECT_EQ(task.GetAttribute("author"), "曹雪芹");
+    // Saving again from the reloaded document gives the same bytes.
+    ASSERT_EQ(again.Save(""), 1);
+    EXPECT_EQ(ReadFile(path), text);
+}
+
+TEST(XmlDocument, SaveFailuresGiveZero) {
+    TempDir dir;
+    CXmlDocument neverLoaded;
+    EXPECT_EQ(neverLoaded.Save(""), 0);
+    EXPECT_EQ(neverLoaded.Save(dir / "no-such-folder/x.xml"), 0);
+
+    // A file declared in another encoding is written as UTF-8 and says so.
+    const std::string path = dir / "latin.xml";
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DL a=\"\xE9\"/>");
+    CXmlDocument doc;
+    ASSERT_EQ(doc.Load(path), 1);
+    doc.GetRoot().SetAttribute("b", "书");
+    ASSERT_EQ(doc.Save(""), 1);
+    CXmlDocument again;
+    ASSERT_EQ(again.Load(path), 1);
+    EXPECT_EQ(again.GetRoot().GetAttribute("a"), "\xC3\xA9");
+    EXPECT_EQ(again.GetRoot().GetAttribute("b"), "书");
+}
+
+TEST(XmlNode, AttributesAndEmptyHandles) {
+    CXmlDocument doc;
+    ASSERT_EQ(doc.LoadText("<DL x=\"1\"><!-- note --><list/></DL>"), 1);
+    CXmlNode root = doc.GetRoot();
+    EXPECT_EQ(root.GetAttribute("missing"), "");
+    root.SetAttribute("x", "2");
+    EXPECT_EQ(root.GetAttribute("x"), "2");
+    EXPECT_EQ(doc.ToText().find("x=\"1\""), std::string::npos);
+    EXPECT_EQ(doc.ToText().find("x=\"2\""), doc.ToText().rfind("x=\"2\""));  // one attribute of that name
+
+    // The comment is a child node that cannot carry attributes.
+    CXmlNode comment = root.GetChild(0);
+    ASSERT_TRUE(comment.IsValid());
+    EXPECT_THROW(comment.GetAttribute("x"), XmlError);
+
+    CXmlNode empty;
+    EXPECT_FALSE(empty.IsValid());
+    EXPECT_EQ(empty.GetChildCount(), 0);
+    EXPECT_FALSE(empty.GetChild(0).IsValid());
+    EXPECT_FALSE(empty.FindChild("list").IsValid());
+    EXPECT_EQ(empty.GetAttribute("x"), "");
+    EXPECT_THROW(empty.SetAttribute("x", "1"), XmlError);
+    EXPECT_THROW(empty.InsertChildElement(0, "f"), XmlError);
+    EXPECT_FALSE(empty.RemoveChild(root).IsValid());
+    EXPECT_FALSE(root.GetChild(99).IsValid());
+    EXPECT_FALSE(root.GetChild(-1).IsValid());
+    EXPECT_FALSE(root.FindChild("nothing").IsValid());
+}
+
+TEST(XmlNode, InsertAndRemoveChildren) {
+    CXmlDocument doc;
+    ASSERT_EQ(doc.LoadText("<DL><a/><b/></DL>"), 1);
+    CXmlNode root = doc.GetRoot();
+    struct Case {
+        int index;
+        const char* name;
+        const char* order;
+    } cases[] = {
+        {2, "c", "abc"},   // the child count appends
+        {0, "z", "zabc"},  // 0 puts it first
+        {2, "m",
+         "zamb"
+         "c"},
+        {99, "e", "zambce"},
+    };
+    for (const auto& c : cases) {
+        CXmlNode made = root.InsertChildElement(c.index, c.name);
+        EXPECT_EQ(made.GetName(), c.name);
+        std::string order;
+        for (int i = 0; i < root.GetChildCount(); ++i) order += root.GetChild(i).GetName();
+        EXPECT_EQ(order, c.order) << c.index;
+    }
+    CXmlNode m = root.FindChild("m");
+    m.SetAttribute("k", "v");
+    CXmlNode removed = root.RemoveChild(m);
+    ASSERT_TRUE(removed.IsValid());
+    EXPECT_EQ(removed.GetName(), "m");
+    EXPECT_EQ(removed.GetAttribute("k"), "v");
+    EXPECT_FALSE(root.FindChild("m").IsValid());
+    EXPECT_EQ(root.GetChildCount(), 5);
+    // A node that is not a child is refused.
+    EXPECT_THROW(root.FindChild("a").RemoveChild(root.FindChild("b")), XmlError);
+}
+
+TEST(XmlNode, HandlesOutliveTheirDocument) {
+    CXmlNode kept;
+    {
+        CXmlDocument doc;
+        ASSERT_EQ(doc.LoadText("<DL><list><task id=\"7\"/></list></DL>"), 1);
+        kept = doc.GetRoot().FindChild("list").GetChild(0);
+    }
+    EXPECT_EQ(kept.GetAttribute("id"), "7");
+}

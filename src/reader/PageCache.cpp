@@ -1,0 +1,57 @@
+#include "reader/PageCache.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace reader {
+
+std::size_t CPageCache::CostOf(const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); }
+
+CPageCache::Entry* CPageCache::Find(int page, QSize size) {
+    auto it = m_entries.find(page);
+    if (it == m_entries.end() || it->second.size != size) return nullptr;
+    return &it->second.entry;
+}
+
+void CPageCache::Insert(int page, QSize size, QImage image, bool failed, int focusPage) {
+    auto it = m_entries.find(page);
+    if (it != m_entries.end()) {
+        m_bytes -= CostOf(it->second.entry.image);
+        m_entries.erase(it);
+    }
+    Slot slot;
+    slot.size = size;
+    slot.entry.failed = failed;
+    slot.entry.image = std::move(image);
+    m_bytes += CostOf(slot.entry.image);
+    m_entries.emplace(page, std::move(slot));
+    EvictFor(focusPage, page);
+}
+
+void CPageCache::Clear() {
+    m_entries.clear();
+    m_bytes = 0;
+}
+
+void CPageCache::SetBudget(std::size_t bytes, int focusPage) {
+    m_budget = bytes;
+    EvictFor(focusPage, -1);
+}
+
+void CPageCache::EvictFor(int focusPage, int keepPage) {
+    while (m_bytes > m_budget && !m_entries.empty()) {
+        // The map is ordered by page, so the farthest page is at one of its ends.
+        auto first = m_entries.begin();
+        auto last = std::prev(m_entries.end());
+        auto victim = std::abs(first->first - focusPage) >= std::abs(last->first - focusPage) ? first : last;
+        if (victim->first == keepPage) {
+            if (m_entries.size() == 1) return;  // a single page larger than the budget stays
+            victim = victim == first ? last : first;
+            if (victim->first == keepPage) return;
+        }
+        m_bytes -= CostOf(victim->second.entry.image);
+        m_entries.erase(victim);
+    }
+}
+
+}  // namespace reader

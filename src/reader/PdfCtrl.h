@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QPoint>
+#include <QSizeF>
+#include <QWidget>
+
+#include "reader/PageCache.h"
+#include "reader/PageLayout.h"
+
+class QPdfDocument;
+
+namespace reader {
+class CRenderWorker;
+class CRenderDoneEvent;
+class CTextSearch;
+struct SearchHit;
+}  // namespace reader
+
+// The document view of the reader: our own widget over QPdfDocument.
+//
+// Layouts: single page, or two pages side by side as in a printed book, the first
+// page alone on the right as the cover, then 2|3, 4|5 and so on. Flipping (one row of
+// pages on screen) or continuous (all rows stacked, scrolled). Zoom: fit page, fit
+// width, or a percentage of the page's real size on this screen. Fit modes size
+// every page by the first page, so a book keeps one scale from cover to end.
+//
+// Pages are rendered off the UI thread by one worker, most visible page first, into
+// a cache of CPageCache::kDefaultBudget bytes that is cleared when the zoom changes;
+// the next row is rendered ahead. Until its image arrives a page shows blank paper,
+// and a page that fails to render stays blank paper.
+//
+// Page numbers in this interface are 1-based as the reader shows them. Colours are
+// 0x00BBGGRR values (red in the low byte).
+class CPdfCtrl : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::uint32_t kDefaultBackground = 0x00808080;  // grey around the pages
+    static constexpr std::uint32_t kDefaultPaper = 0x00FFFFFF;
+    static constexpr double kFitPage = -1;
+    static constexpr double kFitWidth = -2;
+
+    explicit CPdfCtrl(QWidget* parent = nullptr);
+    ~CPdfCtrl() override;
+
+    // Opens a file from its first page. 0 on success, else an error code; a file
+    // that cannot be opened leaves the view empty (page count 0).
+    int OpenDocument(const std::string& path);
+    int NextPage();
+    int PreviousPage();
+    // Numbers outside 1..count are clamped.
+    int GoToPage(int page);
+    void SetSinglePage(bool single);
+    // 1-based; 0 when no document is open.
+    int GetCurrentPage() const;
+    int GetPageCount() const;
+    void FirstPage();
+    void LastPage();
+    void CloseDocument();
+    bool SetBackgroundColor(std::uint32_t colorRef);
+    bool RestoreDefaultColors();
+    // The paper takes the colour by a multiply blend, so black text and pictures stay readable.
+    void SetPageColor(std::uint32_t colorRef);
+    // A text starts a new search from the current page and shows and highlights its
+    // first hit; nullptr continues to the next hit, wrapping at the end.
+    bool FindText(const char* text);
+    // kFitPage, kFitWidth or a percentage.
+    void SetZoom(double zoom);
+    void SetContinuous(bool continuous);
+    // One step of scrolling towards the start (true) or the end; in continuous mode
+    // the current page follows the scroll position.
+    void ScrollStep(bool towardsStart);
+
+    // State the reader and tests look at.
+    bool IsSinglePage() const { return m_single; }
+    bool IsContinuous() const { return m_continuous; }
+    double Zoom() const { return m_zoom; }
+    double Scale() const { return m_scale; }
+    QColor BackgroundColor() const { return m_background; }
+    QColor PageColor() const { return m_paper; }
+    bool SearchBusy() const;
+    // The hit shown (1-based page, character index); page 0 when there is none.
+    int HitPage() const;
+    int HitIndex() const;
+    // Where a page is on screen, in widget pixels; empty when it is not laid out.
+    QRect PageRectInView(int page) const;
+    // Pages (1-based) on screen right now.
+    std::vector<int> VisiblePages() const;
+    bool IsPageRendered(int page) const;
+    int PendingRenders() const;
+    std::size_t CacheBytes() const { return m_cache.Bytes(); }
+    int CachedPages() const { return m_cache.Count(); }
+    void SetCacheBudget(std::size_t bytes);
+    int ScrollY() const { return m_scrollY; }
+    int ScrollStepPixels() const;
+
+signals:
+    // A rendered page (1-based) was painted for the first time at this zoom.
+    void PageShown(int page);
+    // The current page changed by anything other than a direct call (search, drag).
+    void CurrentPageChanged(int page);
+    void SearchFinished(bool found);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void Relayout();
+    double ComputeScale() const;
+    int RowOfCurrent() const;
+    void ShowRow(int row);
+    void SetScroll(int x, int y);
+    int MaxScrollY() const;
+    int MaxScrollX() const;
+    QPoint ContentOrigin() const;
+    int TrackCurrentFromScroll();
+    QSize RenderSize(int page) const;
+    void ScheduleRenders();
+    void IssueRenders();
+    void OnRenderDone(reader::CRenderDoneEvent* done);
+    void OnSearchFound();
+    void ResetView();
+    static QColor FromColorRef(std::uint32_t colorRef);
+
+    std::shared_ptr<QPdfDocument> m_doc;
+    int m_pageCount = 0;
+    int m_current = -1;  // 0-based
+    std::vector<QSizeF> m_pagePoints;
+    reader::CPageLayout m_layout;
+
+    bool m_single = true;
+    bool m_continuous = false;
+    double m_zoom = kFitPage;
+    double m_scale = 1.0;
+    int m_scrollX = 0;
+    int m_scrollY = 0;
+
+    QColor m_background;
+    QColor m_paper;
+
+    reader::CPageCache m_cache;
+    std::uint64_t m_epoch = 1;
+    bool m_rendersScheduled = false;
+
+    bool m_dragging = false;
+    QPoint m_dragLast;
+
+    std::unique_ptr<reader::CTextSearch> m_search;
+    std::unique_ptr<reader::CRenderWorker> m_worker;  // last: joined first
+};

@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include <QApplication>
+#include <QImage>
+
+#include "PdfMaker.h"
+#include "TestSupport.h"
+#include "reader/PageCache.h"
+#include "reader/PageLayout.h"
+#include "reader/PdfCtrl.h"
+#include "util/Process.h"
+
+using namespace std::chrono_literals;
+using testsupport::TempDir;
+using testsupport::WaitFor;
+
+namespace {
+
+// Pages 1..6 in facing layout with the cover alone: rows [1] [2 3] [4 5] [6].
+TEST(PageLayout, RowsAndSpine) {
+    struct Case {
+        int perRow, firstColumn, pages;
+        std::vector<int> rowOfPage;  // 0-based page -> row
+    };
+    const Case cases[] = {
+        {1, 1, 4, {0, 1, 2, 3}},
+        {2, 1, 5, {0, 0, 1, 1, 2}},
+        {2, 2, 6, {0, 1, 1, 2, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        reader::CPageLayout layout;
+        reader::LayoutParams params{c.perRow, c.firstColumn, 1.0, 10, 5};
+        layout.Build(params, std::vector<QSizeF>(c.pages, QSizeF(100, 200)));
+        for (int i = 0; i < c.pages; ++i)
+            EXPECT_EQ(layout.RowOf(i), c.rowOfPage[i]) << c.perRow << c.firstColumn << i;
+        EXPECT_EQ(layout.RowCount(), c.rowOfPage.back() + 1);
+        for (int r = 0; r < layout.RowCount(); ++r) {
+            EXPECT_EQ(layout.RowOf(layout.FirstPageOfRow(r)), r);
+            EXPECT_EQ(layout.RowOf(layout.LastPageOfRow(r)), r);
+            EXPECT_EQ(layout.RowAt(layout.RowTop(r) + 1), r);
+        }
+    }
+    // The cover sits right of the spine, page 2 left of it, page 3 right of it.
+    reader::CPageLayout book;
+    book.Build({2, 2, 1.0, 10, 5}, std::vector<QSizeF>(6, QSizeF(100, 200)));
+    const int spine = book.ContentSize().width() / 2;
+    EXPECT_GT(book.PageRect(0).left(), spine);
+    EXPECT_LT(book.PageRect(1).right(), spine);
+    EXPECT_EQ(book.PageRect(2).left(), book.PageRect(0).left());
+    EXPECT_EQ(book.PageRect(1).top(), book.PageRect(2).top());
+    EXPECT_EQ(book.PageRect(3).top(), book.RowTop(2));
+    EXPECT_EQ(book.ContentSize(), QSize(5 + 100 + 10 + 100 + 5, 5 + 4 * 200 + 3 * 10 + 5));
+}
+
+TEST(PageCache, EvictsFarthestPageWithinBudget) {
+    const QSize size(100, 100);  // 40,000 bytes as RGB32
+    auto image = [&] {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        return img;
+    };
+    reader::CPageCache cache(3 * 40000);
+    for (int page : {10, 11, 12}) cache.Insert(page, size, image(), false, 10);
+    EXPECT_EQ(cache.Count(), 3);
+    cache.Insert(9, size, image(), false, 10);  // 12 is farthest from 10
+    EXPECT_EQ(cache.Count(), 3);
+    EXPECT_EQ(cache.Find(12, size), nullptr);
+    EXPECT_NE(cache.Find(9, size), nullptr);
+    EXPECT_EQ(cache.Find(9, QSize(50, 50)), nullptr) << "another zoom is a miss";
+    EXPECT_LE(cache.Bytes(), cache.Budget());
+    cache.SetBudget(40000, 11);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_NE(cache.Find(11, size), nullptr);
+    // A page bigger than the whole budget is still kept: it is the one on screen.
+    cache.Insert(20, QSize(400, 400), QImage(400, 400, QImage::Format_RGB32), false, 20);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_NE(cache.Find(20, QSize(400, 400)), nullptr);
+    cache.Clear();
+    EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+class PdfCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctrl = std::make_unique<CPdfCtrl>();
+        ctrl->resize(600, 400);
+    }
+    void Open(int pages, const std::function<std::string(int)>& extra = {}) {
+        path = dir / "book.pdf";
+        readertest::MakePdf(path, pages, extra);
+        ASSERT_EQ(ctrl->OpenDocument(path), 0);
+    }
+    void ShowAndWaitRendered() {
+        ctrl->show();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (int page : ctrl->VisiblePages()) {
+                    if (!ctrl->IsPageRendered(page)) return false;
+                }
+                return true;
+            },
+            10s, true));
+        QApplication::processEvents();
+    }
+    QRgb PixelAtPagePoint(int page, double px, double py) {
+        const QImage shot = ctrl->grab().toImage();
+        const QRect r = ctrl->PageRectInView(page);
+        const double s = r.width() / 420.0;  // A5 width in points
+        return shot.pixel(r.x() + static_cast<int>(px * s), r.y() + static_cast<int>(py * s));
+    }
+
+    TempDir dir;
+    std::string path;
+    std::unique_ptr<CPdfCtrl> ctrl;
+};
+
+TEST_F(PdfCtrlTest, NoDocumentReportsNothing) {
+    EXPECT_EQ(ctrl->GetPageCount(), 0);
+    EXPECT_LT(ctrl->GetCurrentPage(), 1);
+    ctrl->NextPage();
+    ctrl->PreviousPage();
+    ctrl->GoToPage(3);
+    ctrl->LastPage();
+    ctrl->ScrollStep(false);
+    EXPECT_FALSE(ctrl->FindText("x"));
+    EXPECT_EQ(ctrl->GetCurrentPage(), 0);
+}
+
+// Single page: one page a step; two-page with the cover alone: 1, 2|3, 4|5, 6|7.
+TEST_F(PdfCtrlTest, PagingInBothLayouts) {
+    Open(7);
+    EXPECT_EQ(ctrl->GetPageCount(), 7);
+    EXPECT_EQ(ctrl->GetCurrentPage(), 1);
+    ctrl->SetSinglePage(true);
+    ctrl->NextPage();
+    ctrl->NextPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 3);
+    ctrl->PreviousPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 2);
+
+    ctrl->SetSinglePage(false);
+    ctrl->FirstPage();
+    std::vector<int> seen{ctrl->GetCurrentPage()};
+    for (int i = 0; i < 5; ++i) {
+        ctrl->NextPage();
+        seen.push_back(ctrl->GetCurrentPage());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 4, 6, 6, 6}));
+    EXPECT_EQ(ctrl->VisiblePages(), (std::vector<int>{6, 7}));
+    ctrl->PreviousPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 4);
+    ctrl->GoToPage(3);  // shows the spread 2|3
+    EXPECT_EQ(ctrl->VisiblePages(), (std::vector<int>{2, 3}));
+    ctrl->PreviousPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 1);
+    ctrl->PreviousPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 1);
+    EXPECT_EQ(ctrl->VisiblePages(), (std::vector<int>{1}));
+
+    const std::pair<int, int> clamps[] = {{0, 1}, {-5, 1}, {99, 7}, {5, 5}};
+    for (auto [asked, got] : clamps) {
+        ctrl->GoToPage(asked);
+        EXPECT_EQ(ctrl->GetCurrentPage(), got) << asked;
+    }
+    ctrl->FirstPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 1);
+    ctrl->LastPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 7);
+    ctrl->CloseDocument();
+    EXPECT_EQ(ctrl->GetPageCount(), 0);
+    EXPECT_LT(ctrl->GetCurrentPage(), 1);
+}
+
+TEST_F(PdfCtrlTest, BadFilesOpenNothing) {
+    readertest::MakePdf(dir / "good.pdf", 3);
+    const std::string good = testsupport::ReadFile(dir / "good.pdf");
+    testsupport::WriteFile(dir / "text.pdf", "this is not a PDF at all\n");
+    testsupport::WriteFile(dir / "empty.pdf", "");
+    testsupport::WriteFile(dir / "truncated.pdf", good.substr(0, good.size() / 3));
+    std::vector<std::string> bad = {dir / "text.pdf", dir / "empty.pdf", dir / "missing.pdf"};
+    // mutool writes the same file encrypted with a user password.
+    if (RunAndWait("mutool", {"clean", "-E", "aes-128", "-U", "secret", "-O", "owner", dir / "good.pdf",
+                              dir / "locked.pdf"}) == 0) {
+        bad.push_back(dir / "locked.pdf");
+    } else {
+        ADD_FAILURE() << "mutool could not write an encrypted PDF";
+    }
+    ctrl->show();
+    for (const std::string& file : bad) {
+        ASSERT_EQ(ctrl->OpenDocument(dir / "good.pdf"), 0);
+        EXPECT_NE(ctrl->OpenDocument(file), 0) << file;
+        EXPECT_EQ(ctrl->GetPageCount(), 0) << file;
+        EXPECT_LT(ctrl->GetCurrentPage(), 1) << file;
+        EXPECT_TRUE(ctrl->VisiblePages().empty());
+        ctrl->NextPage();
+        QApplication::processEvents();
+    }
+    // A truncated file either opens what PDFium can repair or nothing; it never hangs.
+    ctrl->OpenDocument(dir / "truncated.pdf");
+    for (int i = 0; i < ctrl->GetPageCount(); ++i) ctrl->NextPage();
+    WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true);
+}
+
+TEST_F(PdfCtrlTest, ColoursBlendWithThePaper) {
+    Open(2);
+    ctrl->SetSinglePage(true);
+    ShowAndWaitRendered();
+    using readertest::kSquareSide;
+    using readertest::kSquareX;
+    using readertest::kSquareY;
+    const double paperX = 200, paperY = 300, inkX = kSquareX + kSquareSide / 2,
+                 inkY = kSquareY + kSquareSide / 2;
+    EXPECT_EQ(QColor(PixelAtPagePoint(1, paperX, paperY)), QColor(Qt::white));
+    EXPECT_EQ(QColor(PixelAtPagePoint(1, inkX, inkY)), QColor(Qt::black));
+    EXPECT_EQ(QColor(ctrl->grab().toImage().pixel(1, 1)), QColor(0x80, 0x80, 0x80));
+
+    ctrl->SetPageColor(0x0080FFFF);        // RGB(255,255,128): a light yellow
+    ctrl->SetBackgroundColor(0x00FF0000);  // blue
+    EXPECT_EQ(QColor(PixelAtPagePoint(1, paperX, paperY)), QColor(255, 255, 128));
+    EXPECT_EQ(QColor(PixelAtPagePoint(1, inkX, inkY)), QColor(Qt::black)) << "ink stays readable";
+    EXPECT_EQ(QColor(ctrl->grab().toImage().pixel(1, 1)), QColor(0, 0, 255));
+
+    ctrl->RestoreDefaultColors();
+    EXPECT_EQ(QColor(PixelAtPagePoint(1, paperX, paperY)), QColor(Qt::white));
+    EXPECT_EQ(QColor(ctrl->grab().toImage().pixel(1, 1)), QColor(0x80, 0x80, 0x80));
+}
+
+TEST_F(PdfCtrlTest, ZoomModesAndCacheReset) {
+    Open(4);
+    ctrl->SetSinglePage(true);
+    ShowAndWaitRendered();
+    // Fit page: the whole A5 page fits the 400-pixel height.
+    QRect r = ctrl->PageRectInView(1);
+    EXPECT_NEAR(r.height(), 400 - 16, 1);
+    EXPECT_GT(ctrl->CachedPages(), 0);
+
+    ctrl->SetZoom(CPdfCtrl::kFitWidth);
+    EXPECT_EQ(ctrl->CachedPages(), 0) << "a new zoom clears the cache";
+    r = ctrl->PageRectInView(1);
+    EXPECT_NEAR(r.width(), 600 - 16, 1);
+
+    ctrl->SetZoom(100);
+    r = ctrl->PageRectInView(1);
+    EXPECT_NEAR(r.width(), 420.0 * ctrl->logicalDpiX() / 72, 1);
+    ctrl->SetZoom(200);
+    EXPECT_NEAR(ctrl->PageRectInView(1).width(), 2 * r.width(), 2);
+    ShowAndWaitRendered();
+
+    // Two pages side by side at fit page: both fit the height, together the width.
+    ctrl->SetSinglePage(false);
+    ctrl->SetZoom(CPdfCtrl::kFitPage);
+    ctrl->GoToPage(2);
+    const QRect left = ctrl->PageRectInView(2), right = ctrl->PageRectInView(3);
+    EXPECT_LT(left.right(), right.left());
+    EXPECT_EQ(left.top(), right.top());
+    EXPECT_LE(right.right(), 600);
+    EXPECT_LE(left.height(), 400 - 16);
+}
+
+TEST_F(PdfCtrlTest, ContinuousScrollMovesTheCurrentPage) {
+    Open(10);
+    ctrl->SetSinglePage(true);
+    ctrl->SetContinuous(true);
+    ctrl->SetZoom(CPdfCtrl::kFitWidth);  // taller than the window: several steps a page
+    ctrl->show();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 1);
+    const int pageHeight = ctrl->PageRectInView(1).height() + 8;
+    const int steps = pageHeight / ctrl->ScrollStepPixels() + 1;
+    for (int i = 0; i < steps; ++i) ctrl->ScrollStep(false);
+    EXPECT_EQ(ctrl->ScrollY(), steps * ctrl->ScrollStepPixels());
+    EXPECT_EQ(ctrl->GetCurrentPage(), 2);
+    for (int i = 0; i < steps; ++i) ctrl->ScrollStep(true);
+    EXPECT_EQ(ctrl->ScrollY(), 0);
+    EXPECT_EQ(ctrl->GetCurrentPage(), 1);
+
+    ctrl->GoToPage(6);
+    EXPECT_EQ(ctrl->GetCurrentPage(), 6);
+    EXPECT_EQ(ctrl->VisiblePages().front(), 6);
+    ctrl->NextPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 7);
+    ctrl->LastPage();
+    EXPECT_EQ(ctrl->GetCurrentPage(), 10);
+    for (int i = 0; i < 1000; ++i) ctrl->ScrollStep(false);
+    EXPECT_EQ(ctrl->GetCurrentPage(), 10) << "the end of the document is the last page";
+    // Several pages visible when zoomed out, all rendered in visible order.
+    ctrl->SetZoom(25);
+    ctrl->FirstPage();
+    EXPECT_GT(ctrl->VisiblePages().size(), 1u);
+    ShowAndWaitRendered();
+}
+
+// "needle" is on page 2 once and on page 5 twice.
+TEST_F(PdfCtrlTest, SearchFindsNextHitAndWraps) {
+    Open(6, [](int n) {
+        if (n == 2) return std::string("a needle here");
+        if (n == 5) return std::string("Needle and NEEDLE");
+        return std::string("hay hay hay");
+    });
+    ctrl->SetSinglePage(true);
+    ctrl->show();
+    std::vector<bool> finished;
+    QObject::connect(ctrl.get(), &CPdfCtrl::SearchFinished, [&](bool found) { finished.push_back(found); });
+    auto find = [&](const char* text) {
+        finished.clear();
+        ctrl->FindText(text);
+        EXPECT_TRUE(WaitFor([&] { return !finished.empty(); }, 10s, true));
+        return std::make_pair(ctrl->HitPage(), ctrl->HitIndex());
+    };
+    const auto first = find("needle");
+    EXPECT_EQ(first.first, 2);
+    EXPECT_EQ(ctrl->GetCurrentPage(), 2) << "the first hit is shown";
+    const auto second = find(nullptr);
+    EXPECT_EQ(second.first, 5);
+    const auto third = find(nullptr);
+    EXPECT_EQ(third.first, 5);
+    EXPECT_GT(third.second, second.second);
+    EXPECT_EQ(find(nullptr), first) << "wraps at the end";
+    EXPECT_EQ(ctrl->GetCurrentPage(), 2);
+
+    find("needlf");
+    EXPECT_FALSE(finished.front());
+    EXPECT_EQ(ctrl->HitPage(), 0);
+    // A new search starts from the current page.
+    ctrl->GoToPage(3);
+    EXPECT_EQ(find("NEEDLE").first, 5);
+}
+
+TEST_F(PdfCtrlTest, SearchTakesOnePagePerTurn) {
+    Open(40, [](int n) { return n == 40 ? std::string("needle") : std::string("hay"); });
+    ctrl->FindText("needle");
+    EXPECT_TRUE(ctrl->SearchBusy()) << "nothing is searched inside the call";
+    QApplication::processEvents();
+    EXPECT_TRUE(ctrl->SearchBusy());
+    ASSERT_TRUE(WaitFor([&] { return !ctrl->SearchBusy(); }, 10s, true));
+    EXPECT_EQ(ctrl->HitPage(), 40);
+}
+
+TEST_F(PdfCtrlTest, CacheStaysWithinBudget) {
+    Open(30);
+    ctrl->SetSinglePage(true);
+    ShowAndWaitRendered();
+    const std::size_t page = ctrl->CacheBytes() / std::max(1, ctrl->CachedPages());
+    ctrl->SetCacheBudget(3 * page);
+    for (int i = 0; i < 12; ++i) {
+        ctrl->NextPage();
+        ShowAndWaitRendered();
+        ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
+        EXPECT_LE(ctrl->CacheBytes(), 3 * page);
+    }
+    // The next page was rendered ahead, so the turn needs no render.
+    EXPECT_TRUE(ctrl->IsPageRendered(ctrl->GetCurrentPage() + 1));
+}
+
+// Closing, reopening and destroying while the worker still renders.
+TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
+    Open(120);
+    ctrl->SetSinglePage(true);
+    ctrl->SetContinuous(true);
+    ctrl->SetZoom(200);
+    ctrl->show();
+    EXPECT_TRUE(WaitFor([&] { return ctrl->PendingRenders() > 0; }, 5s, true));
+    ctrl->CloseDocument();
+    QApplication::processEvents();
+    readertest::MakePdf(dir / "small.pdf", 2);
+    ASSERT_EQ(ctrl->OpenDocument(dir / "small.pdf"), 0);
+    ctrl->GoToPage(2);
+    ShowAndWaitRendered();  // late results of the old document were dropped
+    EXPECT_EQ(ctrl->GetPageCount(), 2);
+
+    ASSERT_EQ(ctrl->OpenDocument(path), 0);
+    ctrl->LastPage();
+    QApplication::processEvents();
+    ctrl.reset();  // destroyed with renders queued
+    QApplication::processEvents();
+}
+
+}  // namespace

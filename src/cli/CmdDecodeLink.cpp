@@ -1,0 +1,64 @@
+// quorvia-cli decode-link LINK [--save-folder DIR]: the fields a "quvo://" link carries and
+// the local path its .torrent file would be fetched to.
+#include <iostream>
+
+#include "cli/CliCommand.h"
+#include "net/SiteLinks.h"
+#include "settings/IniFile.h"
+#include "util/AppPath.h"
+#include "util/FileSystem.h"
+
+#if __has_include("library/LibraryPaths.h")
+#include "library/LibraryPaths.h"
+#define QUORVIA_HAVE_SAVE_FOLDER 1
+#endif
+
+namespace {
+
+std::string DefaultSaveFolder() {
+    if (TheIni().GetFileName().empty()) {
+        TheIni().SetFileName(CIOUti::GetAppPath() + "conf.ini");
+        TheIni().ReadIniFile();
+    }
+#ifdef QUORVIA_HAVE_SAVE_FOLDER
+    return GetSaveFolder();
+#else
+    return CIOUti::GetAppPath() + "Downloads/";
+#endif
+}
+
+int DecodeLink(const std::vector<std::string>& args) {
+    std::string link, saveFolder;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--save-folder" && i + 1 < args.size())
+            saveFolder = args[++i];
+        else if (link.empty())
+            link = args[i];
+        else
+            return CliUsageError("decode-link takes one link");
+    }
+    if (link.empty()) return CliUsageError("usage: decode-link LINK [--save-folder DIR]");
+    LinkFields fields;
+    if (!ParseLink(link, fields)) {
+        const std::string prefixLess = link.rfind(kLinkScheme, 0) == 0 ? link.substr(7) : link;
+        std::string payload = prefixLess.size() > 3 ? prefixLess.substr(3) : std::string();
+        while (!payload.empty() && payload.back() == '/') payload.pop_back();
+        if (DecodeLinkPayload(payload).empty())
+            std::cerr << "ignored: the payload does not decode (bad base64 or empty)\n";
+        else
+            std::cerr << "ignored: the payload has fewer than four fields or an empty name, author or book "
+                         "number\n";
+        return 1;
+    }
+    if (saveFolder.empty()) saveFolder = DefaultSaveFolder();
+    std::cout << "bookName: " << fields.bookName << "\n"
+              << "author: " << fields.author << "\n"
+              << "bookID: " << fields.bookId << "\n"
+              << "torrentUrl: " << fields.torrentUrl << "\n"
+              << "localPath: " << MakeLocalTorrentPath(saveFolder, fields.torrentUrl) << "\n";
+    return 0;
+}
+
+const CliCommandRegistrar kRegistrar("decode-link", "decode-link LINK [--save-folder DIR]", DecodeLink);
+
+}  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "net/WorkerThread.h"
+
+// Notification codes: the low 16 bits of the first message parameter. FETCH_PROGRESS
+// carries the percentage received in the high 16 bits; the second parameter is the cookie.
+enum FetchCode : unsigned {
+    FETCH_FAILED = 0,
+    FETCH_DONE = 1,
+    FETCH_PROGRESS = 2,
+    FETCH_CONNECTED = 3,
+};
+
+inline unsigned FetchCodeOf(std::uintptr_t wParam) { return static_cast<unsigned>(wParam & 0xFFFF); }
+inline unsigned FetchPercentOf(std::uintptr_t wParam) {
+    return static_cast<unsigned>((wParam >> 16) & 0xFFFF);
+}
+
+// Bodies larger than this are refused: memory fetches and .torrent files.
+inline constexpr std::size_t kFetchMaxBodyDefault = 16u << 20;
+// The installer is the one large download.
+inline constexpr std::size_t kFetchMaxBodyInstaller = 512u << 20;
+
+// Downloads one HTTP resource at a time on a worker thread, into memory or into a file,
+// reporting FETCH_CONNECTED, one FETCH_PROGRESS per chunk of at most 1024 bytes, then
+// FETCH_DONE; or FETCH_FAILED as the last notification of a failed or stopped fetch.
+class CHttpFetcher : public CWorkerThread {
+public:
+    explicit CHttpFetcher(const std::string& agent = {});
+    ~CHttpFetcher() override;
+
+    // Starts a fetch; dropped without any notification while the previous one still runs.
+    // `targetFile` empty keeps the body in memory; a file target is written whole to a
+    // temporary file and renamed over the target only when the fetch succeeded.
+    void Fetch(IMessageTarget* owner, unsigned ownerMessage, const std::string& url,
+               const std::string& targetFile, std::uint32_t startOffset, std::intptr_t cookie);
+
+    void Abort() override;
+
+    void SetMaxBodySize(std::size_t bytes) { m_maxBody = bytes; }
+
+    // Valid after FETCH_DONE until the next fetch reaches FETCH_CONNECTED: the body,
+    // NUL-terminated, followed by zero bytes up to its declared length.
+    const char* GetBuffer() const { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    std::size_t GetBodySize() const { return m_received; }
+    std::string GetBodyText() const { return std::string(m_buffer.empty() ? "" : m_buffer.data()); }
+    unsigned GetStatusCode() const { return m_status; }
+    // The declared length; 0 when the server sent none.
+    std::uint64_t GetContentLength() const { return m_contentLength; }
+    // Last-Modified as a calendar time; 0 when absent.
+    std::time_t GetLastModified() const { return m_lastModified; }
+
+private:
+    static void WorkerProc(CWorkerThread* self);
+    void Run();
+    bool Transfer();
+    bool WriteOut();
+    void AcceptHeader(void* easy);
+    void NotifyProgressUpTo(std::size_t received);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+
+    std::string m_agent;
+    void* m_multi = nullptr;  // CURLM*, lives as long as the object so Abort can wake it
+    void* m_easy = nullptr;   // CURL* of the running transfer, for the header callback
+    std::atomic<bool> m_abort{false};
+    std::size_t m_maxBody = kFetchMaxBodyDefault;
+
+    std::string m_url;
+    std::string m_target;
+    std::uint32_t m_startOffset = 0;
+
+    // Worker-side state of the current fetch.
+    unsigned m_status = 0;
+    std::uint64_t m_contentLength = 0;
+    bool m_lengthKnown = false;
+    std::time_t m_lastModified = 0;
+    bool m_connected = false;
+    bool m_refused = false;
+    std::vector<char> m_buffer;
+    std::size_t m_received = 0;
+    std::size_t m_notified = 0;
+    std::string m_headerLength;
+    std::string m_headerModified;
+};

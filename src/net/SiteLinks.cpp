@@ -1,0 +1,85 @@
+#include "net/SiteLinks.h"
+
+#include <cstdlib>
+
+#include "util/Base64.h"
+#include "util/FileSystem.h"
+#include "util/TextCodec.h"
+#include "util/UrlEncode.h"
+
+std::string DecodeLinkPayload(const std::string& payload) {
+    if (payload.empty()) return {};
+    std::string bytes;
+    if (!Base64Decode(payload, 65535, bytes)) return {};
+    const auto nul = bytes.find('\0');
+    if (nul != std::string::npos) bytes.resize(nul);
+    return Utf8ToAnsi(bytes);
+}
+
+namespace {
+
+void RemoveAll(std::string& text, const std::string& what) {
+    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos))
+        text.erase(pos, what.size());
+}
+
+// Takes the field before the first separator, only when the separator is not at the start.
+bool TakeField(std::string& rest, std::string& field) {
+    const auto pos = rest.find(kLinkSeparator);
+    if (pos == std::string::npos || pos == 0) return false;
+    field = rest.substr(0, pos);
+    rest.erase(0, pos + 3);
+    return true;
+}
+
+}  // namespace
+
+bool ParseLink(const std::string& link, LinkFields& fields) {
+    fields = {};
+    std::string rest = link;
+    RemoveAll(rest, kLinkScheme);
+    rest.erase(0, std::min<std::size_t>(3, rest.size()));
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    std::string text = DecodeLinkPayload(rest);
+    if (TakeField(text, fields.bookName) && TakeField(text, fields.author) && TakeField(text, fields.bookId))
+        fields.torrentUrl = text;
+    return !fields.bookId.empty() && !fields.torrentUrl.empty();
+}
+
+std::string SafeTorrentFileName(const std::string& torrentUrl) {
+    std::string name = BaseName(torrentUrl);
+    std::string clean;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') continue;
+        clean += c;
+    }
+    RemoveAll(clean, "..");
+    if (clean.empty() || clean == ".") return "download.torrent";
+    return clean;
+}
+
+std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl) {
+    const std::string folder = WithTrailingSeparator(saveFolder) + "torrent" + kPathSeparator;
+    const std::string name = SafeTorrentFileName(torrentUrl);
+    std::string path = folder + name;
+    if (!FileExists(path)) return path;
+    const auto dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (unsigned n = 1;; ++n) {
+        path = folder + stem + "(" + std::to_string(n) + ")" + ext;
+        if (!FileExists(path)) return path;
+    }
+}
+
+std::string CommentPath(const std::string& bookId) { return "/comment.php?bID=" + bookId; }
+
+std::string SearchPath(const std::string& keyword) {
+    return "/search.php?keyword=" + UrlEncode(AnsiToUtf8(keyword));
+}
+
+std::string BookPagePath(const std::string& bookId) {
+    const long id = std::atol(bookId.c_str());
+    return "/book/" + std::to_string(id / 1000) + "/" + bookId + "_" + Base64Encode(bookId) + ".html";
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+// The four fields a "quvo://" link carries.
+struct LinkFields {
+    std::string bookName;    // F1
+    std::string author;      // F2
+    std::string bookId;      // F3, decimal text
+    std::string torrentUrl;  // F4, everything after the third separator
+};
+
+inline constexpr const char* kLinkScheme = "quvo://";
+inline constexpr const char* kLinkSeparator = "|:|";
+
+// Base64 of UTF-8 text, cut at the first NUL; the empty text on any failure.
+std::string DecodeLinkPayload(const std::string& payload);
+
+// Strips the scheme, the three skipped characters and trailing "/", decodes the payload
+// and splits it. False (the link is ignored) when F3 or F4 stays empty; an empty F1 or F2
+// leaves the later fields untaken, so it fails the same way.
+bool ParseLink(const std::string& link, LinkFields& fields);
+
+// The file name a torrent URL may use locally: its last path segment with "..", "/", "\"
+// and control characters removed; "download.torrent" when nothing is left.
+std::string SafeTorrentFileName(const std::string& torrentUrl);
+
+// `saveFolder` + "torrent/" + the safe file name of `torrentUrl`, made unique by the "(n)"
+// rule when a file of that path exists (abc.torrent, abc(1).torrent, abc(2).torrent, ...).
+std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl);
+
+// Paths below the site root, as the client uses them.
+namespace SitePath {
+inline constexpr const char* kIndex = "/index.html";
+inline constexpr const char* kFootAd = "/bt/foot_ad.htm";
+inline constexpr const char* kDownloadAd = "/bt/ad.htm";
+inline constexpr const char* kFetchDialogAd = "/bt/dd_ad.htm";
+inline constexpr const char* kShareAd = "/bt/share_ad.htm";
+inline constexpr const char* kUpload = "/upload.php";
+inline constexpr const char* kArticles = "/article/index.html";
+inline constexpr const char* kOptionAd = "/bt/option_ad.htm";
+inline constexpr const char* kSettingsPageAd = "/bt/ss_ad.htm";
+inline constexpr const char* kUserInfo = "/passport.php?action=userinfo";
+inline constexpr const char* kRegister = "/register.html";
+inline constexpr const char* kHelpArticle = "/article/8.html";
+inline constexpr const char* kLogin = "/login.php";
+inline constexpr const char* kVersionFile = "/bt/ver.txt";
+inline constexpr const char* kInstaller = "/bt/Setup.exe";
+inline constexpr const char* kInstallerSignature = "/bt/Setup.exe.sig";
+}  // namespace SitePath
+
+// "/comment.php?bID=" + bookId
+std::string CommentPath(const std::string& bookId);
+// "/search.php?keyword=" + the UTF-8 keyword percent-encoded
+std::string SearchPath(const std::string& keyword);
+// "/book/" + bookId / 1000 + "/" + bookId + "_" + Base64Encode(bookId) + ".html"
+std::string BookPagePath(const std::string& bookId);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// Public half of the key that signs published installers (hex). conf.ini key "updateKey"
+// overrides it; the demo site and the tests set their own.
+inline constexpr const char* kDefaultUpdateKey =
+    "cf8905f18da9bf48d359fd1ed4ba5c271a1eaa7036f65637f925f9a81886e425";
+inline constexpr const char* kUpdateKeySetting = "updateKey";
+
+enum class SignatureCheck { Valid, Bad, Missing };
+
+// Checks the detached Ed25519 signature (64 raw bytes) of a file. Missing when the file or
+// the signature cannot be read; Bad when the key is malformed or the signature does not verify.
+SignatureCheck VerifyFileSignature(const std::string& file, const std::string& signatureFile,
+                                   const std::string& publicKeyHex);
+
+// The configured installer key: "updateKey" of conf.ini, else the built-in one.
+std::string GetUpdateKey();
+
+// Checks the installer beside its signature with the configured key and, only when it
+// verifies, starts it: marked executable, run directly (no shell, no arguments), detached;
+// the program keeps running. Returns the check result; Valid with a failed start counts as Bad.
+SignatureCheck RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath);

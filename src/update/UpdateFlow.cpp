@@ -1,0 +1,163 @@
+#include "update/UpdateFlow.h"
+
+#include "net/HttpGetText.h"
+#include "net/SiteLinks.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "update/InstallerSignature.h"
+#include "update/Version.h"
+#include "util/FileSystem.h"
+
+namespace {
+
+// The installer fetcher's second stage, the signature, comes back with this cookie.
+constexpr std::intptr_t kInstallerCookie = 0;
+constexpr std::intptr_t kSignatureCookie = 1;
+
+}  // namespace
+
+CUpdateFlow::CUpdateFlow(IUpdateHost& host, IMessageTarget& fetchOwner)
+    : m_host(host), m_fetchOwner(fetchOwner) {
+    m_installerFetcher.SetMaxBodySize(kFetchMaxBodyInstaller);
+}
+
+CUpdateFlow::~CUpdateFlow() { Stop(); }
+
+void CUpdateFlow::Stop() {
+    m_versionFetcher.Stop();
+    m_installerFetcher.Stop();
+}
+
+std::string CUpdateFlow::SetupVersion() { return TheIni().GetString(kConfigSection, "setupVer", "0.0.0.0"); }
+
+void CUpdateFlow::SetSetupVersion(const std::string& version) {
+    TheIni().SetString(kConfigSection, "setupVer", version);
+}
+
+void CUpdateFlow::OnTimer() {
+    if (m_firstTime) {
+        m_host.RestartCheckTimer(kUpdateCheckIntervalMs);
+        m_firstTime = false;
+    }
+    m_versionFetcher.Fetch(&m_fetchOwner, kMsgVersionFetch, SiteUrl(SitePath::kVersionFile), {}, 0, 0);
+}
+
+void CUpdateFlow::OnVersionFetch(std::uintptr_t wParam, std::intptr_t) {
+    switch (FetchCodeOf(wParam)) {
+        case FETCH_FAILED:
+            m_host.ShowNotice(kMsgNoticeInfo, kNoticeCheckFailed);
+            break;
+        case FETCH_DONE: {
+            const std::string server = m_versionFetcher.GetBodyText();
+            if (server.empty()) return;
+            if (CompareVersions(server, GetOwnVersion()) != 1) return;
+            if (FileExists(GetInstallerPath()) && CompareVersions(server, SetupVersion()) == 0) {
+                m_host.ShowNotice(kMsgRunInstaller, kNoticeInstallerReady);
+                SetSetupVersion(server);
+            } else {
+                StartInstallerDownload(server, true);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::string CUpdateFlow::CheckUpdateNow(bool showNotices) {
+    std::string text;
+    if (HttpGetText(SiteUrl(SitePath::kVersionFile), text) != S_OK || text.empty()) {
+        if (showNotices) m_host.ShowNotice(kMsgNoticeInfo, kNoticeUnreachable);
+        return {};
+    }
+    if (CompareVersions(text, GetOwnVersion()) == 1) {
+        if (FileExists(GetInstallerPath()) && CompareVersions(text, SetupVersion()) == 0) {
+            m_host.ShowNotice(kMsgRunInstaller, kNoticeInstallerReady);
+            SetSetupVersion(text);
+            return {};
+        }
+        return text;
+    }
+    if (showNotices) m_host.ShowNotice(kMsgNoticeInfo, kNoticeUpToDate);
+    return {};
+}
+
+void CUpdateFlow::OnStartDownload(const std::string& version) {
+    StartInstallerDownload(version, false);
+    m_progressFlag = true;
+    if (!m_host.NoticeExists(m_updateNoticeId))
+        m_updateNoticeId = m_host.ShowNotice(kMsgNoticeInfo, kNoticeDownloadStarted);
+}
+
+void CUpdateFlow::StartInstallerDownload(const std::string& version, bool silent) {
+    if (!m_pendingVersion.empty()) return;
+    m_installerFetcher.Fetch(&m_fetchOwner, kMsgInstallerFetch, SiteUrl(SitePath::kInstaller),
+                             GetInstallerPath(), 0, kInstallerCookie);
+    if (silent) m_updateNoticeId = -1;
+    m_pendingVersion = version;
+}
+
+void CUpdateFlow::OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam) {
+    const unsigned code = FetchCodeOf(wParam);
+    if (lParam == kSignatureCookie) {
+        if (code == FETCH_DONE) {
+            FinishDownload();
+        } else if (code == FETCH_FAILED) {
+            FailDownload();
+        }
+        return;
+    }
+    switch (code) {
+        case FETCH_FAILED:
+            FailDownload();
+            break;
+        case FETCH_DONE:
+            // The installer is only half of the download: its signature follows.
+            m_installerFetcher.Fetch(&m_fetchOwner, kMsgInstallerFetch,
+                                     SiteUrl(SitePath::kInstallerSignature), GetInstallerSignaturePath(), 0,
+                                     kSignatureCookie);
+            break;
+        case FETCH_PROGRESS:
+            if (m_progressFlag) {
+                const std::string text =
+                    kNoticeProgressPrefix + std::to_string(FetchPercentOf(wParam)) + "%)";
+                if (m_updateNoticeId == -1)
+                    m_updateNoticeId = m_host.ShowNotice(kMsgNoticeInfo, text);
+                else
+                    m_host.UpdateNotice(m_updateNoticeId, kMsgNoticeInfo, text);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CUpdateFlow::FinishDownload() {
+    const SignatureCheck check =
+        VerifyFileSignature(GetInstallerPath(), GetInstallerSignaturePath(), GetUpdateKey());
+    if (check != SignatureCheck::Valid) {
+        FailDownload();
+        return;
+    }
+    SetSetupVersion(m_pendingVersion);
+    m_pendingVersion.clear();
+    RewriteOrShow(kMsgRunInstaller, kNoticeDownloadFinished);
+}
+
+void CUpdateFlow::FailDownload() {
+    m_host.UpdateNotice(m_updateNoticeId, kMsgRunInstaller, kNoticeDownloadFailed);
+    m_pendingVersion.clear();
+}
+
+void CUpdateFlow::RewriteOrShow(unsigned clickMessage, const std::string& body) {
+    if (m_host.UpdateNotice(m_updateNoticeId, clickMessage, body) == 0)
+        m_updateNoticeId = m_host.ShowNotice(clickMessage, body);
+}
+
+bool CUpdateFlow::OnRunInstaller() {
+    if (!FileExists(GetInstallerPath())) return false;
+    const SignatureCheck check = RunVerifiedInstaller(GetInstallerPath(), GetInstallerSignaturePath());
+    if (check == SignatureCheck::Valid) return true;
+    m_host.ShowNotice(kMsgNoticeInfo, kNoticeBadSignature);
+    return false;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// 1 when a is higher, -1 when lower, 0 when equal, -2 when either lacks one of the four
+// "."-separated parts (or is empty). Parts convert like atoi; parts after the fourth are ignored.
+int CompareVersions(const std::string& a, const std::string& b);
+
+// The program's own four-part version, e.g. "1.0.0.1".
+std::string GetOwnVersion();
+
+// The program folder followed by "Setup.exe", and its detached signature beside it.
+std::string GetInstallerPath();
+std::string GetInstallerSignaturePath();

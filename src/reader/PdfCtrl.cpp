@@ -387,6 +387,7 @@ void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
 
 bool CPdfCtrl::event(QEvent* event) {
     if (event->type() == CRenderDoneEvent::EventType()) {
+        m_worker->Delivered();
         OnRenderDone(static_cast<CRenderDoneEvent*>(event));
         return true;
     }

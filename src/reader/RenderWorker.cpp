@@ -8,6 +8,36 @@
 
 namespace reader {
 
+namespace {
+
+// PDFium leaves the paper transparent. Blending onto white once here makes every
+// later paint a plain opaque copy; QPainter's own path for this non-premultiplied
+// format is many times slower than this loop.
+void FlattenOnWhite(QImage& image) {
+    if (image.format() != QImage::Format_ARGB32) image.convertTo(QImage::Format_ARGB32);
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* px = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32 c = px[x];
+            const quint32 a = c >> 24;
+            if (a == 255) continue;
+            if (a == 0) {
+                px[x] = 0xFFFFFFFFu;
+                continue;
+            }
+            const quint32 white = 255 * (255 - a);
+            const quint32 r = (((c >> 16) & 0xFF) * a + white) / 255;
+            const quint32 g = (((c >> 8) & 0xFF) * a + white) / 255;
+            const quint32 b = ((c & 0xFF) * a + white) / 255;
+            px[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
 QEvent::Type CRenderDoneEvent::EventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
@@ -44,7 +74,12 @@ void CRenderWorker::Clear() {
 
 int CRenderWorker::Pending() const {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_jobs.size()) + (m_busy ? 1 : 0);
+    return static_cast<int>(m_jobs.size()) + (m_busy ? 1 : 0) + m_undelivered;
+}
+
+void CRenderWorker::Delivered() {
+    std::lock_guard lock(m_mutex);
+    if (m_undelivered > 0) --m_undelivered;
 }
 
 void CRenderWorker::Run() {
@@ -73,18 +108,22 @@ void CRenderWorker::Run() {
         QImage rendered = doc->render(job.page, fitted);
         QImage paper;
         if (!rendered.isNull()) {
-            // PDFium leaves the paper transparent; flatten onto white once here so
-            // that painting is a plain opaque copy.
-            paper = QImage(job.size, QImage::Format_RGB32);
-            paper.fill(Qt::white);
-            QPainter p(&paper);
-            p.drawImage((job.size.width() - fitted.width()) / 2, (job.size.height() - fitted.height()) / 2,
-                        rendered);
+            FlattenOnWhite(rendered);
+            if (fitted == job.size) {
+                paper = std::move(rendered);
+            } else {
+                paper = QImage(job.size, QImage::Format_RGB32);
+                paper.fill(Qt::white);
+                QPainter p(&paper);
+                p.drawImage((job.size.width() - fitted.width()) / 2,
+                            (job.size.height() - fitted.height()) / 2, rendered);
+            }
         }
         doc.reset();
         {
             std::lock_guard lock(m_mutex);
             if (m_stop) return;
+            ++m_undelivered;
             // The receiver is alive: it owns this worker and joins it before it goes.
             QCoreApplication::postEvent(m_receiver,
                                         new CRenderDoneEvent(epoch, job.page, job.size, std::move(paper)));

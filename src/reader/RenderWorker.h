@@ -48,8 +48,10 @@ public:
     // Replaces the queue. `doc` is kept alive by the worker while it renders from it.
     void SetJobs(std::shared_ptr<QPdfDocument> doc, std::uint64_t epoch, std::vector<RenderJob> jobs);
     void Clear();
-    // Jobs waiting plus the one being rendered.
+    // Jobs waiting, the one being rendered and results not yet handled.
     int Pending() const;
+    // The receiver calls this for every CRenderDoneEvent it handles.
+    void Delivered();
 
 private:
     void Run();
@@ -61,6 +63,7 @@ private:
     std::shared_ptr<QPdfDocument> m_doc;
     std::uint64_t m_epoch = 0;
     bool m_busy = false;
+    int m_undelivered = 0;
     bool m_stop = false;
     std::thread m_thread;
 };

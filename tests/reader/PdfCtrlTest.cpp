@@ -95,6 +95,7 @@ protected:
     }
     void ShowAndWaitRendered() {
         ctrl->show();
+        QApplication::processEvents();  // lets the view queue its renders
         ASSERT_TRUE(WaitFor(
             [&] {
                 for (int page : ctrl->VisiblePages()) {
@@ -359,7 +360,8 @@ TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
     Open(120);
     ctrl->SetSinglePage(true);
     ctrl->SetContinuous(true);
-    ctrl->SetZoom(200);
+    ctrl->SetZoom(300);  // large pages: each render takes a while
+    ctrl->resize(1600, 1200);
     ctrl->show();
     EXPECT_TRUE(WaitFor([&] { return ctrl->PendingRenders() > 0; }, 5s, true));
     ctrl->CloseDocument();

@@ -1,0 +1,168 @@
+// Reader speed, each figure beside mutool (mupdf-tools) on the same file at the
+// same resolution in the same run. Run by hand under a display:
+//   xvfb-run -a build/bin/bench_reader [pages]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+
+#include "TestSupport.h"
+#include "reader/PdfCtrl.h"
+#include "reader/RenderWorker.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A book-like A4 page: forty lines of text and a shaded figure.
+void MakeBook(const std::string& path, int pages) {
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    QPainter p(&writer);
+    QFont font("DejaVu Serif");
+    font.setPixelSize(11);
+    p.setFont(font);
+    for (int n = 1; n <= pages; ++n) {
+        if (n > 1) writer.newPage();
+        p.drawText(60, 50, QString("Chapter %1, page %2").arg(n / 20 + 1).arg(n));
+        for (int line = 0; line < 40; ++line) {
+            p.drawText(
+                60, 80 + line * 14,
+                QString(
+                    "Line %1: the quick brown fox jumps over the lazy dog while the reader turns page %2.")
+                    .arg(line + 1)
+                    .arg(n));
+        }
+        QLinearGradient g(0, 660, 0, 780);
+        g.setColorAt(0, QColor(40, 90, 160));
+        g.setColorAt(1, QColor(230, 240, 250));
+        p.fillRect(60, 660, 475, 120, g);
+    }
+}
+
+double Seconds(QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+// Wall time of one mutool run, in seconds.
+double TimeMutool(const std::vector<std::string>& args) {
+    QElapsedTimer t;
+    t.start();
+    testsupport::ChildProcess child("mutool", args, {}, "/dev/null");
+    const int rc = child.Wait(600s);
+    if (rc != 0) std::fprintf(stderr, "mutool failed (%d)\n", rc);
+    return Seconds(t);
+}
+
+class DoneCounter : public QObject {
+public:
+    int done = 0;
+    int failed = 0;
+    bool event(QEvent* e) override {
+        if (e->type() != reader::CRenderDoneEvent::EventType()) return QObject::event(e);
+        ++done;
+        if (static_cast<reader::CRenderDoneEvent*>(e)->image.isNull()) ++failed;
+        return true;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
+    testsupport::TempDir dir;
+    const std::string book = dir / "book.pdf";
+    const std::string big = dir / "big.pdf";
+    const std::string small = dir / "small.pdf";
+    MakeBook(book, pages);
+    MakeBook(big, 5000);
+    MakeBook(small, 10);
+    std::printf("book: %d A4 pages\n\n", pages);
+
+    // 1. First page on screen after OpenDocument, at the window's fit-page size.
+    CPdfCtrl view;
+    view.resize(900, 1100);
+    view.SetSinglePage(true);
+    view.show();
+    QApplication::processEvents();
+    auto firstPage = [&](const std::string& file) {
+        bool shown = false;
+        auto c = QObject::connect(&view, &CPdfCtrl::PageShown, [&](int page) { shown = shown || page == 1; });
+        QElapsedTimer t;
+        t.start();
+        view.OpenDocument(file);
+        testsupport::WaitFor([&] { return shown; }, 60s, true);
+        const double s = Seconds(t);
+        QObject::disconnect(c);
+        return s;
+    };
+    firstPage(small);  // warm up fonts and the display
+    const double ours1k = firstPage(book);
+    const double ours5k = firstPage(big);
+    const double oursSmall = firstPage(small);
+    const int px = view.PageRectInView(1).width();
+    const double dpi = px / (595.0 / 72.0);
+    const std::string dpiText = std::to_string(static_cast<int>(dpi + 0.5));
+    const double mutool1k =
+        TimeMutool({"draw", "-q", "-r", dpiText, "-F", "pnm", "-o", "/dev/null", book, "1"});
+    const double mutool5k =
+        TimeMutool({"draw", "-q", "-r", dpiText, "-F", "pnm", "-o", "/dev/null", big, "1"});
+    std::printf("first page on screen (%s dpi)\n", dpiText.c_str());
+    std::printf("  %5d pages: ours %7.1f ms   mutool draw (process start included) %7.1f ms\n", pages,
+                ours1k * 1e3, mutool1k * 1e3);
+    std::printf("   5000 pages: ours %7.1f ms   mutool draw %7.1f ms\n", ours5k * 1e3, mutool5k * 1e3);
+    std::printf("     10 pages: ours %7.1f ms\n\n", oursSmall * 1e3);
+
+    // 2. A page turn whose page is already cached (the next page is rendered ahead).
+    view.OpenDocument(book);
+    std::vector<double> turns;
+    for (int i = 0; i < 50; ++i) {
+        testsupport::WaitFor(
+            [&] { return view.PendingRenders() == 0 && view.IsPageRendered(view.GetCurrentPage() + 1); }, 30s,
+            true);
+        QElapsedTimer t;
+        t.start();
+        view.NextPage();
+        view.repaint();  // paint now, as the next frame would
+        turns.push_back(Seconds(t) * 1e3);
+    }
+    std::sort(turns.begin(), turns.end());
+    std::printf("cached page turn incl. repaint: median %.2f ms, worst %.2f ms (goal: one frame, 16 ms)\n\n",
+                turns[turns.size() / 2], turns.back());
+    view.CloseDocument();
+
+    // 3. Every page at 150 dpi through the render worker.
+    {
+        auto doc = std::make_shared<QPdfDocument>();
+        doc->load(QString::fromStdString(book));
+        const QSize size(static_cast<int>(595.0 * 150 / 72 + 0.5), static_cast<int>(842.0 * 150 / 72 + 0.5));
+        std::vector<reader::RenderJob> jobs;
+        for (int i = 0; i < doc->pageCount(); ++i) jobs.push_back({i, size});
+        DoneCounter counter;
+        QElapsedTimer t;
+        {
+            reader::CRenderWorker worker(&counter);
+            t.start();
+            worker.SetJobs(doc, 1, jobs);
+            testsupport::WaitFor([&] { return counter.done == static_cast<int>(jobs.size()); }, 600s, true);
+        }
+        const double ours = Seconds(t);
+        const double mutool = TimeMutool({"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", book});
+        std::printf("every page at 150 dpi (%dx%d), %d pages, %d failed\n", size.width(), size.height(),
+                    counter.done, counter.failed);
+        std::printf("  ours %.2f ms/page   mutool draw %.2f ms/page   ratio %.2f (goal: at most 1.5)\n",
+                    ours * 1e3 / pages, mutool * 1e3 / pages, ours / mutool);
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "bt/BtKernelStartup.h"
+
+#include <cstdio>
+
+#include "bt/DLBT.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "util/AppPath.h"
+#include "util/TextCodec.h"
+
+std::string ConnectionLimitNoticeText(unsigned oldLimit) {
+    char text[1024];
+    std::snprintf(
+        text, sizeof text,
+        "检测到您系统上的连接数需要优化，为了更好的下载效果，\r\n "
+        "已自动进行了系统优化，需要重启电脑后方能生效，如下载效果不好，请手工重启电脑让优化设置生效！\r\n "
+        "\r\n 原来的连接限制数为%d，现在改为了256",
+        static_cast<int>(oldLimit));
+    return text;
+}
+
+void StartBtKernel(const std::function<void(const std::string& caption, const std::string& text)>& notice) {
+    const std::string exe = GetExePath();
+    if (!exe.empty()) DLBT_AddAppToWindowsXPFirewall(Utf8ToWide(exe).c_str(), L"悦卷阅读器");
+
+    const unsigned limit = DLBT_GetCurrentXPLimit();
+    if (limit != 0 && limit < 256u && DLBT_ChangeXPConnectionLimit(256) != 0 && notice)
+        notice("悦卷网自动优化", ConnectionLimitNoticeText(limit));
+
+    int port = TheIni().GetInt(kConfigSection, "port", 0);
+    if (port < 0 || port > 65535) port = 0;
+    DLBT_Startup(port, nullptr, 0, kKernelAppId);
+    DLBT_DHT_Start(0);
+    DLBT_SetUserAgent(L"DLBT_3.4");
+    DLBT_SetEncryptSetting(1, 0);
+    DLBT_SetEncryptSetting(1, 1);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The program's fixed identifier handed to the kernel at start-up.
+inline constexpr const wchar_t* kKernelAppId = L"{6F1C2A4E-3B7D-4E59-9A8C-52D0E1F7B3A6}";
+
+// Text of the connection-limit notice (caption "悦卷网自动优化"), for `oldLimit`.
+std::string ConnectionLimitNoticeText(unsigned oldLimit);
+
+// Starts the kernel as the client does at start-up: firewall entry, connection limit
+// (with `notice` called when the limit was raised — never on this platform), start-up
+// on the "port" setting of conf.ini (default 0), DHT, user agent, encryption. Results are
+// ignored, as the start-up routine wants; the kernel ends with DLBT_Shutdown.
+void StartBtKernel(
+    const std::function<void(const std::string& caption, const std::string& text)>& notice = {});

@@ -1,0 +1,199 @@
+// Opening, closing, pausing and resuming downloaders.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/read_resume_data.hpp>
+
+#include "bt/DLBT.h"
+#include "bt/Kernel.h"
+#include "bt/TorrentLoader.h"
+#include "util/FileSystem.h"
+
+namespace bt {
+namespace {
+
+constexpr auto kAddDeadline = std::chrono::seconds(15);
+constexpr auto kReleaseDeadline = std::chrono::seconds(5);
+constexpr std::size_t kMaxCompanionBytes = 64u * 1024 * 1024;
+
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool ContentIsFolder(const lt::torrent_info& ti) {
+    return ti.num_files() > 1 || ti.files().file_path(lt::file_index_t{0}) != ti.name();
+}
+
+// The shelf passes a book's own file or folder as the save path when it seeds; the
+// download list passes the folder that receives the content. Either way libtorrent
+// wants the folder above the content.
+std::string SaveFolderFor(const std::string& savePath, const lt::torrent_info& ti) {
+    const std::string path = WithoutTrailingSeparator(savePath);
+    if (BaseName(path) != ti.name()) return path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path;
+    const bool folder = ContentIsFolder(ti);
+    if (!folder && S_ISREG(st.st_mode)) return WithoutTrailingSeparator(DirName(path));
+    if (folder && S_ISDIR(st.st_mode) && !FileExists(path + "/" + ti.name()))
+        return WithoutTrailingSeparator(DirName(path));
+    return path;
+}
+
+// Empty when the folder exists (or was made) and a file can be written in it.
+std::string ProbeFolder(const std::string& folder) {
+    if (Failed(CreateDirectoryChain(folder))) return "save folder cannot be created: " + folder;
+    std::string probe = folder + "/.quorvia-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return "save folder is not writable: " + folder;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+// Resume data from the companion file, when it exists and belongs to this torrent.
+bool LoadCompanion(const std::string& path, const lt::torrent_info& ti, lt::add_torrent_params& atp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<std::size_t>(st.st_size) > kMaxCompanionBytes)
+        return false;
+    std::string data;
+    if (!ReadWholeFile(path, data)) return false;
+    lt::error_code ec;
+    lt::add_torrent_params loaded =
+        lt::read_resume_data(lt::span<char const>(data.data(), static_cast<long>(data.size())), ec);
+    if (ec || loaded.info_hashes.v1 != ti.info_hashes().v1) return false;
+    atp = std::move(loaded);
+    return true;
+}
+
+}  // namespace
+}  // namespace bt
+
+using namespace bt;
+
+DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t* savePath, int startPaused,
+                                       int useCompanion, int sequential, int reserved1, int reserved2,
+                                       int reserved3) {
+    if (reserved1 || reserved2 || reserved3) return nullptr;
+    const std::string torrentPath = Narrow(torrentFile);
+    const std::string save = Narrow(savePath);
+    if (torrentPath.empty() || save.empty()) return nullptr;
+
+    std::shared_lock life(KernelLifeLock());
+    auto& k = KernelInstance();
+    if (!k) return nullptr;
+    std::string error;
+    auto ti = LoadTorrentFile(torrentPath, error);
+    if (!ti) return nullptr;
+
+    auto d = std::make_shared<Downloader>();
+    d->id = NextHandleId();
+    d->info = ti;
+    d->savePath = SaveFolderFor(save, *ti);
+    d->companionPath = d->savePath + "/" + ti->name() + ".dlbt";
+    d->paused = startPaused != 0;
+    d->folderError = ProbeFolder(d->savePath);
+
+    lt::add_torrent_params atp;
+    if (useCompanion) LoadCompanion(d->companionPath, *ti, atp);
+    atp.ti = ti;
+    atp.save_path = d->savePath;
+    // The list and the shelf decide what runs; libtorrent's queue must not pause anything.
+    atp.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused |
+                   lt::torrent_flags::upload_mode | lt::torrent_flags::seed_mode |
+                   lt::torrent_flags::stop_when_ready | lt::torrent_flags::sequential_download);
+    atp.flags |= lt::torrent_flags::duplicate_is_error;
+    if (d->paused || !d->folderError.empty()) atp.flags |= lt::torrent_flags::paused;
+    if (sequential) atp.flags |= lt::torrent_flags::sequential_download;
+
+    std::unique_lock lock(k->mutex);
+    if (k->FindByHash(ti->info_hashes().v1)) return nullptr;  // already open
+    k->downloaders[d->id] = d;
+    k->session().async_add_torrent(std::move(atp));
+    const bool settled = k->changed.wait_until(lock, Clock::now() + kAddDeadline,
+                                               [&] { return d->handle.is_valid() || !d->addError.empty(); });
+    if (!settled) {
+        d->removed = true;  // the alert thread drops it if it still arrives
+        return nullptr;
+    }
+    if (!d->addError.empty()) {
+        k->downloaders.erase(d->id);
+        return nullptr;
+    }
+    return ToHandle(d->id);
+}
+
+int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles) {
+    std::shared_lock life(KernelLifeLock());
+    auto& k = KernelInstance();
+    if (!k) return -1;
+    std::unique_lock lock(k->mutex);
+    auto d = k->Find(h);
+    if (!d) return -1;
+    if (!deleteFiles) {
+        k->RequestSave(*d);
+        k->WaitSaved(lock, *d, Clock::now() + kReleaseDeadline);
+    }
+    d->removed = true;
+    const lt::torrent_handle handle = d->handle;
+    lock.unlock();
+    k->session().remove_torrent(handle, deleteFiles ? lt::session::delete_files : lt::remove_flags_t{});
+    lock.lock();
+    // Wait until the session has let go of the files, so the same torrent can be opened
+    // again at once and a caller may move the data.
+    const bool gone = k->changed.wait_until(lock, Clock::now() + kReleaseDeadline,
+                                            [&] { return k->downloaders.count(d->id) == 0; });
+    if (!gone) {
+        k->downloaders.erase(d->id);
+        k->byHandle.erase(handle);
+    }
+    lock.unlock();
+    if (deleteFiles) ::unlink(d->companionPath.c_str());
+    return 0;
+}
+
+int DLBT_Downloader_Pause(DLBT_HANDLE h) {
+    std::shared_lock life(KernelLifeLock());
+    auto& k = KernelInstance();
+    if (!k) return -1;
+    std::lock_guard lock(k->mutex);
+    auto d = k->Find(h);
+    if (!d) return -1;
+    d->paused = true;
+    d->handle.pause();
+    return 0;
+}
+
+int DLBT_Downloader_Resume(DLBT_HANDLE h) {
+    std::shared_lock life(KernelLifeLock());
+    auto& k = KernelInstance();
+    if (!k) return -1;
+    std::lock_guard lock(k->mutex);
+    auto d = k->Find(h);
+    if (!d) return -1;
+    d->paused = false;
+    // A storage error stops the torrent; resuming tries again (the user may have made room).
+    if (!d->folderError.empty()) d->folderError = ProbeFolder(d->savePath);
+    if (!d->folderError.empty()) return -1;
+    if (!d->storageError.empty() || d->status.errc) {
+        d->storageError.clear();
+        d->status.errc.clear();
+        d->handle.clear_error();
+    }
+    d->handle.resume();
+    return 0;
+}
+
+int DLBT_Downloader_IsPaused(DLBT_HANDLE h) {
+    std::shared_lock life(KernelLifeLock());
+    auto& k = KernelInstance();
+    if (!k) return -1;
+    std::lock_guard lock(k->mutex);
+    auto d = k->Find(h);
+    if (!d) return -1;
+    return d->paused ? 1 : 0;
+}

@@ -1,0 +1,170 @@
+#include "bt/Kernel.h"
+
+#include <future>
+
+#include <libtorrent/session_stats.hpp>
+
+#include "util/TextCodec.h"
+
+namespace bt {
+
+std::shared_mutex& KernelLifeLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+
+std::unique_ptr<Kernel>& KernelInstance() {
+    static std::unique_ptr<Kernel> kernel;
+    return kernel;
+}
+
+std::uintptr_t NextHandleId() {
+    // Start well above small integers so that a stray int is never taken for a handle.
+    static std::atomic<std::uintptr_t> next{0x1000};
+    return next.fetch_add(16);
+}
+
+std::atomic<unsigned>& MakeGeneration() {
+    static std::atomic<unsigned> generation{0};
+    return generation;
+}
+
+std::string Narrow(const wchar_t* text) { return text ? WideToUtf8(text) : std::string(); }
+
+bool CopyOut(const std::string& utf8, wchar_t* buffer, int bufferChars) {
+    if (!buffer || bufferChars <= 0) return false;
+    const std::wstring wide = Utf8ToWide(utf8);
+    if (wide.size() + 1 > static_cast<std::size_t>(bufferChars)) {
+        buffer[0] = L'\0';
+        return false;
+    }
+    std::copy(wide.begin(), wide.end(), buffer);
+    buffer[wide.size()] = L'\0';
+    return true;
+}
+
+Kernel::Kernel(std::unique_ptr<lt::session> session, std::uint16_t requestedPort)
+    : m_session(std::move(session)) {
+    totals.port = requestedPort;
+    m_idxReceived = lt::find_metric_idx("net.recv_bytes");
+    m_idxSent = lt::find_metric_idx("net.sent_bytes");
+    m_idxDhtNodes = lt::find_metric_idx("dht.dht_nodes");
+    m_idxDhtCache = lt::find_metric_idx("dht.dht_node_cache");
+    m_lastStats = Clock::now();
+    m_thread = std::thread([this] { Run(); });
+}
+
+Kernel::~Kernel() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    // Ending the session waits for trackers to hear "stopped" and for the disk threads;
+    // both are bounded by settings, but a stuck disk must not hang the program's exit.
+    auto proxy = std::make_shared<lt::session_proxy>(m_session->abort());
+    m_session.reset();
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread ender([proxy = std::move(proxy), done = std::move(done)]() mutable {
+        proxy.reset();
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(8)) == std::future_status::ready)
+        ender.join();
+    else
+        ender.detach();
+}
+
+std::shared_ptr<Downloader> Kernel::Find(DLBT_HANDLE h) {
+    auto it = downloaders.find(FromHandle(h));
+    if (it == downloaders.end() || it->second->removed) return nullptr;
+    return it->second;
+}
+
+std::shared_ptr<Downloader> Kernel::FindByHash(const lt::sha1_hash& hash) {
+    for (auto& [id, d] : downloaders)
+        if (d->info && d->info->info_hashes().v1 == hash) return d;
+    return nullptr;
+}
+
+void Kernel::RequestSave(Downloader& d) {
+    if (!d.handle.is_valid()) return;
+    ++d.pendingSaves;
+    d.handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+}
+
+bool Kernel::WaitSaved(std::unique_lock<std::mutex>& lock, Downloader& d, Clock::time_point deadline) {
+    return changed.wait_until(lock, deadline, [&] { return d.pendingSaves <= 0; });
+}
+
+void Kernel::Run() {
+    while (!m_stop) {
+        m_session->wait_for_alert(std::chrono::milliseconds(50));
+        std::vector<lt::alert*> alerts;
+        m_session->pop_alerts(&alerts);
+        for (lt::alert* a : alerts) HandleAlert(a);
+        Tick();
+    }
+}
+
+// One refresh per poll interval, armed again only once its state update has arrived,
+// so ticks never pile up behind a busy network thread.
+void Kernel::Tick() {
+    const auto now = Clock::now();
+    const bool stale = now - m_lastTick > std::chrono::seconds(5);
+    if ((m_updatePending && !stale) || now - m_lastTick < std::chrono::milliseconds(m_pollMs.load())) return;
+    m_lastTick = now;
+    m_updatePending = true;
+    m_session->post_torrent_updates();
+    m_session->post_session_stats();
+    m_session->post_dht_stats();
+    RefreshWanted();
+}
+
+// Peer lists and file progress are costly; they are fetched only for downloaders that
+// somebody has asked about lately. This thread may wait on the network thread; callers
+// never do.
+void Kernel::RefreshWanted() {
+    std::vector<std::shared_ptr<Downloader>> peers, files;
+    {
+        std::lock_guard lock(mutex);
+        const auto now = Clock::now();
+        for (auto& [id, d] : downloaders) {
+            if (d->removed) continue;
+            if (d->peersWantedUntil > now) peers.push_back(d);
+            if (d->filesWantedUntil > now) files.push_back(d);
+        }
+    }
+    for (auto& d : peers) {
+        std::vector<lt::peer_info> raw;
+        try {
+            d->handle.get_peer_info(raw);
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::vector<PeerSnapshot> list;
+        list.reserve(raw.size());
+        for (const auto& p : raw) {
+            PeerSnapshot s;
+            s.downloadSpeed = p.down_speed;
+            s.uploadSpeed = p.up_speed;
+            s.downloaded = p.total_download;
+            s.uploaded = p.total_upload;
+            s.ip = p.ip.address().to_string();
+            s.client = IsValidUtf8(p.client) ? p.client : std::string();
+            list.push_back(std::move(s));
+        }
+        std::lock_guard lock(mutex);
+        d->peers = std::move(list);
+    }
+    for (auto& d : files) {
+        std::vector<std::int64_t> progress;
+        try {
+            d->handle.file_progress(progress, lt::torrent_handle::piece_granularity);
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::lock_guard lock(mutex);
+        d->fileBytesDone = std::move(progress);
+    }
+}
+
+}  // namespace bt

@@ -1,0 +1,45 @@
+#include "bt/TrackerTiers.h"
+
+#include "util/TextCodec.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const char* ws = " \t\r\n\v\f";
+    const auto first = s.find_first_not_of(ws);
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(ws) - first + 1);
+}
+
+}  // namespace
+
+std::vector<TrackerTierEntry> SplitTrackerTiers(const std::string& siteTracker, const std::string& userText) {
+    // The site's tracker leads, on its own line, so it is always tier 0.
+    const std::string text = siteTracker + "\r\n" + userText;
+    std::vector<TrackerTierEntry> out;
+    int tier = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty()) continue;
+        std::size_t segStart = 0;
+        while (segStart <= line.size()) {
+            std::size_t bar = line.find('|', segStart);
+            if (bar == std::string::npos) bar = line.size();
+            if (bar > segStart) out.push_back({line.substr(segStart, bar - segStart), tier});
+            segStart = bar + 1;
+        }
+        ++tier;
+    }
+    return out;
+}
+
+int AddTrackerTiers(DLBT_HANDLE torrent, const std::string& siteTracker, const std::string& userText) {
+    int result = 0;
+    for (const auto& e : SplitTrackerTiers(siteTracker, userText))
+        if (DLBT_AddTracker(torrent, Utf8ToWide(e.url).c_str(), e.tier) != 0) result = -1;
+    return result;
+}

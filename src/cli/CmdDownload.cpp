@@ -1,0 +1,144 @@
+// quorvia-cli download: one torrent, headless, with a progress line. Also seeds: point
+// it at complete data and give --seed-seconds.
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "bt/DLBT.h"
+#include "bt/TorrentSummary.h"
+#include "cli/CliCommand.h"
+#include "util/Format.h"
+#include "util/TextCodec.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+    try {
+        std::size_t used = 0;
+        const long v = std::stol(text, &used);
+        if (used != text.size() || v < low || v > high) return false;
+        out = static_cast<int>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void PrintProgress(DLBT_HANDLE h) {
+    int peers = 0, seeds = 0;
+    DLBT_Downloader_GetPeerNums(h, &peers, nullptr, &seeds, nullptr, nullptr, nullptr);
+    const int speed = DLBT_Downloader_GetDownloadSpeed(h);
+    const int up = DLBT_Downloader_GetUploadSpeed(h);
+    std::fprintf(
+        stderr, "\r%3d%%  %s of %s  down %s/s  up %s/s  peers %d/%d   ", DLBT_Downloader_GetProgress(h),
+        FormatSize(
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, DLBT_Downloader_GetDownloadedBytes(h))))
+            .c_str(),
+        FormatSize(static_cast<std::uint64_t>(DLBT_Downloader_GetTotalFileSize(h))).c_str(),
+        FormatSize(static_cast<std::uint64_t>(std::max(0, speed))).c_str(),
+        FormatSize(static_cast<std::uint64_t>(std::max(0, up))).c_str(), seeds, peers);
+}
+
+int Download(const std::vector<std::string>& args) {
+    std::string torrent, save;
+    int port = 0, seedSeconds = 0;
+    bool local = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--save") {
+            if (!hasValue) return CliUsageError("download: --save needs a folder");
+            save = args[++i];
+        } else if (a == "--port") {
+            if (!hasValue || !ParseInt(args[++i], 0, 65535, port))
+                return CliUsageError("download: --port needs a number from 0 to 65535");
+        } else if (a == "--seed-seconds") {
+            if (!hasValue || !ParseInt(args[++i], 0, 1 << 30, seedSeconds))
+                return CliUsageError("download: --seed-seconds needs a number of seconds");
+        } else if (a == "--local") {
+            local = true;  // loopback only, no discovery or port mapping (tests, benchmarks)
+        } else if (!a.empty() && a[0] == '-') {
+            return CliUsageError("download: unknown option " + a);
+        } else if (torrent.empty()) {
+            torrent = a;
+        } else {
+            return CliUsageError("download: more than one torrent given");
+        }
+    }
+    if (torrent.empty()) return CliUsageError("download: no .torrent file given");
+    if (save.empty()) return CliUsageError("download: no save folder given (--save DIR)");
+    TorrentSummary summary;
+    std::string error;
+    if (!ReadTorrentSummary(torrent, summary, error)) {
+        std::cerr << "quorvia-cli: download: " << torrent << ": " << error << "\n";
+        return 1;
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    if (!DLBT_Startup(port, local ? L"127.0.0.1" : nullptr,
+                      local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0,
+                      L"{6F1C2A4E-3B7D-4E59-9A8C-52D0E1F7B3A6}")) {
+        std::cerr << "quorvia-cli: download: the kernel did not start\n";
+        return 1;
+    }
+    DLBT_SetPollInterval(250);
+    DLBT_HANDLE h =
+        DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(save).c_str(), 0, 1, 0, 0, 0, 0);
+    if (!h) {
+        std::cerr << "quorvia-cli: download: the kernel refused " << torrent << "\n";
+        DLBT_Shutdown();
+        return 1;
+    }
+    DLBT_KERNEL_INFO info{};
+    DLBT_GetKernelInfo(&info);
+    std::fprintf(stderr, "listening on port %u\n", info.port);
+
+    int result = 0;
+    bool complete = false;
+    while (!g_stop) {
+        const int state = DLBT_Downloader_GetState(h);
+        if (state == DLBT_STATE_ERROR) {
+            wchar_t text[512];
+            std::string why =
+                DLBT_Downloader_GetErrorText(h, text, 512) == 0 ? WideToUtf8(text) : "storage error";
+            std::fprintf(stderr, "\nquorvia-cli: download: %s\n", why.c_str());
+            result = 1;
+            break;
+        }
+        PrintProgress(h);
+        if (state == DLBT_STATE_FINISHED || state == DLBT_STATE_SEEDING) {
+            complete = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (complete) {
+        std::fprintf(stderr, "\ncomplete\n");
+        if (seedSeconds > 0) std::fprintf(stderr, "seeding for %d s\n", seedSeconds);
+        for (int tick = 0; tick < seedSeconds * 4 && !g_stop; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (tick % 4 == 0) PrintProgress(h);
+        }
+    } else if (!result) {
+        std::fprintf(stderr, "\ninterrupted\n");
+        result = 130;
+    }
+    // Releasing with files kept writes the companion and closes the files.
+    DLBT_Downloader_Release(h, 0);
+    DLBT_Shutdown();
+    if (complete) std::fprintf(stderr, "\n");
+    return result;
+}
+
+CliCommandRegistrar registrar("download",
+                              "download TORRENT --save DIR [--port N] [--seed-seconds N] [--local]",
+                              Download);
+
+}  // namespace

@@ -55,12 +55,17 @@ std::string UserRuntimeDir() {
     std::string base = EnvOr("XDG_RUNTIME_DIR", "");
     struct stat st {};
     // A runtime folder that is not ours or is open to others cannot carry a private channel.
-    if (base.empty() || ::stat(base.c_str(), &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
-        base = "/tmp/quorvia-" + std::to_string(::getuid());
-    const std::string dir = base + (base.find("/tmp/quorvia-") == 0 ? "" : "/quorvia");
-    ::mkdir(base.c_str(), 0700);
+    const bool usable = !base.empty() && ::stat(base.c_str(), &st) == 0 && st.st_uid == ::getuid() &&
+                        (st.st_mode & 077) == 0;
+    std::string dir;
+    if (usable) {
+        dir = base + "/quorvia";
+    } else {
+        dir = "/tmp/quorvia-" + std::to_string(::getuid());
+    }
     ::mkdir(dir.c_str(), 0700);
+    // Someone else may have made the folder first: it must be ours and closed to others.
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
-    if ((st.st_mode & 077) != 0) ::chmod(dir.c_str(), 0700);
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return {};
     return dir + "/";
 }

@@ -1,0 +1,127 @@
+// A second start of the real program against a running instance: links, show and exit
+// requests arrive whole and in order, the sender waits for the handling, and bad or
+// absent partners end it quietly.
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "settings/UrlScheme.h"
+#include "util/FileSystem.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+class InstanceChannel : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::map<std::string, std::string> env;
+    std::string log;
+
+    void SetUp() override {
+        ::mkdir((dir / "run").c_str(), 0700);
+        env = {{"XDG_RUNTIME_DIR", dir / "run"},
+               {"XDG_CONFIG_HOME", dir / "config"},
+               {"XDG_DATA_HOME", dir / "data"},
+               {"QUORVIA_HOME", dir / "home"}};
+        log = dir / "log.txt";
+    }
+
+    std::unique_ptr<ChildProcess> StartReceiver(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{log};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto receiver = std::make_unique<ChildProcess>(BinDir() + "/../tests-bin/instance-receiver", args, env);
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("ready") != std::string::npos; }, 10s));
+        return receiver;
+    }
+
+    int RunQuorvia(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 20s) {
+        ChildProcess p(BinDir() + "/quorvia", args, env);
+        return p.Wait(timeout);
+    }
+
+    bool LogHas(const std::string& line) {
+        return WaitFor([&] { return ReadFile(log).find(line + "\n") != std::string::npos; }, 10s);
+    }
+};
+
+}  // namespace
+
+TEST_F(InstanceChannel, ForwardsLinksShowAndExit) {
+    auto receiver = StartReceiver();
+    // Eleven characters: the running instance gets code 1025 and twelve bytes with the NUL.
+    EXPECT_EQ(RunQuorvia({"quvo://abcd"}), 0);
+    EXPECT_TRUE(LogHas("copydata 1025 12 quvo://abcd"));
+    EXPECT_EQ(RunQuorvia({"book.pdf"}), 0);  // not a link: show the window
+    EXPECT_EQ(RunQuorvia({}), 0);
+    EXPECT_EQ(RunQuorvia({"-x", "/home/a.pdf"}), 0);
+    const std::string sequence = ReadFile(log);
+    EXPECT_EQ(sequence, "ready\ncopydata 1025 12 quvo://abcd\ncommand 32823\ncommand 32823\ncommand 32823\n");
+
+    // Large and invalid-UTF-8 arguments arrive whole and the running side goes on.
+    const std::string big = "quvo://" + std::string(100 * 1024, 'A');
+    EXPECT_EQ(RunQuorvia({big}), 0);
+    EXPECT_TRUE(LogHas("copydata 1025 " + std::to_string(big.size() + 1) + " " + big.substr(0, 64)));
+    EXPECT_EQ(RunQuorvia({"quvo://\xff\xfe\x80"}), 0);
+    EXPECT_TRUE(LogHas("copydata 1025 11 quvo://\xff\xfe\x80"));
+
+    // "install" and "uninstall" together: "install" decides, the running one is asked to exit.
+    EXPECT_EQ(RunQuorvia({"install", "uninstall"}), 0);
+    EXPECT_TRUE(LogHas("command 32826"));
+    EXPECT_EQ(receiver->Wait(10s), 0);
+    // The scheme entry is still there: "uninstall" was not carried out.
+    EXPECT_TRUE(FileExists(dir / "data/applications/quorvia-quvo.desktop"));
+}
+
+TEST_F(InstanceChannel, SecondInstanceWaitsUntilTheLinkIsHandled) {
+    auto receiver = StartReceiver();
+    ChildProcess sender(BinDir() + "/quorvia", {"quvo://hold-me"}, env);
+    // The receiver holds the link for 1.5 s, like an open dialog: the sender must still be waiting.
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(sender.Running());
+    EXPECT_EQ(sender.Wait(10s), 0);
+    EXPECT_TRUE(LogHas("copydata 1025 15 quvo://hold-me"));
+}
+
+TEST_F(InstanceChannel, UninstallInSecondInstanceRemovesSchemeThenExits) {
+    auto receiver = StartReceiver();
+    EXPECT_EQ(RunQuorvia({"uninstall"}), 0);
+    EXPECT_TRUE(LogHas("command 32826"));
+    EXPECT_FALSE(FileExists(dir / "data/applications/quorvia-quvo.desktop"));
+    EXPECT_EQ(receiver->Wait(10s), 0);
+}
+
+TEST_F(InstanceChannel, RunningInstanceThatDoesNotAnswerIsLeftQuietly) {
+    // The lock is held but nobody listens (still starting, or ending).
+    auto receiver = StartReceiver({"--no-listen"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunQuorvia({"quvo://lost"}, 20s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_EQ(ReadFile(log), "ready\n");
+}
+
+TEST_F(InstanceChannel, FirstInstanceInstallAndUninstallShowNoWindow) {
+    EXPECT_EQ(RunQuorvia({"install"}), 0);
+    const std::string entry = dir / "data/applications/quorvia-quvo.desktop";
+    EXPECT_TRUE(FileExists(entry));
+    EXPECT_NE(ReadFile(dir / "config/mimeapps.list").find("x-scheme-handler/quvo=quorvia-quvo.desktop"),
+              std::string::npos);
+    EXPECT_EQ(RunQuorvia({"uninstall"}), 0);
+    EXPECT_FALSE(FileExists(entry));
+    EXPECT_FALSE(FileExists(dir / "home/conf.ini"));  // ended before settings were touched
+}
+
+TEST_F(InstanceChannel, RealFirstInstanceAnswersAndExits) {
+    if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
+    ChildProcess first(BinDir() + "/quorvia", {}, env, dir / "first.log");
+    ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "run/quorvia/instance.sock"); }, 30s)) << ReadFile(dir / "first.log");
+    EXPECT_EQ(RunQuorvia({"quvo://abc"}), 0);  // forwarded and handled without a hang
+    EXPECT_EQ(RunQuorvia({}), 0);
+    EXPECT_TRUE(first.Running());
+    EXPECT_EQ(RunQuorvia({"install"}), 0);
+    EXPECT_EQ(first.Wait(30s), 0) << ReadFile(dir / "first.log");
+}

@@ -1,0 +1,59 @@
+// A stand-in running instance for the channel tests: it takes the instance lock,
+// listens, and writes every request it receives to a log file.
+//   instance-receiver LOG [--no-listen]
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "platform/InstanceChannel.h"
+
+namespace {
+
+class LogReceiver : public IInstanceRequestReceiver {
+public:
+    explicit LogReceiver(std::string log) : m_log(std::move(log)) {}
+
+    void OnCopyData(unsigned long code, const std::string& data) override {
+        const std::string text = data.substr(0, data.find('\0'));
+        // A link with "hold" in it keeps the sender waiting, as an open dialog would.
+        if (text.find("hold") != std::string::npos) {
+            QEventLoop loop;
+            QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        Write("copydata " + std::to_string(code) + " " + std::to_string(data.size()) + " " + text.substr(0, 64));
+    }
+
+    void OnInstanceCommand(int id) override {
+        Write("command " + std::to_string(id));
+        if (id == kCmdExitApp) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+
+    void Write(const std::string& line) {
+        std::ofstream out(m_log, std::ios::app);
+        out << line << "\n";
+    }
+
+private:
+    std::string m_log;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    QCoreApplication app(argc, argv);
+    LogReceiver receiver(argv[1]);
+    CInstanceLock lock;
+    if (!lock.TryAcquire()) return 3;
+    CInstanceServer server(&receiver);
+    if (argc < 3 || std::string(argv[2]) != "--no-listen") {
+        if (!server.Listen()) return 4;
+    }
+    receiver.Write("ready");
+    return app.exec();
+}

@@ -11,7 +11,7 @@ PKGS=(
   libtorrent-rasterbar-dev libboost-dev
   libpugixml-dev libcurl4-openssl-dev libsodium-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils imagemagick fonts-noto-cjk
+  xvfb xauth x11-utils imagemagick fonts-noto-cjk fonts-wqy-microhei
   opentracker mupdf-tools desktop-file-utils
 )
 missing=()

@@ -1,0 +1,29 @@
+#include "ui/KXComboBoxEx.h"
+
+#include "ui/Palette.h"
+
+CKXComboBoxEx::CKXComboBoxEx(QWidget* parent) : QComboBox(parent) {
+    SetStyleColors(kx::kEditBorder, Qt::white, kx::kAccent);
+}
+
+void CKXComboBoxEx::SetImageList(const QPixmap& strip, int size) {
+    m_strip = strip;
+    m_imageSize = size > 0 ? size : 16;
+    setIconSize(QSize(m_imageSize, m_imageSize));
+}
+
+int CKXComboBoxEx::InsertItem(int index, const QString& text, int image, int indent) {
+    if (index < 0 || index > count()) index = count();
+    QIcon icon;
+    if (image >= 0 && !m_strip.isNull() && (image + 1) * m_imageSize <= m_strip.width())
+        icon = QIcon(m_strip.copy(image * m_imageSize, 0, m_imageSize, m_imageSize));
+    insertItem(index, icon, QString(indent * 2, QLatin1Char(' ')) + text);
+    return index;
+}
+
+void CKXComboBoxEx::SetStyleColors(const QColor& frame, const QColor& back, const QColor& accent) {
+    setStyleSheet(QStringLiteral("QComboBox{border:1px solid %1;background:%2;padding:0 3px;}"
+                                 "QComboBox::drop-down{background:%3;width:16px;border:none;}"
+                                 "QComboBox QAbstractItemView{selection-background-color:%3;background:%2;}")
+                      .arg(frame.name(), back.name(), accent.name()));
+}

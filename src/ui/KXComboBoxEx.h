@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QComboBox>
+#include <QPixmap>
+
+// A drop-down list whose entries carry an image from an image strip and an indent.
+// Colours follow the shared combo style (frame #ACDDF2, white fills, accent #3EB4E5).
+class CKXComboBoxEx : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CKXComboBoxEx(QWidget* parent = nullptr);
+
+    // A strip of square images, `size` pixels each, side by side.
+    void SetImageList(const QPixmap& strip, int size);
+    // Appends (index -1) or inserts an entry; returns its index.
+    int InsertItem(int index, const QString& text, int image = -1, int indent = 0);
+    void SetStyleColors(const QColor& frame, const QColor& back, const QColor& accent);
+
+private:
+    QPixmap m_strip;
+    int m_imageSize = 16;
+};

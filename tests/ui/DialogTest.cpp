@@ -1,0 +1,136 @@
+// The dialog base: template children by id, commands, messages, timers, resize rules.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QTest>
+#include <QTimer>
+
+#include "TestSupport.h"
+#include "ui/DialogTemplate.h"
+#include "ui/KXButtonImage.h"
+#include "ui/KXDialog.h"
+#include "util/ResultCodes.h"
+
+using testsupport::WaitFor;
+
+namespace {
+class ProbeDlg : public CKXDialog {
+public:
+    explicit ProbeDlg(int id) : CKXDialog(id) {}
+    using CKXDialog::EnsureInitialised;
+    std::vector<int> commands;
+    std::vector<std::tuple<unsigned, std::uintptr_t, std::intptr_t>> messages;
+    std::vector<int> timers;
+    bool inited = false;
+
+protected:
+    bool OnInitDialog() override {
+        inited = GetDlgItem(1137) != nullptr;  // children exist by now
+        return true;
+    }
+    bool OnCommand(int id) override {
+        commands.push_back(id);
+        return id != IDOK;
+    }
+    bool OnMessage(unsigned msg, std::uintptr_t w, std::intptr_t l, std::intptr_t& result) override {
+        messages.emplace_back(msg, w, l);
+        result = static_cast<std::intptr_t>(w) * 2;
+        return true;
+    }
+    void OnTimer(int id) override {
+        timers.push_back(id);
+        if (id == 7) KillTimer(7);
+    }
+};
+}  // namespace
+
+TEST(DialogUnits, FollowTheDialogFontRule) {
+    // 6 x 12 base units: 1.5 px per unit, halves rounded up.
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {2, 3}, {14, 21}, {50, 75}, {529, 794}, {198, 297}};
+    for (auto [du, px] : cases) {
+        EXPECT_EQ(DuToPxX(du), px) << du;
+        EXPECT_EQ(DuToPxY(du), px) << du;
+    }
+}
+
+TEST(KXDialog, BuildsTemplateChildrenWithIdsBeforeInit) {
+    ProbeDlg dlg(105);
+    dlg.EnsureInitialised();
+    EXPECT_TRUE(dlg.inited);
+    EXPECT_EQ(dlg.size(), QSize(794, 297));
+    auto* b = dlg.Item<CKXButtonImage>(1138);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->geometry(), QRect(134, 5, 75, 21));  // 89,3 50x14 in dialog units
+    EXPECT_EQ(ControlId(b), 1138);
+    EXPECT_EQ(dlg.GetDlgItem(4242), nullptr);
+}
+
+TEST(KXDialog, ClicksBecomeCommandsAndUnhandledOkEndsTheDialog) {
+    ProbeDlg dlg(105);
+    dlg.EnsureInitialised();
+    dlg.show();
+    QTest::mouseClick(dlg.Item<CKXButtonImage>(1140), Qt::LeftButton);
+    ASSERT_EQ(dlg.commands, std::vector<int>{1140});
+    // IDOK is not taken by the handler, so the base ends the dialog with it.
+    QTimer::singleShot(0, &dlg, [&] { dlg.SendCommand(IDOK); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(KXDialog, SentMessagesReturnResultsAndPostedOnesArriveFromOtherThreads) {
+    ProbeDlg dlg(105);
+    EXPECT_EQ(dlg.SendMessage(1034, 21, -5), 42);
+    std::thread worker([&] { dlg.PostMessage(1035, 3, 4); });
+    worker.join();
+    ASSERT_TRUE(WaitFor([&] { return dlg.messages.size() == 2; }, std::chrono::seconds(2), true));
+    EXPECT_EQ(dlg.messages[1], std::make_tuple(1035u, std::uintptr_t{3}, std::intptr_t{4}));
+}
+
+TEST(KXDialog, TimersFireByIdUntilKilled) {
+    ProbeDlg dlg(105);
+    dlg.SetTimer(7, 1);
+    dlg.SetTimer(2, 5);
+    ASSERT_TRUE(WaitFor([&] { return std::count(dlg.timers.begin(), dlg.timers.end(), 2) >= 3; },
+                        std::chrono::seconds(3), true));
+    EXPECT_EQ(std::count(dlg.timers.begin(), dlg.timers.end(), 7), 1);
+    EXPECT_FALSE(dlg.HasTimer(7));
+    dlg.KillTimer(2);
+    const auto n = dlg.timers.size();
+    QTest::qWait(30);
+    EXPECT_EQ(dlg.timers.size(), n);
+}
+
+TEST(KXResize, EdgeRulesFollowOrStay) {
+    // left/top 2 follow, 0 stay; right/bottom 0 follow, 2 stay.
+    struct Case {
+        int l, t, r, b;
+        QRect expected;
+    } cases[] = {
+        {0, 0, 0, 0, QRect(10, 10, 150, 120)},  // stretches
+        {2, 2, 0, 0, QRect(60, 40, 100, 90)},   // moves with the bottom-right corner
+        {0, 0, 2, 2, QRect(10, 10, 100, 90)},   // stays
+        {0, 2, 0, 0, QRect(10, 40, 150, 90)},   // bottom strip
+    };
+    for (const Case& c : cases) {
+        ProbeDlg dlg(105);
+        dlg.resize(400, 300);
+        dlg.show();
+        QWidget child(&dlg);
+        child.setGeometry(10, 10, 100, 90);
+        dlg.AddResizeCtrl(c.l, c.t, c.r, c.b, &child);
+        dlg.resize(450, 330);
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(child.geometry(), c.expected) << c.l << c.t << c.r << c.b;
+    }
+}
+
+TEST(KXDialog, ChildPanelIgnoresEscape) {
+    QWidget host;
+    ProbeDlg panel(107);
+    panel.Create(&host);
+    host.show();
+    panel.show();
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_TRUE(panel.isVisible());
+}

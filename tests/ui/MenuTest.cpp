@@ -1,0 +1,74 @@
+// The owner-drawn menus: title strip, entries, category submenu, delivery to the owner.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/KXDialog.h"
+#include "ui/PopupMenu.h"
+
+namespace {
+QStringList Texts(QMenu* m) {
+    QStringList out;
+    for (QAction* a : m->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+}  // namespace
+
+TEST(PopupMenu, TitleStripComesFirst) {
+    std::unique_ptr<CNewMenu> m(BuildPopupMenu(140, nullptr, nullptr));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(Texts(m.get()),
+              (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
+    EXPECT_FALSE(m->actions()[0]->isEnabled());
+    EXPECT_EQ(m->titleColors[0], QColor("#8FD2EF"));
+    EXPECT_EQ(m->titleColors[2], QColor("#38AFE2"));
+    EXPECT_EQ(BuildPopupMenu(99999, nullptr, nullptr), nullptr);
+}
+
+TEST(PopupMenu, CategorySubmenuGreysTheCurrentCategory) {
+    struct Case {
+        const char* current;
+        int greyed;  // index among the ten, -1 none
+    } cases[] = {{"成功励志", 4}, {"我的书架", -1}, {"其它类别", 9}};
+    for (const Case& c : cases) {
+        const std::string current = c.current;
+        std::unique_ptr<CNewMenu> m(BuildPopupMenu(133, nullptr, &current));
+        ASSERT_TRUE(m);
+        QMenu* sub = m->actions()[3]->menu();
+        ASSERT_NE(sub, nullptr);
+        const auto entries = sub->actions();
+        ASSERT_EQ(entries.size(), 12);
+        EXPECT_EQ(entries[0]->text(), QStringLiteral("   我的书架"));
+        EXPECT_TRUE(entries[0]->isEnabled());  // the resource's own entry is never touched
+        for (int i = 0; i < 10; ++i) {
+            QAction* a = entries[2 + i];
+            EXPECT_EQ(a->data().toInt(), 35000 + i);
+            EXPECT_EQ(a->text(), QStringLiteral("   ") + QString::fromStdString(MenuCategories()[i]));
+            EXPECT_EQ(a->isEnabled(), i != c.greyed) << c.current << " " << i;
+        }
+    }
+}
+
+TEST(PopupMenu, ChosenEntryReachesTheOwnerAsACommand) {
+    struct Owner : CKXDialog {
+        Owner() : CKXDialog(105) {}
+        int got = 0;
+        bool OnCommand(int id) override {
+            got = id;
+            return true;
+        }
+    } owner;
+    owner.show();
+    QTimer::singleShot(100, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) {
+            if (a->data().toInt() == 32826) menu->setActiveAction(a);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowPopupMenu(140, &owner), 32826);
+    EXPECT_EQ(owner.got, 32826);
+}

@@ -1,0 +1,117 @@
+// The progress list's painting and the skinned progress bar.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "ui/KXHeaderCtrl.h"
+#include "ui/ProgressListCtrl.h"
+#include "ui/SkinProgressCtrl.h"
+
+namespace {
+QPixmap Solid(QColor c, int w = 20, int h = 12) {
+    QPixmap pm(w, h);
+    pm.fill(c);
+    return pm;
+}
+QColor At(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+const QColor kBack(200, 0, 0), kBar(0, 0, 200);
+}  // namespace
+
+TEST(SkinProgressCtrl, PositionRoundsDownToTheStep) {
+    CSkinProgressCtrl bar;
+    bar.resize(200, 10);
+    bar.SetRange(0, 100);
+    bar.SetStep(5);
+    bar.SetPos(37);
+    EXPECT_EQ(bar.DrawnPercent(), 35);
+    EXPECT_EQ(bar.BarRect(), QRect(0, 0, 70, 10));
+    bar.SetStep(0);
+    EXPECT_EQ(bar.DrawnPercent(), 37);
+    bar.SetRange(50, 150);
+    bar.SetPos(50);
+    EXPECT_TRUE(bar.BarRect().isEmpty());
+    // Auto size: (range / step) back widths by the back height.
+    bar.backImage.SetImage(Solid(kBack, 4, 9), QMargins());
+    bar.SetRange(0, 100);
+    bar.SetStep(10);
+    EXPECT_EQ(bar.WantedSize(), QSize(40, 9));
+}
+
+TEST(ProgressListCtrl, EmptyListPaintsFillerRowsFrom21) {
+    CProgressListCtrl list;
+    list.resize(300, 120);
+    list.InsertColumn(0, "a", DT_LEFT, 100);
+    list.InsertColumn(1, "b", DT_LEFT, 100);
+    const QImage img = list.grab().toImage();
+    // Rows 21 pixels high from y 21: even colour, then odd; grid lines white.
+    EXPECT_EQ(At(img, 50, 30), list.evenRowColor);
+    EXPECT_EQ(At(img, 50, 52), list.oddRowColor);
+    EXPECT_EQ(At(img, 50, 41), Qt::white);           // bottom line of the first row's cell
+    EXPECT_EQ(At(img, 99, 30), Qt::white);           // right edge of column 0
+    EXPECT_EQ(At(img, 250, 30), list.evenRowColor);  // full width
+}
+
+TEST(ProgressListCtrl, ProgressCellAt100FillsItsInnerRectangle) {
+    CProgressListCtrl list;
+    list.resize(400, 100);
+    list.InsertColumn(0, "name", DT_LEFT, 100);
+    list.InsertColumn(1, "progress", DT_LEFT, 200);
+    list.progressBack.SetImage(Solid(kBack), QMargins(2, 2, 2, 2));
+    list.progressBar.SetImage(Solid(kBar), QMargins(1, 1, 1, 1));
+    list.AddProgressColumn(1);
+    list.InsertItem(0, "book");
+    list.InsertItem(1, "other");
+    EXPECT_EQ(list.SetProgress(0, 100, 1, true), 0);
+    EXPECT_EQ(list.SetProgress(1, 0, 1, false), 0);
+    EXPECT_EQ(list.SetProgress(0, 5, 0, false), -1);  // not a progress column
+    const QRect cell = list.GetSubItemRect(0, 1);
+    const QImage img = list.grab().toImage();
+    const int y = cell.top() + 5;
+    // Inner rectangle: each side in by the back border (2) plus 2.
+    const int innerLeft = cell.left() + 4, innerRight = cell.left() + cell.width() - 4;  // exclusive
+    EXPECT_EQ(At(img, innerLeft - 1, y), kBack);
+    EXPECT_EQ(At(img, innerLeft, y), kBar);
+    EXPECT_EQ(At(img, cell.left() + cell.width() - 39, y), kBar);
+    EXPECT_EQ(At(img, innerRight - 1, y), kBar);
+    EXPECT_EQ(At(img, innerRight, y), kBack);
+    EXPECT_EQ(At(img, innerLeft, cell.top() + 4), kBar);
+    EXPECT_EQ(At(img, innerLeft, cell.top() + 3), kBack);
+    // Value 0: only the back image.
+    const QRect cell1 = list.GetSubItemRect(1, 1);
+    EXPECT_EQ(At(img, innerLeft + 10, cell1.top() + 5), kBack);
+    EXPECT_EQ(list.GetProgress(0, 1), 100);
+}
+
+TEST(ProgressListCtrl, ColumnFormatsAndProgressText) {
+    CProgressListCtrl list;
+    list.SetColumnTextFormat(150, DT_CENTER);
+    list.SetColumnTextFormat(-1, DT_CENTER);
+    for (int c = 0; c < 100; ++c) EXPECT_EQ(list.GetColumnTextFormat(c), 0);
+    list.SetColumnTextFormat(3, DT_RIGHT);
+    EXPECT_EQ(list.GetColumnTextFormat(3), DT_RIGHT);
+    EXPECT_EQ(list.GetColumnTextFormat(150), 0);
+    const std::pair<const char*, int> texts[] = {{"", 0},    {"0", 0},    {"37", 37},
+                                                 {"abc", 0}, {"12%", 12}, {"100", 100}};
+    for (auto [t, v] : texts) EXPECT_EQ(ParseProgressText(t), v) << t;
+    // A second descriptor for the same column replaces the first.
+    list.AddProgressColumn(2).showText = 0;
+    EXPECT_EQ(list.AddProgressColumn(2).showText, 1);
+}
+
+TEST(ProgressListCtrl, ImageColumnDrawsTheCellImageCentred) {
+    CProgressListCtrl list;
+    list.resize(300, 80);
+    list.InsertColumn(0, "s", DT_LEFT, 40);
+    list.InsertColumn(1, "name", DT_LEFT, 100);
+    QPixmap strip(32, 16);
+    strip.fill(Qt::green);
+    QPainter(&strip).fillRect(16, 0, 16, 16, Qt::magenta);
+    list.SetImageList(strip, 16);
+    list.InsertItem(0, "ignored");
+    list.SetItemImage(0, 0, 1);
+    const QRect row = list.GetItemRect(0);
+    const QImage img = list.grab().toImage();
+    EXPECT_EQ(At(img, 12, row.top() + row.height() / 2), QColor(Qt::magenta));
+    EXPECT_EQ(At(img, 11, row.top() + row.height() / 2), list.evenRowColor);
+}

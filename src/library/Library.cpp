@@ -1,0 +1,257 @@
+#include "library/Library.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "library/LibraryPaths.h"
+#include "util/AppPath.h"
+#include "util/FileSystem.h"
+#include "util/Format.h"
+#include "util/TextCodec.h"
+#include "xml/XmlDocument.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+// Temporary files of saves that a crash interrupted ("download.xml.tmp" + 16 hex digits).
+void RemoveInterruptedSaves(const std::string& path) {
+    const std::string dir = DirName(path).empty() ? "." : DirName(path);
+    const std::string prefix = BaseName(path) + ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+        std::error_code rec;
+        if (it->is_regular_file(rec)) fs::remove(it->path(), rec);
+    }
+}
+
+// The kernel's name for the content, as one path segment.
+std::string ContentName(const std::wstring& torrentName, const std::string& id) {
+    std::string name = WideToUtf8(torrentName);
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    if (name.empty() || name == "." || name == "..") name = id;
+    return name;
+}
+
+CXmlNode ChildOrAppend(CXmlNode parent, const char* name) {
+    CXmlNode child = parent.FindChild(name);
+    if (!child.IsValid()) child = parent.InsertChildElement(parent.GetChildCount(), name);
+    return child;
+}
+
+}  // namespace
+
+CLibrary::CLibrary() : m_doc(std::make_unique<CXmlDocument>()) {}
+
+CLibrary::~CLibrary() = default;
+
+LibraryOpenResult CLibrary::Open(const std::string& path) {
+    m_path = path.empty() ? CIOUti::GetAppPath() + "download.xml" : path;
+    m_doc = std::make_unique<CXmlDocument>();
+    RemoveInterruptedSaves(m_path);
+    LibraryOpenResult r;
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(m_path, ec));
+    if (!existed) {
+        if (Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
+            r.status = LibraryOpenStatus::kCannotCreate;
+            r.message = "无法创建书库文件“" + m_path + "”，下载和书架的记录将不会被保存。";
+            return r;
+        }
+        r.status = LibraryOpenStatus::kCreated;
+        return r;
+    }
+    if (m_doc->Load(m_path)) return r;
+
+    std::string aside = m_path + ".bad-" + UtcStamp();
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+        aside = m_path + ".bad-" + UtcStamp() + "-" + std::to_string(n);
+    if (std::rename(m_path.c_str(), aside.c_str()) != 0) {
+        r.status = LibraryOpenStatus::kUnreadable;
+        r.message = "书库文件“" + m_path +
+                    "”已损坏，无法读取，也无法另存。本次运行不会改动该文件，下载和书架的记录将不会被保存。";
+        return r;
+    }
+    if (Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
+        r.status = LibraryOpenStatus::kCannotCreate;
+        r.movedAsidePath = aside;
+        r.message = "书库文件已损坏，原文件已另存为“" + aside +
+                    "”，但无法新建书库文件，下载和书架的记录将不会被保存。";
+        return r;
+    }
+    r.status = LibraryOpenStatus::kReplacedUnreadable;
+    r.movedAsidePath = aside;
+    r.message = "书库文件已损坏，无法读取。原文件已另存为“" + aside + "”，并已新建一个空的书库文件。";
+    return r;
+}
+
+void CLibrary::Close() {
+    if (IsOpen()) Save();
+    m_doc = std::make_unique<CXmlDocument>();
+}
+
+bool CLibrary::IsOpen() const { return HasRoot() && !m_doc->GetSourcePath().empty(); }
+
+bool CLibrary::HasRoot() const { return m_doc->GetRoot().IsValid(); }
+
+int CLibrary::Save() { return m_doc->Save(""); }
+
+void CLibrary::AddTaskRecord(const std::string& id, const std::string& torrent, const std::string& bookName,
+                             const std::string& bookID, const std::string& author, const std::string& type,
+                             const TaskFigures& figures) {
+    if (!HasRoot()) return;
+    CXmlNode list = ChildOrAppend(m_doc->GetRoot(), "list");
+    CXmlNode task = list.InsertChildElement(list.GetChildCount(), "task");
+    task.SetAttribute("id", id);
+    task.SetAttribute("torrent", torrent);
+    task.SetAttribute("bookName", bookName);
+    task.SetAttribute("bookID", bookID);
+    task.SetAttribute("author", author);
+    task.SetAttribute("type", type);
+    task.SetAttribute("status", "0");
+    task.SetAttribute("size", FormatSize(figures.totalSize));
+    task.SetAttribute("progress", std::to_string(figures.progress));
+    task.SetAttribute("file", GetCategoryFolder(type) + ContentName(figures.torrentName, id));
+    Save();
+}
+
+void CLibrary::SaveTaskState(const std::string& id, int progress, const std::optional<std::string>& status) {
+    CXmlNode task = FindListItem(*m_doc, "list", "id", id);
+    if (!task.IsValid()) return;
+    if (status) task.SetAttribute("status", *status);
+    if (progress >= 0) task.SetAttribute("progress", std::to_string(progress));
+    Save();
+}
+
+int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book, FileMoveResult* move) {
+    CXmlNode list = m_doc->GetRoot().FindChild("list");
+    CXmlNode task = FindListItem(*m_doc, "list", "id", id);
+    if (!task.IsValid()) return 0;
+    CXmlNode fl = ChildOrAppend(m_doc->GetRoot(), "fl");
+
+    tag_BookRecord rec;
+    rec.id = task.GetAttribute("id");
+    rec.torrent = task.GetAttribute("torrent");
+    rec.bookName = task.GetAttribute("bookName");
+    rec.bookID = task.GetAttribute("bookID");
+    rec.author = task.GetAttribute("author");
+    rec.type = task.GetAttribute("type");
+    rec.file = task.GetAttribute("file");
+    rec.date = UtcDateText();
+    const std::string taskFile = rec.file;
+
+    CXmlNode f = fl.InsertChildElement(fl.GetChildCount(), "f");
+    f.SetAttribute("id", rec.id);
+    f.SetAttribute("torrent", rec.torrent);
+    f.SetAttribute("bookName", rec.bookName);
+    f.SetAttribute("bookID", rec.bookID);
+    f.SetAttribute("author", rec.author);
+    if (toRecycle) {
+        FileMoveResult moved;
+        if (!rec.file.empty()) moved = MoveContent(rec.file, GetRecycleFolder(), rec.file);
+        if (move) *move = moved;
+        rec.type = kRecycleBin;
+    }
+    f.SetAttribute("type", rec.type);
+    f.SetAttribute("file", rec.file);
+    f.SetAttribute("date", rec.date);
+
+    GetFileBookmark(taskFile, rec.bookmark);
+    if (!rec.bookmark.empty()) {
+        f.SetAttribute("bookmark", rec.bookmark);
+        RemoveFileBookmark(taskFile, 0);
+    }
+    list.RemoveChild(task);
+    Save();
+    if (book) *book = rec;
+    return 1;
+}
+
+int CLibrary::MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
+                             FileMoveResult* move) {
+    CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
+    if (!f.IsValid()) return 0;
+    std::string file = f.GetAttribute("file");
+    if (!file.empty()) {
+        const FileMoveResult moved = MoveContent(file, GetCategoryFolder(category), file);
+        if (move) *move = moved;
+        if (!moved.ok()) return 0;
+    }
+    f.SetAttribute("type", category);
+    f.SetAttribute("file", file);
+    item.file = file;
+    item.torrent = f.GetAttribute("torrent");
+    Save();
+    return 1;
+}
+
+int CLibrary::DeleteBookRecord(const std::string& id) {
+    CXmlNode fl = m_doc->GetRoot().FindChild("fl");
+    CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
+    if (!f.IsValid()) return 0;
+    const std::string file = f.GetAttribute("file");
+    const std::string torrent = f.GetAttribute("torrent");
+    if (!file.empty()) DeleteContent(file);
+    std::error_code ec;
+    if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(torrent, ec))) fs::remove(torrent, ec);
+    fl.RemoveChild(f);
+    Save();
+    return 1;
+}
+
+void CLibrary::MarkBookRead(const std::string& id) {
+    SetListItemAttribute(*m_doc, "fl", "id", id, "read", "1", 1, nullptr);
+}
+
+void CLibrary::GetFileBookmark(const std::string& file, std::string& page) const {
+    GetListItemAttribute(*m_doc, "bmList", "file", file, "page", page);
+}
+
+void CLibrary::SetFileBookmark(const std::string& file, const std::string& page, int save) {
+    // Without a readable library there is nowhere to keep it; the file is left alone.
+    if (!HasRoot()) return;
+    CXmlNode root = m_doc->GetRoot();
+    if (!root.FindChild("bmList").IsValid()) {
+        root.InsertChildElement(root.GetChildCount(), "bmList");
+        Save();
+    }
+    SetListItemAttribute(*m_doc, "bmList", "file", file, "page", page, save, "f");
+}
+
+int CLibrary::RemoveFileBookmark(const std::string& file, int save) {
+    return RemoveListItem(*m_doc, "bmList", "file", file, save);
+}
+
+void CLibrary::GetBookAttribute(const std::string& id, const std::string& name, std::string& value) const {
+    GetListItemAttribute(*m_doc, "fl", "id", id, name, value);
+}
+
+void CLibrary::SetBookAttribute(const std::string& id, const std::string& name, const std::string& value,
+                                int save) {
+    SetListItemAttribute(*m_doc, "fl", "id", id, name, value, save, nullptr);
+}
+
+std::string CLibrary::FindBookIdByFile(const std::string& file) const {
+    std::string id;
+    GetListItemAttribute(*m_doc, "fl", "file", file, "id", id);
+    return id;
+}
+
+CLibrary& TheLibrary() {
+    static CLibrary library;
+    return library;
+}

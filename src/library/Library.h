@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "library/ContentMove.h"
+#include "library/LibraryRecords.h"
+
+class CXmlDocument;
+
+// The exact first content of a new library file.
+inline constexpr const char* kLibraryFirstContent =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list></list></DL>\r\n";
+
+enum class LibraryOpenStatus {
+    kLoaded,              // an existing file was read
+    kCreated,             // there was none; the first content was written and read
+    kReplacedUnreadable,  // the old file did not parse: moved aside, first content written
+    kUnreadable,          // it did not parse and could not be moved aside; left untouched
+    kCannotCreate,        // there was none and none could be written
+};
+
+struct LibraryOpenResult {
+    LibraryOpenStatus status = LibraryOpenStatus::kLoaded;
+    std::string movedAsidePath;  // for kReplacedUnreadable
+    std::string message;         // for the user; empty when all went well
+};
+
+// What the kernel knows of a new downloader, filled by the task engine from
+// DLBT_Downloader_GetTotalFileSize, DLBT_Downloader_GetProgress and the torrent name.
+struct TaskFigures {
+    std::uint64_t totalSize = ~std::uint64_t{0};  // all ones: not known yet
+    int progress = 0;
+    std::wstring torrentName;
+};
+
+// The library file download.xml: the unfinished tasks ("list"), the shelf ("fl") and
+// the bookmarks of files that are not on the shelf ("bmList"). Every change is written
+// back at once. Only the UI thread uses it.
+class CLibrary {
+public:
+    CLibrary();
+    ~CLibrary();
+    CLibrary(const CLibrary&) = delete;
+    CLibrary& operator=(const CLibrary&) = delete;
+
+    // Creates the file when missing and loads it. `path` defaults to the program folder
+    // + "download.xml". A file that does not parse is never overwritten: it is moved
+    // aside as "download.xml.bad-<UTC time>" and the result says so.
+    LibraryOpenResult Open(const std::string& path = {});
+    // Saves a last time and drops the document.
+    void Close();
+    bool IsOpen() const;
+    const std::string& GetPath() const { return m_path; }
+    // The library document; an empty document before Open.
+    CXmlDocument& Document() { return *m_doc; }
+    const CXmlDocument& Document() const { return *m_doc; }
+
+    void AddTaskRecord(const std::string& id, const std::string& torrent, const std::string& bookName,
+                       const std::string& bookID, const std::string& author, const std::string& type,
+                       const TaskFigures& figures);
+    // Negative progress leaves it as it is; no status leaves the status.
+    void SaveTaskState(const std::string& id, int progress, const std::optional<std::string>& status);
+    // Moves the task onto the shelf (into the recycle bin when `toRecycle`), taking over
+    // its file bookmark. 1 done (`book` holds the new record), 0 no such task. When the
+    // content could not be moved to the recycle bin, the book still lands there but keeps
+    // pointing at the content where it is, and `move` says why.
+    int ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book = nullptr,
+                   FileMoveResult* move = nullptr);
+    // Files the book under `category` (moving its content); `item` gets its new file and
+    // torrent. 1 done; 0 when the book is not found or its content could not be moved
+    // (then nothing changed and `move` says why).
+    int MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
+                       FileMoveResult* move = nullptr);
+    // Deletes the book's content, its companion and its .torrent file, then the record.
+    int DeleteBookRecord(const std::string& id);
+    void MarkBookRead(const std::string& id);
+
+    // Bookmarks of files that are not on the shelf, keyed by the exact path.
+    void GetFileBookmark(const std::string& file, std::string& page) const;
+    void SetFileBookmark(const std::string& file, const std::string& page, int save);
+    int RemoveFileBookmark(const std::string& file, int save);
+    // Attributes of a shelf book ("bookmark", "pn", ...); an unknown id changes nothing.
+    void GetBookAttribute(const std::string& id, const std::string& name, std::string& value) const;
+    void SetBookAttribute(const std::string& id, const std::string& name, const std::string& value, int save);
+    // The id of the first shelf book whose "file" is exactly `file`; "" when none.
+    std::string FindBookIdByFile(const std::string& file) const;
+
+    int Save();
+
+private:
+    bool HasRoot() const;
+
+    std::unique_ptr<CXmlDocument> m_doc;
+    std::string m_path;
+};
+
+// The program's one library, opened by the download manager panel.
+CLibrary& TheLibrary();
+
+// A fresh task key: the file time's high and low halves and a random remainder, "%d%d%d".
+std::string MakeTaskId();
+
+// Today's UTC date as "%04d-%02d-%02d".
+std::string UtcDateText();

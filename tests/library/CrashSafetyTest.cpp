@@ -1,0 +1,94 @@
+// A child saving the library in a loop is killed at random moments; the file must
+// always parse and hold one whole save.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "TestSupport.h"
+#include "library/Library.h"
+#include "xml/XmlDocument.h"
+
+namespace fs = std::filesystem;
+using testsupport::ChildProcess;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kBooks = 2000;
+constexpr const char* kChildFlag = "--save-loop";
+
+std::string Pad(long gen) { return std::string(static_cast<std::size_t>(gen % 50), 'x'); }
+
+// The child: rewrites the file forever, one generation per save.
+int SaveLoop(const std::string& path) {
+    CLibrary lib;
+    if (lib.Open(path).status != LibraryOpenStatus::kLoaded) return 3;
+    std::string text;
+    lib.GetBookAttribute("b0", "gen", text);
+    for (long gen = std::stol(text) + 1;; ++gen) {
+        // Both attributes belong to one save; the file must never show one without the other.
+        lib.SetBookAttribute("b0", "pad", Pad(gen), 0);
+        lib.SetBookAttribute("b0", "gen", std::to_string(gen), 1);
+    }
+}
+
+std::string InitialLibrary() {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list></list><fl>";
+    for (int i = 0; i < kBooks; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<f id=\"b" + n + "\" torrent=\"/s/torrent/" + n + ".torrent\" bookName=\"书名" + n +
+                "\" bookID=\"" + n + "\" author=\"作者\" type=\"古典哲学\" file=\"/s/古典哲学/" + n +
+                ".pdf\" date=\"2026-01-01\"" + (i == 0 ? " gen=\"0\" pad=\"\"" : "") + "/>";
+    }
+    return text + "</fl></DL>\r\n";
+}
+
+}  // namespace
+
+TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
+    TempDir dir;
+    const std::string path = dir / "download.xml";
+    testsupport::WriteFile(path, InitialLibrary());
+    std::mt19937 rng{std::random_device{}()};
+    long lastGen = 0;
+    for (int round = 0; round < 50; ++round) {
+        {
+            ChildProcess child("/proc/self/exe", {kChildFlag, path});
+            ASSERT_TRUE(child.started());
+            std::this_thread::sleep_for(std::chrono::milliseconds(60 + rng() % 200));
+            ASSERT_TRUE(child.Running()) << "the saving child ended early";
+            child.Kill(SIGKILL);
+            child.Wait(std::chrono::seconds(10));
+        }
+        CXmlDocument doc;
+        ASSERT_EQ(doc.Load(path), 1) << "round " << round << ": " << doc.GetLoadError();
+        const auto books = ReadBookRecords(doc);
+        ASSERT_EQ(books.size(), static_cast<std::size_t>(kBooks)) << "round " << round;
+        EXPECT_EQ(books.back().bookName, "书名" + std::to_string(kBooks - 1));
+        std::string gen, pad;
+        GetListItemAttribute(doc, "fl", "id", "b0", "gen", gen);
+        GetListItemAttribute(doc, "fl", "id", "b0", "pad", pad);
+        const long g = std::stol(gen);
+        EXPECT_GE(g, lastGen) << "round " << round;
+        EXPECT_EQ(pad, Pad(g)) << "round " << round;
+        lastGen = g;
+    }
+    EXPECT_GT(lastGen, 50) << "the children hardly saved at all";
+    // Interrupted saves leave at most the temporary file of the last one.
+    int leftovers = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("download.xml.tmp", 0) == 0) ++leftovers;
+    EXPECT_LE(leftovers, 1);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return SaveLoop(argv[2]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

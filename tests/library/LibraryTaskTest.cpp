@@ -1,0 +1,190 @@
+#include <filesystem>
+#include <regex>
+
+#include "LibraryFixture.h"
+#include "library/LibraryPaths.h"
+#include "xml/XmlDocument.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+
+namespace {
+
+// Attribute names of the first element `tag` in the saved file, in file order.
+std::string AttributeOrder(const std::string& text, const std::string& tag) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("<" + tag + " ([^>]*)/>"))) return "";
+    std::string names, attrs = m[1];
+    const std::regex attr("([A-Za-z]+)=\"");
+    for (auto it = std::sregex_iterator(attrs.begin(), attrs.end(), attr); it != std::sregex_iterator(); ++it)
+        names += (names.empty() ? "" : ",") + (*it)[1].str();
+    return names;
+}
+
+}  // namespace
+
+TEST_F(LibraryTest, AddTaskRecordWritesEveryAttributeInOrder) {
+    lib.AddTaskRecord("11", save + "torrent/a.torrent", "红楼梦", "123", "曹雪芹", "我的书架",
+                      TaskFigures{10000, 3, L"红楼梦.pdf"});
+    const std::string text = FileText();
+    EXPECT_EQ(AttributeOrder(text, "task"),
+              "id,torrent,bookName,bookID,author,type,status,size,progress,file");
+    struct Case {
+        const char* attr;
+        std::string value;
+    } cases[] = {
+        {"torrent", save + "torrent/a.torrent"},
+        {"bookName", "红楼梦"},
+        {"bookID", "123"},
+        {"author", "曹雪芹"},
+        {"type", "我的书架"},
+        {"status", "0"},
+        {"size", "9.77 KB"},
+        {"progress", "3"},
+        {"file", save + "我的书架/红楼梦.pdf"},
+    };
+    CXmlDocument reread;
+    ASSERT_EQ(reread.Load(path), 1);
+    for (const auto& c : cases) {
+        std::string v;
+        GetListItemAttribute(reread, "list", "id", "11", c.attr, v);
+        EXPECT_EQ(v, c.value) << c.attr;
+    }
+}
+
+TEST_F(LibraryTest, TaskFileStaysInsideTheSaveFolder) {
+    struct Case {
+        const char* id;
+        const char* type;
+        std::wstring name;
+        std::string file;
+        const char* size;
+    } cases[] = {
+        {"1", "", L"a.pdf", save + "a.pdf", "?"},
+        {"2", "../../etc", L"a.pdf", save + "a.pdf", "?"},
+        {"3", "古典哲学", L"../../x", save + "古典哲学/.._.._x", "?"},
+        {"4", "古典哲学", L"", save + "古典哲学/4", "?"},
+        {"5", "古典哲学", L"..", save + "古典哲学/5", "?"},
+    };
+    for (const auto& c : cases) {
+        lib.AddTaskRecord(c.id, "t", "b", "1", "a", c.type, TaskFigures{~0ull, 0, c.name});
+        std::string file, size;
+        GetTask(c.id, "file", file);
+        GetTask(c.id, "size", size);
+        EXPECT_EQ(file, c.file) << c.id;
+        EXPECT_EQ(size, c.size) << c.id;
+    }
+}
+
+TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
+    lib.AddTaskRecord("dup", "t1", "b", "1", "a", "", TaskFigures{1, 10, L"one"});
+    lib.AddTaskRecord("dup", "t2", "b", "1", "a", "", TaskFigures{1, 20, L"two"});
+    struct Case {
+        int progress;
+        std::optional<std::string> status;
+        const char* expectStatus;
+        const char* expectProgress;
+    } cases[] = {
+        {-1, "1", "1", "10"},           // only the status
+        {55, std::nullopt, "1", "55"},  // only the progress
+        {0, "0", "0", "0"},             // both; zero is a progress
+    };
+    for (const auto& c : cases) {
+        lib.SaveTaskState("dup", c.progress, c.status);
+        CXmlDocument reread;
+        ASSERT_EQ(reread.Load(path), 1);
+        const auto tasks = ReadTaskRecords(reread);
+        ASSERT_EQ(tasks.size(), 2u);
+        EXPECT_EQ(tasks[0].status, c.expectStatus);
+        EXPECT_EQ(tasks[0].progress, c.expectProgress);
+        EXPECT_EQ(tasks[1].status, "0");
+        EXPECT_EQ(tasks[1].progress, "20");
+    }
+    const std::string before = FileText();
+    lib.SaveTaskState("nope", 99, "1");
+    EXPECT_EQ(FileText(), before);
+}
+
+TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {
+    const std::string file = AddTask("7", "小说传记", L"活着.pdf");
+    tag_BookRecord book;
+    EXPECT_EQ(lib.ShelveTask("nope", false, &book), 0);
+    ASSERT_EQ(lib.ShelveTask("7", false, &book), 1);
+
+    CXmlDocument reread;
+    ASSERT_EQ(reread.Load(path), 1);
+    CXmlNode root = reread.GetRoot();
+    ASSERT_EQ(root.GetChildCount(), 2);
+    EXPECT_EQ(root.GetChild(0).GetName(), "list");
+    EXPECT_EQ(root.GetChild(0).GetChildCount(), 0);
+    EXPECT_EQ(root.GetChild(1).GetName(), "fl");
+    ASSERT_EQ(root.GetChild(1).GetChildCount(), 1);
+    EXPECT_EQ(AttributeOrder(FileText(), "f"), "id,torrent,bookName,bookID,author,type,file,date");
+
+    EXPECT_EQ(book.id, "7");
+    EXPECT_EQ(book.type, "小说传记");
+    EXPECT_EQ(book.file, file);
+    EXPECT_EQ(book.bookName, "书7");
+    EXPECT_EQ(book.author, "作者");
+    EXPECT_EQ(book.date, UtcDateText());
+    EXPECT_TRUE(std::regex_match(book.date, std::regex("\\d{4}-\\d{2}-\\d{2}")));
+    EXPECT_EQ(Book("7", "date"), book.date);
+    // Shelved in place: the content and its companion stay where the kernel put them.
+    EXPECT_EQ(ReadFile(file), "content of 7");
+    EXPECT_TRUE(fs::exists(file + ".dlbt"));
+    const tag_BookItem item = MakeBookItem(book);
+    EXPECT_EQ(item.torrent, save + "torrent/7.torrent");
+    EXPECT_EQ(item.hDownloader, nullptr);
+}
+
+TEST_F(LibraryTest, ShelvingTakesTheFileBookmarkOver) {
+    const std::string file = AddTask("8", "", L"围城.pdf");
+    lib.SetFileBookmark(file, "12", 1);
+    lib.SetFileBookmark("/other.pdf", "3", 1);
+    ASSERT_EQ(lib.ShelveTask("8", false), 1);
+    EXPECT_EQ(Book("8", "bookmark"), "12");
+    CXmlDocument reread;
+    ASSERT_EQ(reread.Load(path), 1);
+    const auto marks = ReadFileBookmarks(reread);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].file, "/other.pdf");
+    const auto books = ReadBookRecords(reread);
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books[0].bookmark, "12");
+}
+
+TEST_F(LibraryTest, RecyclingMovesFilesAndFolders) {
+    struct Case {
+        const char* id;
+        bool folder;
+    } cases[] = {{"f1", false}, {"f2", true}};
+    for (const auto& c : cases) {
+        const std::string file = AddTask(c.id, "科普教育", L"book-" + std::wstring(c.id, c.id + 2), c.folder);
+        tag_BookRecord book;
+        FileMoveResult move;
+        ASSERT_EQ(lib.ShelveTask(c.id, true, &book, &move), 1) << c.id;
+        EXPECT_TRUE(move.ok()) << move.message;
+        EXPECT_EQ(book.type, "回收站");
+        EXPECT_EQ(book.file, GetRecycleFolder() + BaseName(file));
+        EXPECT_EQ(Book(c.id, "type"), "回收站");
+        EXPECT_EQ(Book(c.id, "file"), book.file);
+        EXPECT_FALSE(fs::exists(file)) << c.id;
+        EXPECT_FALSE(fs::exists(file + ".dlbt")) << c.id;
+        if (c.folder) {
+            EXPECT_EQ(ReadFile(book.file + "/part1.pdf"), "one");
+            EXPECT_EQ(ReadFile(book.file + "/sub/part2.pdf"), "two two");
+        } else {
+            EXPECT_EQ(ReadFile(book.file), std::string("content of ") + c.id);
+        }
+    }
+}
+
+TEST_F(LibraryTest, RecyclingATaskWithoutContentStillShelvesIt) {
+    lib.AddTaskRecord("9", "t", "b", "1", "a", "古典哲学", TaskFigures{~0ull, 0, L"never.pdf"});
+    tag_BookRecord book;
+    FileMoveResult move;
+    ASSERT_EQ(lib.ShelveTask("9", true, &book, &move), 1);
+    EXPECT_TRUE(move.ok());
+    EXPECT_EQ(book.file, GetRecycleFolder() + "never.pdf");
+    EXPECT_EQ(ReadTaskRecords(lib.Document()).size(), 0u);
+}

@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include "app/CommandLine.h"
 #include "app/MainDlg.h"
+#include "bt/BtKernelStartup.h"
+#include "bt/DLBT.h"
 #include "platform/InstanceChannel.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
@@ -81,16 +84,22 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     const std::string pendingLink = FileNameArgument(args);
     std::srand(TickCountMs());
 
-    int result = 0;
     {
         CMainDlg mainDlg;
         mainDlg.SetSavedCredentials(savedUser, savedPassword);
         mainDlg.SetPendingLink(pendingLink);
+        // The window does not exist yet, so the kernel's notice has no owner window.
+        StartBtKernel([](const std::string& caption, const std::string& text) {
+            QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text),
+                                     QMessageBox::Ok);
+        });
         CInstanceServer server(&mainDlg);
         server.Listen();
-        result = mainDlg.DoModal();
+        mainDlg.DoModal();  // whatever it returns, the shutdown below runs
         server.SetReceiver(nullptr);
     }
+    // Fixed order: the main window has ended, then the kernel, then the library, then settings.
+    DLBT_Shutdown();
     ini.WriteIniFile();
-    return result == 0 ? 0 : 0;
+    return 0;
 }

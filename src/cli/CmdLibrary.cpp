@@ -88,8 +88,6 @@ int RunLibrary(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CliCommandRegistrar kRegistrar("library",
-                                     "library [tasks|books|bookmarks] [FILE]   list a download.xml",
-                                     RunLibrary);
+const CliCommandRegistrar kRegistrar("library", "library [tasks|books|bookmarks] [FILE]", RunLibrary);
 
 }  // namespace

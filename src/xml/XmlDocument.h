@@ -80,7 +80,8 @@ public:
     // Inserts a new element before the child at `index`, or appends when there is none
     // there. XmlError on an empty handle.
     CXmlNode InsertChildElement(int index, const std::string& name);
-    // Detaches `child` and hands it back (kept alive by the returned handle).
+    // Detaches `child` and hands it back as a node of its own; other handles still on
+    // the removed node must not be used afterwards.
     CXmlNode RemoveChild(const CXmlNode& child);
 
     // Sibling walk, for callers that go through long lists once.

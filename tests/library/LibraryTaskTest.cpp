@@ -1,3 +1,6 @@
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 
@@ -107,9 +110,22 @@ TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
 
 TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {
     const std::string file = AddTask("7", "小说传记", L"活着.pdf");
+    // Twelve hours away from UTC, on the side where the local date differs right now.
+    const auto now = std::chrono::system_clock::now();
+    const bool morning = now - std::chrono::floor<std::chrono::days>(now) < std::chrono::hours(12);
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    ::setenv("TZ", morning ? "XYZ+12" : "XYZ-12", 1);
+    ::tzset();
+    const std::chrono::year_month_day utc{std::chrono::floor<std::chrono::days>(now)};
+    char expectedDate[16];
+    std::snprintf(expectedDate, sizeof expectedDate, "%04d-%02u-%02u", static_cast<int>(utc.year()),
+                  static_cast<unsigned>(utc.month()), static_cast<unsigned>(utc.day()));
     tag_BookRecord book;
     EXPECT_EQ(lib.ShelveTask("nope", false, &book), 0);
     ASSERT_EQ(lib.ShelveTask("7", false, &book), 1);
+    oldTz ? ::setenv("TZ", savedTz.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
 
     CXmlDocument reread;
     ASSERT_EQ(reread.Load(path), 1);
@@ -126,8 +142,7 @@ TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {
     EXPECT_EQ(book.file, file);
     EXPECT_EQ(book.bookName, "书7");
     EXPECT_EQ(book.author, "作者");
-    EXPECT_EQ(book.date, UtcDateText());
-    EXPECT_TRUE(std::regex_match(book.date, std::regex("\\d{4}-\\d{2}-\\d{2}")));
+    EXPECT_EQ(book.date, expectedDate);
     EXPECT_EQ(Book("7", "date"), book.date);
     // Shelved in place: the content and its companion stay where the kernel put them.
     EXPECT_EQ(ReadFile(file), "content of 7");

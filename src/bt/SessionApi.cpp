@@ -59,6 +59,9 @@ lt::settings_pack BaseSettings(int port, const std::string& address, unsigned fl
     sp.set_bool(lt::settings_pack::enable_natpmp, !(flags & DLBT_STARTUP_NO_UPNP));
     // Several peers behind one address (a household, or a swarm on one machine).
     sp.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    // A paused and resumed download reconnects to its peers within seconds rather than a
+    // minute (the wait still grows with each failure).
+    sp.set_int(lt::settings_pack::min_reconnect_time, 5);
     // Exit must not wait long for trackers to hear "stopped".
     sp.set_int(lt::settings_pack::stop_tracker_timeout, 1);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -1,0 +1,181 @@
+// A real swarm on 127.0.0.1: opentracker, a seeding kernel in a quorvia-cli process and
+// the downloading kernel of this process.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "BtTestSupport.h"
+#include "bt/DLBT.h"
+#include "util/FileSystem.h"
+#include "util/TextCodec.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+class KernelEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { bttest::StartQuietKernel(); }
+    void TearDown() override { DLBT_Shutdown(); }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+
+bool IsFinished(DLBT_HANDLE h) {
+    const int s = DLBT_Downloader_GetState(h);
+    return s == DLBT_STATE_FINISHED || s == DLBT_STATE_SEEDING;
+}
+
+// A two-file book (about 3 MiB) seeded from `seed/`, its torrent and a tracker.
+class Swarm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDirectoryChain(dir / "seed/book/sub");
+        WriteFile(dir / "seed/book/a.pdf", bttest::PatternBytes(2 * 1024 * 1024 + 123, 1));
+        WriteFile(dir / "seed/book/sub/b.txt", bttest::PatternBytes(900 * 1024 + 7, 2));
+        port = FreeTcpPort();
+        torrent = dir / "book.torrent";
+        bttest::MakeTorrentFile(dir / "seed/book", torrent, bttest::Tracker::AnnounceUrl(port));
+        tracker =
+            std::make_unique<bttest::Tracker>(port, std::vector<std::string>{bttest::InfoHashOf(torrent)});
+        seeder = std::make_unique<bttest::Seeder>(torrent, dir / "seed");
+    }
+
+    void TearDown() override {
+        DLBT_SetDownloadSpeedLimit(0);
+        for (DLBT_HANDLE h : opened) DLBT_Downloader_Release(h, 0);  // -1 for those already released
+    }
+    DLBT_HANDLE Open(const std::string& save) {
+        DLBT_HANDLE h = DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(save).c_str(), 0,
+                                                   1, 0, 0, 0, 0);
+        if (h) opened.push_back(h);
+        return h;
+    }
+    void ExpectSameData(const std::string& folder) {
+        EXPECT_EQ(ReadFile(folder + "/book/a.pdf"), ReadFile(dir / "seed/book/a.pdf"));
+        EXPECT_EQ(ReadFile(folder + "/book/sub/b.txt"), ReadFile(dir / "seed/book/sub/b.txt"));
+    }
+
+    TempDir dir;
+    int port = 0;
+    std::string torrent;
+    std::unique_ptr<bttest::Tracker> tracker;
+    std::unique_ptr<bttest::Seeder> seeder;
+    std::vector<DLBT_HANDLE> opened;
+};
+
+// Download (slowed so it can be watched), pause, resume, finish with identical bytes;
+// the getters describe the torrent and its peer.
+TEST_F(Swarm, DownloadsPausesResumesAndFinishes) {
+    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    DLBT_HANDLE h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Open(dir / "dl"), nullptr);  // already open
+
+    wchar_t text[256];
+    ASSERT_EQ(DLBT_Downloader_GetInfoHash(h, text, 256), 0);
+    EXPECT_EQ(WideToUtf8(text), bttest::InfoHashOf(torrent));
+    ASSERT_EQ(DLBT_Downloader_GetTorrentName(h, text, 256), 0);
+    EXPECT_EQ(WideToUtf8(text), "book");
+    EXPECT_EQ(DLBT_Downloader_GetTotalFileSize(h), 2 * 1024 * 1024 + 123 + 900 * 1024 + 7);
+    EXPECT_EQ(DLBT_Downloader_GetPieceSize(h), 262144);
+    EXPECT_EQ(DLBT_Downloader_GetPieceCount(h), 12);
+    ASSERT_EQ(DLBT_Downloader_GetFileCount(h), 2);
+    EXPECT_EQ(DLBT_Downloader_GetFileSize(h, 1), 900 * 1024 + 7);
+    ASSERT_EQ(DLBT_Downloader_GetFilePathName(h, 1, text, 256, 0), 0);
+    EXPECT_EQ(WideToUtf8(text), "book/sub/b.txt");
+    ASSERT_EQ(DLBT_Downloader_GetFilePathName(h, 1, text, 256, 1), 0);
+    EXPECT_EQ(WideToUtf8(text), dir / "dl/book/sub/b.txt");
+    EXPECT_EQ(DLBT_Downloader_GetFilePathName(h, 1, text, 5, 1), -1);  // buffer too small
+
+    // The seeder shows up in the peer list while data flows.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            DLBT_PEER_INFO* list = nullptr;
+            const int n = DLBT_GetDownloaderPeerInfoList(h, &list);
+            bool seen = false;  // both ends may have dialled: one address, one or two links
+            for (int i = 0; i < n; ++i)
+                seen = seen || (WideToUtf8(list[i].ip) == "127.0.0.1" && list[i].downloadedBytes > 0);
+            DLBT_FreeDownloaderPeerInfoList(list);
+            return seen;
+        },
+        30s))
+        << seeder->Log();
+    EXPECT_EQ(DLBT_Downloader_GetState(h), DLBT_STATE_DOWNLOADING);
+    int connected = -1, seeds = -1;
+    EXPECT_EQ(DLBT_Downloader_GetPeerNums(h, &connected, nullptr, &seeds, nullptr, nullptr, nullptr), 0);
+    EXPECT_GE(connected, 1);
+    EXPECT_GE(seeds, 1);
+
+    ASSERT_EQ(DLBT_Downloader_Pause(h), 0);
+    EXPECT_EQ(DLBT_Downloader_IsPaused(h), 1);
+    EXPECT_EQ(DLBT_Downloader_GetState(h), DLBT_STATE_PAUSED);
+    WaitFor([] { return false; }, 600ms);  // in-flight blocks land
+    const auto pausedAt = DLBT_Downloader_GetDownloadedBytes(h);
+    WaitFor([] { return false; }, 1000ms);
+    EXPECT_EQ(DLBT_Downloader_GetDownloadedBytes(h), pausedAt);
+    EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
+
+    DLBT_SetDownloadSpeedLimit(0);
+    ASSERT_EQ(DLBT_Downloader_Resume(h), 0);
+    EXPECT_EQ(DLBT_Downloader_IsPaused(h), 0);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 60s)) << seeder->Log();
+    EXPECT_EQ(DLBT_Downloader_GetProgress(h), 100);
+    EXPECT_EQ(DLBT_Downloader_GetDownloadedBytes(h), DLBT_Downloader_GetTotalFileSize(h));
+    EXPECT_TRUE(WaitFor([&] { return DLBT_Downloader_GetFileProgress(h, 0) == 1.0; }, 5s));
+    DLBT_KERNEL_INFO info{};
+    ASSERT_EQ(DLBT_GetKernelInfo(&info), 0);
+    EXPECT_NE(info.port, 0);
+    EXPECT_EQ(info.dhtStarted, 0);
+
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    ExpectSameData(dir / "dl");
+    EXPECT_TRUE(FileExists(dir / "dl/book.dlbt"));
+    EXPECT_EQ(DLBT_Downloader_GetState(h), DLBT_STATE_UNKNOWN);
+    EXPECT_EQ(DLBT_Downloader_Release(h, 0), -1);
+}
+
+// A finished download reopened with its companion is not hashed again; without the
+// companion it is. Giving the content itself as the save path (as the shelf does) finds
+// the same data. Releasing with delete removes data and companion.
+TEST_F(Swarm, CompanionAvoidsRecheck) {
+    DLBT_HANDLE h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 60s)) << seeder->Log();
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    ASSERT_TRUE(FileExists(dir / "dl/book.dlbt"));
+
+    h = Open(dir / "dl/book");  // the content folder itself
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 30s));
+    EXPECT_EQ(DLBT_Downloader_GetCheckCount(h), 0);
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+
+    ::unlink((dir / "dl/book.dlbt").c_str());
+    h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 30s));
+    EXPECT_GE(DLBT_Downloader_GetCheckCount(h), 1);
+
+    ::unlink((dir / "dl/book.dlbt").c_str());
+    DLBT_PreShutdown();  // writes every companion, then pauses the session
+    EXPECT_TRUE(FileExists(dir / "dl/book.dlbt"));
+    ASSERT_EQ(DLBT_Downloader_Release(h, 1), 0);
+    EXPECT_TRUE(WaitFor([&] { return !FileExists(dir / "dl/book/a.pdf"); }, 10s));
+    EXPECT_FALSE(FileExists(dir / "dl/book.dlbt"));
+
+    // The kernel starts again after a shutdown.
+    DLBT_Shutdown();
+    bttest::StartQuietKernel();
+}
+
+// The headless CLI download completes, writes identical bytes and exits 0.
+TEST_F(Swarm, CliDownload) {
+    ChildProcess cli(BinDir() + "/quorvia-cli", {"download", torrent, "--save", dir / "cli", "--local"}, {},
+                     dir / "cli.log");
+    EXPECT_EQ(cli.Wait(60s), 0) << ReadFile(dir / "cli.log");
+    ExpectSameData(dir / "cli");
+    EXPECT_NE(ReadFile(dir / "cli.log").find("100%"), std::string::npos);
+}
+
+}  // namespace

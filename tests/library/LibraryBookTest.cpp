@@ -1,12 +1,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "LibraryFixture.h"
 #include "library/LibraryPaths.h"
 #include "xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
+
 using testsupport::ReadFile;
 
 class BookTest : public LibraryTest {
@@ -80,13 +82,13 @@ TEST_F(BookTest, AFailedCopyDeletesNothing) {
         bool readOnlyFolder;  // else the category's folder name is taken by a plain file
     } cases[] = {{"x1", false, false}, {"x2", true, false}, {"x3", false, true}, {"x4", true, true}};
     for (const auto& c : cases) {
-        if (c.readOnlyFolder && ::geteuid() == 0) continue;  // root writes into read-only folders
         const std::string target = c.readOnlyFolder ? save + "电脑网络" : save + "营销管理";
-        fs::remove_all(target);
+        std::unique_ptr<ReadOnlyFolder> readOnly;
         if (c.readOnlyFolder) {
-            fs::create_directories(target);
-            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_exec);
+            readOnly = std::make_unique<ReadOnlyFolder>(target);
+            if (!readOnly->ok) continue;  // this file system cannot refuse root
         } else {
+            fs::remove_all(target);
             Put(target, "not a folder");
         }
         const std::string file = Shelve(c.id, "我的书架", c.folder);
@@ -95,7 +97,7 @@ TEST_F(BookTest, AFailedCopyDeletesNothing) {
         item.file = "untouched";
         FileMoveResult move;
         EXPECT_EQ(lib.MoveBookRecord(c.id, BaseName(target), item, &move), 0) << c.id;
-        if (c.readOnlyFolder) fs::permissions(target, fs::perms::owner_all);
+        readOnly.reset();
         EXPECT_FALSE(move.ok()) << c.id;
         EXPECT_NE(move.message.find(file), std::string::npos) << move.message;
         EXPECT_EQ(item.file, "untouched");

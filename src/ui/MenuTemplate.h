@@ -23,3 +23,6 @@ void RegisterMenuTemplate(const MenuTemplate& tmpl);
 
 // The program's string table (string 101 …); nullptr when unknown.
 const char* LoadResString(int id);
+
+// The built-in HTML pages 148 and 150 (UTF-8); nullptr for any other number.
+const char* LoadResHtml(int id);

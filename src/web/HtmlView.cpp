@@ -1,0 +1,161 @@
+#include "web/HtmlView.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include "ui/DialogTemplate.h"
+#include "util/Browser.h"
+#include "web/ResScheme.h"
+
+namespace {
+CKXHtmlView::OutsideOpener& Opener() {
+    static CKXHtmlView::OutsideOpener opener = [](const std::string& url) { return OpenInBrowser(url); };
+    return opener;
+}
+
+bool SameAddress(const QUrl& a, const std::string& b) {
+    return a.adjusted(QUrl::NormalizePathSegments) ==
+           QUrl(QString::fromStdString(b)).adjusted(QUrl::NormalizePathSegments);
+}
+}  // namespace
+
+// The page reports navigations and their outcome to its view.
+class CKXWebPage : public QWebEnginePage {
+public:
+    CKXWebPage(QWebEngineProfile* profile, CKXHtmlView* view) : QWebEnginePage(profile, view), m_view(view) {
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            if (!m_view) return;
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                m_view->OnNavigateComplete(info.url());
+            else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                m_view->OnNavigateError(info.url());
+        });
+        // A link that asks for a new window opens in the user's browser.
+        connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& req) {
+            const std::string url = req.requestedUrl().toString().toStdString();
+            if (IsWebUrl(url)) Opener()(url);
+        });
+    }
+    void Detach() { m_view = nullptr; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        return m_view ? m_view->OnBeforeNavigate(url, isMainFrame) : false;
+    }
+
+private:
+    CKXHtmlView* m_view;
+};
+
+void CKXHtmlView::SetOutsideOpener(OutsideOpener opener) { Opener() = std::move(opener); }
+
+CKXHtmlView::CKXHtmlView(QWidget* owner, const QRect& rect, int id) : QWebEngineView(owner) {
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    InstallResSchemeHandler(profile);
+    setPage(new CKXWebPage(profile, this));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetControlId(this, id);
+    setGeometry(rect);
+    show();
+}
+
+CKXHtmlView::~CKXHtmlView() {
+    ++m_generation;
+    // The page outlives this part of the view; it must stop reporting to it.
+    if (auto* p = dynamic_cast<CKXWebPage*>(page())) p->Detach();
+}
+
+void CKXHtmlView::SetHideUntilLoaded(bool on) {
+    m_hideUntilLoaded = on;
+    ApplyVisibility();
+}
+
+void CKXHtmlView::Navigate(const std::string& address) {
+    ++m_generation;
+    load(QUrl(QString::fromStdString(address)));
+}
+
+void CKXHtmlView::LoadPage(const std::string& address) {
+    m_failed = m_completed = m_loaded = false;
+    m_current = address;
+    ApplyVisibility();
+    Navigate(address);
+}
+
+void CKXHtmlView::ApplyVisibility() {
+    if (m_loaded || !m_hideUntilLoaded)
+        setVisible(m_showCommand != SW_HIDE);
+    else
+        hide();
+}
+
+void CKXHtmlView::ShowPage(int showCommand) {
+    m_showCommand = showCommand;
+    ApplyVisibility();
+}
+
+void CKXHtmlView::ReloadIfFailed() {
+    if (!m_failed) return;
+    m_failed = m_completed = m_loaded = false;
+    Navigate(m_current);
+}
+
+bool CKXHtmlView::OnBeforeNavigate(const QUrl& url, bool isMainFrame) {
+    if (isMainFrame && m_completed && m_openOutside) {
+        const std::string address = url.toString().toStdString();
+        // Only web addresses leave the program; anything else is simply dropped.
+        if (IsWebUrl(address) && Opener()(address)) emit openedOutside(url.toString());
+        return false;
+    }
+    if (!isMainFrame) ProbeFrame(url);
+    return true;
+}
+
+void CKXHtmlView::OnNavigateComplete(const QUrl& url) {
+    if (!m_failed) {
+        m_completed = m_loaded = true;
+    }
+    ApplyVisibility();
+    emit navigateComplete(url.toString());
+}
+
+void CKXHtmlView::OnNavigateError(const QUrl& url) {
+    m_failed = true;
+    m_loaded = false;
+    emit navigateError(url.toString());
+    if (!m_errorPage.empty() && !SameAddress(url, m_errorPage)) {
+        m_failed = m_completed = m_loaded = false;
+        m_current = m_errorPage;
+        Navigate(m_errorPage);
+        return;
+    }
+    ApplyVisibility();
+}
+
+// The engine does not report a sub-frame that fails to load, so the view asks for the
+// frame's address itself; a refused connection or an error status fails the view.
+void CKXHtmlView::ProbeFrame(const QUrl& url) {
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return;
+    if (!m_probe) m_probe = new QNetworkAccessManager(this);
+    QNetworkRequest req(url);
+    req.setTransferTimeout(15000);
+    QNetworkReply* reply = m_probe->get(req);
+    const unsigned generation = m_generation;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool refused = status == 0 && reply->error() != QNetworkReply::NoError &&
+                             reply->error() != QNetworkReply::OperationCanceledError;
+        const bool failed = status >= 400 || refused;
+        if (failed && generation == m_generation) OnNavigateError(url);
+    });
+    // Only the outcome matters: stop reading once the headers are in.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) reply->abort();
+    });
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QWebEngineView>
+
+class QNetworkAccessManager;
+
+// Show commands of ShowPage.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+
+// An embedded web view with three additions: a built-in error page that replaces a
+// page which cannot be loaded (a failing sub-frame counts as a failure of the view),
+// an option to stay hidden until a page has loaded, and an option to send every
+// navigation after the first completed page to the system browser (http and https
+// only).
+//
+//   auto* view = new CKXHtmlView(this, QRect(0, 40, w, h), 1130);
+//   view->SetErrorPage(kResPage150);
+//   view->LoadPage(SiteUrl("/bt/ad.htm"));
+class CKXHtmlView : public QWebEngineView {
+    Q_OBJECT
+public:
+    // Creates the view as a visible child of `owner` with control id `id`.
+    CKXHtmlView(QWidget* owner, const QRect& rect, int id);
+    ~CKXHtmlView() override;
+
+    void SetOpenOutside(bool on) { m_openOutside = on; }
+    // Hides the view at once while no page is on display.
+    void SetHideUntilLoaded(bool on);
+    void SetErrorPage(const std::string& address) { m_errorPage = address; }
+
+    void LoadPage(const std::string& address);
+    void ApplyVisibility();
+    void ShowPage(int showCommand);
+    void ReloadIfFailed();
+
+    bool IsOpenOutside() const { return m_openOutside; }
+    bool IsHideUntilLoaded() const { return m_hideUntilLoaded; }
+    bool IsFailed() const { return m_failed; }
+    bool IsCompleted() const { return m_completed; }
+    bool IsLoaded() const { return m_loaded; }
+    int ShowCommand() const { return m_showCommand; }
+    const std::string& ErrorPage() const { return m_errorPage; }
+    const std::string& CurrentAddress() const { return m_current; }
+
+    // Where open-outside navigations go; the default opens the user's browser. Returns
+    // false when the address was refused. Tests replace it to observe the calls.
+    using OutsideOpener = std::function<bool(const std::string&)>;
+    static void SetOutsideOpener(OutsideOpener opener);
+
+signals:
+    void navigateComplete(const QString& url);
+    void navigateError(const QString& url);
+    void openedOutside(const QString& url);
+
+private:
+    friend class CKXWebPage;
+    // "before navigate": false cancels the navigation inside the view.
+    bool OnBeforeNavigate(const QUrl& url, bool isMainFrame);
+    void OnNavigateComplete(const QUrl& url);
+    void OnNavigateError(const QUrl& url);
+    void ProbeFrame(const QUrl& url);
+    void Navigate(const std::string& address);
+
+    bool m_openOutside = false;
+    bool m_hideUntilLoaded = false;
+    bool m_failed = false;
+    bool m_completed = false;
+    bool m_loaded = false;
+    int m_showCommand = SW_SHOW;
+    std::string m_errorPage;
+    std::string m_current;
+    unsigned m_generation = 0;  // one per navigation we start; stale reports are dropped
+    QNetworkAccessManager* m_probe = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWebEngineProfile;
+
+// The "res" scheme serves the built-in pages: "res://Quorvia.exe/148", ".../150" and
+// the picture they use, ".../JPG/147". Nothing else answers on it.
+//
+// Call RegisterResScheme() once before the QApplication is constructed (the web
+// engine reads scheme registrations only then). It also turns on the shared GL
+// contexts the web views need, which has the same constraint.
+void RegisterResScheme();
+
+// Installs the handler on a profile (the default one when null); idempotent. Every
+// CKXHtmlView does this for its profile, so callers rarely need it.
+void InstallResSchemeHandler(QWebEngineProfile* profile = nullptr);
+
+// The addresses of the two built-in pages.
+inline constexpr const char* kResPage148 = "res://Quorvia.exe/148";
+inline constexpr const char* kResPage150 = "res://Quorvia.exe/150";

@@ -1,0 +1,198 @@
+// Web views against a server the test runs: loading, the error page, hide-until-loaded,
+// open-outside, failing sub-frames and the built-in pages.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include "TestSupport.h"
+#include "settings/Settings.h"
+#include "web/HtmlView.h"
+#include "web/QuickReadDlg.h"
+#include "web/ResScheme.h"
+
+using namespace std::chrono_literals;
+using testsupport::WaitFor;
+
+namespace {
+
+// A small site on 127.0.0.1 in its own thread.
+class Site {
+public:
+    Site() {
+        m_server.Get("/a.html", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("<html><body><a id='l' href='/b.html'>b</a><p>page a</p></body></html>",
+                          "text/html");
+        });
+        m_server.Get("/b.html", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("<html><body>page b</body></html>", "text/html");
+        });
+        m_server.Get("/frame.html", [this](const httplib::Request&, httplib::Response& r) {
+            r.set_content("<html><body>outer<iframe src='http://127.0.0.1:" + std::to_string(m_deadPort) +
+                              "/x.html'></iframe></body></html>",
+                          "text/html");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~Site() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    int m_deadPort = testsupport::FreeTcpPort();
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+std::string DeadUrl() {
+    return "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/page.html";
+}
+
+QString BodyText(CKXHtmlView& view) {
+    QString text;
+    bool done = false;
+    view.page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                               [&](const QVariant& v) {
+                                   text = v.toString();
+                                   done = true;
+                               });
+    WaitFor([&] { return done; }, 10s, true);
+    return text;
+}
+
+bool Settled(CKXHtmlView& v) { return v.IsLoaded() || v.IsFailed(); }
+
+}  // namespace
+
+TEST(HtmlView, LoadsAPageAndShowsItself) {
+    Site site;
+    QWidget host;
+    host.resize(400, 300);
+    CKXHtmlView view(&host, QRect(0, 0, 400, 300), 1124);
+    host.show();
+    view.SetHideUntilLoaded(true);
+    view.LoadPage(site.Url("/a.html"));
+    EXPECT_TRUE(view.isHidden());  // nothing on display yet
+    ASSERT_TRUE(WaitFor([&] { return view.IsLoaded(); }, 30s, true));
+    EXPECT_TRUE(view.IsCompleted());
+    EXPECT_FALSE(view.isHidden());
+    EXPECT_TRUE(BodyText(view).contains("page a"));
+    view.ShowPage(SW_HIDE);
+    EXPECT_TRUE(view.isHidden());
+    view.ShowPage(SW_SHOWNORMAL);
+    EXPECT_FALSE(view.isHidden());
+}
+
+TEST(HtmlView, HideUntilLoadedStaysHiddenWithoutAServer) {
+    QWidget host;
+    CKXHtmlView view(&host, QRect(0, 0, 300, 40), 1123);
+    host.show();
+    view.SetHideUntilLoaded(true);
+    const std::string dead = DeadUrl();
+    view.LoadPage(dead);
+    ASSERT_TRUE(WaitFor([&] { return view.IsFailed(); }, 30s, true));
+    EXPECT_TRUE(view.isHidden());
+    EXPECT_FALSE(view.IsLoaded());
+    EXPECT_EQ(view.CurrentAddress(), dead);
+    // Trying again without a server fails again, still hidden.
+    view.ReloadIfFailed();
+    EXPECT_FALSE(view.IsFailed());
+    ASSERT_TRUE(WaitFor([&] { return view.IsFailed(); }, 30s, true));
+    EXPECT_TRUE(view.isHidden());
+}
+
+TEST(HtmlView, ErrorPageReplacesAnUnreachablePage) {
+    QWidget host;
+    CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1129);
+    host.show();
+    view.SetErrorPage(kResPage150);
+    view.LoadPage(DeadUrl());
+    ASSERT_TRUE(WaitFor([&] { return view.IsLoaded(); }, 30s, true));
+    EXPECT_EQ(view.CurrentAddress(), kResPage150);
+    EXPECT_FALSE(view.IsFailed());
+    EXPECT_EQ(BodyText(view).trimmed(), QStringLiteral("可能网络故障，无法显示服务器最新信息！"));
+}
+
+TEST(HtmlView, AFailingSubFrameFailsTheView) {
+    Site site;
+    QWidget host;
+    CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1120);
+    host.show();
+    view.SetErrorPage(kResPage150);
+    view.LoadPage(site.Url("/frame.html"));
+    ASSERT_TRUE(WaitFor([&] { return view.CurrentAddress() == kResPage150 && view.IsLoaded(); }, 30s, true));
+    EXPECT_TRUE(BodyText(view).contains(QStringLiteral("可能网络故障")));
+}
+
+TEST(HtmlView, OpenOutsideSendsTheSecondNavigationToTheBrowser) {
+    Site site;
+    std::vector<std::string> opened;
+    CKXHtmlView::SetOutsideOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    QWidget host;
+    CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1132);
+    host.show();
+    view.SetOpenOutside(true);
+    view.LoadPage(site.Url("/a.html"));
+    ASSERT_TRUE(WaitFor([&] { return view.IsCompleted(); }, 30s, true));
+    EXPECT_TRUE(opened.empty());  // the first page loads inside
+    view.page()->runJavaScript(QStringLiteral("document.getElementById('l').click()"));
+    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }, 20s, true));
+    EXPECT_EQ(opened[0], site.Url("/b.html"));
+    // The view keeps its page.
+    WaitFor([] { return false; }, 500ms, true);
+    EXPECT_TRUE(BodyText(view).contains("page a"));
+    // A non-web address never leaves the program.
+    opened.clear();
+    view.page()->runJavaScript(QStringLiteral("location.href='file:///etc/passwd'"));
+    WaitFor([] { return false; }, 500ms, true);
+    EXPECT_TRUE(opened.empty());
+    CKXHtmlView::SetOutsideOpener([](const std::string&) { return false; });
+}
+
+TEST(ResScheme, ServesOnlyTheBuiltInPages) {
+    QWidget host;
+    CKXHtmlView view(&host, QRect(0, 0, 1000, 600), 1);
+    host.show();
+    view.LoadPage(kResPage148);
+    ASSERT_TRUE(WaitFor([&] { return Settled(view); }, 30s, true));
+    EXPECT_TRUE(view.IsLoaded());
+    bool done = false;
+    QString src;
+    view.page()->runJavaScript(QStringLiteral("document.images.length ? document.images[0].src : ''"),
+                               [&](const QVariant& v) {
+                                   src = v.toString();
+                                   done = true;
+                               });
+    ASSERT_TRUE(WaitFor([&] { return done; }, 10s, true));
+    EXPECT_EQ(src, QStringLiteral("res://quorvia.exe/JPG/147"));
+    for (const char* other :
+         {"res://Quorvia.exe/149", "res://other.exe/148", "res://Quorvia.exe/../../etc/passwd"}) {
+        view.LoadPage(other);
+        ASSERT_TRUE(WaitFor([&] { return Settled(view); }, 30s, true)) << other;
+        EXPECT_TRUE(view.IsFailed()) << other;
+    }
+}
+
+TEST(QuickReadDlg, ButtonsOpenPagesOfTheSpeedReadingSite) {
+    const std::string home = GetQuickReadUrl();
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1137), home);
+    const std::string base = home.substr(0, home.find_last_of('/') + 1);
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1138), base + "register.html");
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1141), base + "competition.html");
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1000), "");
+}

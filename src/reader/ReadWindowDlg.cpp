@@ -1,0 +1,556 @@
+#include "reader/ReadWindowDlg.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include "library/Library.h"
+#include "library/LibraryPaths.h"
+#include "reader/PdfCtrl.h"
+#include "reader/ReaderTemplates.h"
+#include "reader/SetIntervalDlg.h"
+#include "ui/DialogTemplate.h"
+#include "ui/KXButtonImage.h"
+#include "ui/KXEdit.h"
+#include "ui/KXTransStatic.h"
+#include "ui/PopupMenu.h"
+#include "ui/SkinScrollBar.h"
+#include "util/FileSystem.h"
+
+namespace {
+
+enum : int {
+    IDC_SINGLE = 1086,
+    IDC_DOUBLE = 1087,
+    IDC_PAGES = 1088,
+    IDC_COLOR = 1089,
+    IDC_PREV = 1090,
+    IDC_NEXT = 1091,
+    IDC_SEARCH_BOX = 1092,
+    IDC_SEARCH = 1093,
+    IDC_OPEN = 1094,
+    IDC_CLOSE = 1095,
+    IDC_PAGE_BOX = 1096,
+    IDC_CONTINUOUS = 1097,
+    IDC_ZOOM = 1098,
+    IDC_PDF = 1143,
+    IDC_TOTAL = 1144,
+    IDC_SCROLL = 1145,
+};
+
+enum : int {
+    ID_BACKGROUND_COLOR = 32805,
+    ID_PAGE_COLOR = 32806,
+    ID_DEFAULT_COLORS = 32807,
+    ID_INSERT_BOOKMARK = 32814,
+    ID_GOTO_BOOKMARK = 32815,
+    ID_FIRST_PAGE = 32816,
+    ID_LAST_PAGE = 32817,
+    ID_FIT_PAGE = 32846,
+    ID_FIT_WIDTH = 32847,
+    ID_ZOOM_100 = 32848,
+    ID_ZOOM_125 = 32849,
+    ID_ZOOM_150 = 32850,
+    ID_ZOOM_200 = 32851,
+};
+
+constexpr int kMenuColor = 136;
+constexpr int kMenuBookmark = 137;
+constexpr int kMenuZoom = 151;
+constexpr int kAutoTurnTimer = 1000;
+
+const QColor kEditBorder(172, 221, 242);
+const QColor kEditBack(225, 241, 254);
+const QColor kAccentText(62, 180, 229);
+const QColor kSearchText(192, 192, 192);
+
+struct ButtonSkin {
+    int id;
+    const char* name;
+};
+constexpr ButtonSkin kButtonSkins[] = {
+    {IDC_SINGLE, "single"}, {IDC_DOUBLE, "doublePage"}, {IDC_CONTINUOUS, "continuous"},
+    {IDC_ZOOM, "zoom"},     {IDC_PAGES, "pages"},       {IDC_COLOR, "color"},
+    {IDC_PREV, "prevPage"}, {IDC_NEXT, "nextPage"},     {IDC_SEARCH, "search"},
+    {IDC_OPEN, "open"},     {IDC_CLOSE, "close"},
+};
+
+QRect DuRect(int x, int y, int cx, int cy) { return QRect(DuToPxX(x), DuToPxY(y), DuToPxX(cx), DuToPxY(cy)); }
+
+}  // namespace
+
+CReadWindowDlg::CReadWindowDlg(QWidget* parent)
+    : CKXDialog(RegisterReaderTemplates(IDD_READWINDOW), parent) {}
+
+CReadWindowDlg::~CReadWindowDlg() { qApp->removeEventFilter(this); }
+
+int CReadWindowDlg::LinesPerNotchToStep(int lines) {
+    if (lines == 0) return 40;
+    // More than 120 lines a notch (or "a screen a notch") would make a step of 0,
+    // and the wheel loop would never end.
+    return std::max(1, 120 / std::max(1, lines));
+}
+
+bool CReadWindowDlg::OnInitDialog() {
+    SetRgnImage("ReadWindow");
+    for (const ButtonSkin& b : kButtonSkins) {
+        if (auto* button = Item<CKXButtonImage>(b.id)) TheSkins().AddBtnImage(button, b.name);
+    }
+    QFont editFont(QString::fromUtf8("宋体"), 9);
+    editFont.setWeight(QFont::Bold);
+    if (auto* page = Item<CKXEdit>(IDC_PAGE_BOX)) {
+        page->SetBorderColor(kEditBorder);
+        page->SetBackColor(kEditBack);
+        page->SetTextColor(kAccentText);
+        page->setFont(editFont);
+    }
+    if (auto* search = Item<CKXEdit>(IDC_SEARCH_BOX)) {
+        search->SetBorderColor(kEditBorder);
+        search->SetBackColor(kEditBack);
+        search->SetTextColor(kSearchText);
+        search->setFont(editFont);
+        search->SetHintText("SEARCHHERE...");
+    }
+    if (auto* total = Item<CKXTransStatic>(IDC_TOTAL)) total->SetTextColor(kAccentText);
+
+    m_pdf = new CPdfCtrl(this);
+    SetControlId(m_pdf, IDC_PDF);
+    m_pdf->setGeometry(DuRect(45, 32, 561, 204));
+    m_pdf->SetSinglePage(!m_twoPage);
+    m_pdf->show();
+    // A search runs over several event-loop turns; Enter in the search box refreshes
+    // once it has landed on its hit.
+    connect(m_pdf, &CPdfCtrl::SearchFinished, this, [this] {
+        if (property("refreshOnSearchEnd").toBool()) {
+            setProperty("refreshOnSearchEnd", false);
+            Refresh();
+        }
+    });
+
+    m_interval = new CSetIntervalDlg(this);
+    m_interval->m_notify = this;
+
+    m_scroll = new CSkinScrollBar(Qt::Vertical, this);
+    SetControlId(m_scroll, IDC_SCROLL);
+    m_scroll->setGeometry(DuRect(689, 25, 9, 228));
+    m_scroll->ReloadBitmap();
+    m_scroll->setRange(0, 0);
+    m_scroll->setPageStep(0);
+    m_scroll->setValue(0);
+    m_scroll->setTracking(false);
+    m_scroll->show();
+    connect(m_scroll, &QAbstractSlider::actionTriggered, this, &CReadWindowDlg::OnScrollAction);
+    connect(m_scroll, &QAbstractSlider::sliderReleased, this, [this] {
+        m_pdf->GoToPage(m_scroll->sliderPosition());
+        Refresh();
+    });
+
+    m_wheelStep = LinesPerNotchToStep(QApplication::wheelScrollLines());
+    qApp->installEventFilter(this);
+    Refresh();
+    return true;
+}
+
+// --- page box and scroll bar -------------------------------------------------
+
+void CReadWindowDlg::RefreshPageInfo(bool withTotal) {
+    const int page = m_pdf->GetCurrentPage();
+    const int count = m_pdf->GetPageCount();
+    if (count != 0) {
+        SetDlgItemText(IDC_PAGE_BOX, std::to_string(page));
+        if (withTotal) SetDlgItemText(IDC_TOTAL, "/ " + std::to_string(count));
+    } else {
+        SetDlgItemText(IDC_PAGE_BOX, "0");
+        SetDlgItemText(IDC_TOTAL, " ");
+    }
+}
+
+void CReadWindowDlg::RefreshScrollBar() {
+    const int count = m_pdf->GetPageCount();
+    const int page = m_pdf->GetCurrentPage();
+    if (count == 0) {
+        m_scroll->setEnabled(false);
+        return;
+    }
+    m_scroll->setEnabled(true);
+    m_scroll->setRange(0, count);
+    m_scroll->setPageStep(1);
+    m_scroll->setValue(page);
+    m_scroll->update();
+}
+
+void CReadWindowDlg::Refresh() {
+    RefreshPageInfo(true);
+    RefreshScrollBar();
+}
+
+void CReadWindowDlg::OnScrollAction(int action) {
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+        case QAbstractSlider::SliderPageStepSub:
+            m_pdf->PreviousPage();
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+        case QAbstractSlider::SliderPageStepAdd:
+            m_pdf->NextPage();
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            m_pdf->FirstPage();
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            m_pdf->LastPage();
+            break;
+        default:
+            return;  // thumb tracking is only passed on
+    }
+    // The bar applies its own step after this signal; setting the value here wins.
+    Refresh();
+}
+
+// --- opening and closing -------------------------------------------------------
+
+void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId) {
+    if (!FileExists(path)) return;
+    m_filePath = path;
+    m_pdf->show();
+    m_pdf->OpenDocument(path);
+    m_pdf->SetSinglePage(!m_twoPage);
+    Refresh();
+
+    CLibrary& library = TheLibrary();
+    m_bookId = bookId;
+    if (m_bookId.empty()) m_bookId = library.FindBookIdByFile(path);
+    m_bookmarkPage.clear();
+    if (m_bookId.empty()) {
+        library.GetFileBookmark(path, m_bookmarkPage);
+    } else {
+        library.GetBookAttribute(m_bookId, "bookmark", m_bookmarkPage);
+        library.SetBookAttribute(m_bookId, "pn", std::to_string(m_pdf->GetPageCount()), 1);
+    }
+    Refresh();
+}
+
+void CReadWindowDlg::CloseIfOpen(const std::string& path) {
+    if (path == m_filePath) CloseBook();
+}
+
+void CReadWindowDlg::CloseBook() {
+    m_pdf->CloseDocument();
+    m_pdf->hide();
+    m_bookmarkPage.clear();
+    m_filePath.clear();
+    m_bookId.clear();
+    Refresh();
+}
+
+// --- commands --------------------------------------------------------------------
+
+bool CReadWindowDlg::OnCommand(int id) {
+    const bool single = m_twoPage == 0;
+    switch (id) {
+        case IDC_SINGLE:
+            if (!single) {
+                m_pdf->SetSinglePage(true);
+                Refresh();
+                m_twoPage = 0;
+            }
+            return true;
+        case IDC_DOUBLE:
+            if (single) {
+                m_pdf->SetSinglePage(false);
+                m_pdf->SetZoom(CPdfCtrl::kFitPage);
+                Refresh();
+                m_twoPage = 1;
+                m_continuous = 0;
+                m_pdf->SetContinuous(false);
+            }
+            return true;
+        case IDC_CONTINUOUS:
+            if (single) {
+                m_continuous = !m_continuous;
+                m_pdf->SetContinuous(m_continuous != 0);
+                Refresh();
+            }
+            return true;
+        case IDC_ZOOM:
+            if (single) ShowMenu(kMenuZoom);
+            return true;
+        case ID_FIT_PAGE:
+        case ID_FIT_WIDTH:
+        case ID_ZOOM_100:
+        case ID_ZOOM_125:
+        case ID_ZOOM_150:
+        case ID_ZOOM_200: {
+            static const std::pair<int, double> zooms[] = {{ID_FIT_PAGE, CPdfCtrl::kFitPage},
+                                                           {ID_FIT_WIDTH, CPdfCtrl::kFitWidth},
+                                                           {ID_ZOOM_100, 100},
+                                                           {ID_ZOOM_125, 125},
+                                                           {ID_ZOOM_150, 150},
+                                                           {ID_ZOOM_200, 200}};
+            if (single) {
+                for (auto [cmd, zoom] : zooms) {
+                    if (cmd == id) m_pdf->SetZoom(zoom);
+                }
+            }
+            return true;
+        }
+        case IDC_PAGES:
+            ShowIntervalPopup();
+            return true;
+        case IDC_COLOR:
+            ShowMenu(kMenuColor);
+            return true;
+        case ID_BACKGROUND_COLOR:
+        case ID_PAGE_COLOR: {
+            std::uint32_t color = 0;
+            if (ChooseColor(color)) {
+                if (id == ID_BACKGROUND_COLOR) {
+                    m_pdf->SetBackgroundColor(color);
+                } else {
+                    m_pdf->SetPageColor(color);
+                }
+            }
+            return true;
+        }
+        case ID_DEFAULT_COLORS:
+            m_pdf->RestoreDefaultColors();
+            return true;
+        case ID_INSERT_BOOKMARK:
+            InsertBookmark();
+            return true;
+        case ID_GOTO_BOOKMARK:
+            if (!m_bookmarkPage.empty()) {
+                m_pdf->GoToPage(std::atoi(m_bookmarkPage.c_str()));
+                Refresh();
+            }
+            return true;
+        case ID_FIRST_PAGE:
+            m_pdf->FirstPage();
+            Refresh();
+            return true;
+        case ID_LAST_PAGE:
+            m_pdf->LastPage();
+            Refresh();
+            return true;
+        case IDC_PREV:
+            m_pdf->PreviousPage();
+            Refresh();
+            return true;
+        case IDC_NEXT:
+            m_pdf->NextPage();
+            Refresh();
+            return true;
+        case IDC_SEARCH:
+            Search(false);
+            return true;
+        case IDC_OPEN: {
+            const std::string path = ChooseOpenFile();
+            if (!path.empty()) OpenBook(path, "");
+            return true;
+        }
+        case IDC_CLOSE:
+            CloseBook();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CReadWindowDlg::InsertBookmark() {
+    const int page = m_pdf->GetCurrentPage();
+    if (page < 1) return;
+    m_bookmarkPage = std::to_string(page);
+    if (m_bookId.empty()) {
+        TheLibrary().SetFileBookmark(m_filePath, m_bookmarkPage, 1);
+    } else {
+        TheLibrary().SetBookAttribute(m_bookId, "bookmark", m_bookmarkPage, 1);
+    }
+}
+
+void CReadWindowDlg::Search(bool refreshAfter) {
+    const std::string text = GetDlgItemText(IDC_SEARCH_BOX);
+    if (text.empty()) return;
+    if (text != m_lastSearch) {
+        m_pdf->FindText(text.c_str());
+        m_lastSearch = text;
+    } else {
+        m_pdf->FindText(nullptr);
+    }
+    if (!refreshAfter) return;
+    Refresh();
+    if (m_pdf->SearchBusy()) setProperty("refreshOnSearchEnd", true);
+}
+
+void CReadWindowDlg::ShowIntervalPopup() {
+    QWidget* button = GetDlgItem(IDC_PAGES);
+    if (!button || !m_interval) return;
+    m_interval->move(button->mapToGlobal(QPoint(0, button->height())));
+    m_interval->show();
+    m_interval->raise();
+    m_interval->activateWindow();
+}
+
+bool CReadWindowDlg::ChooseColor(std::uint32_t& colorRef) {
+    const QColor c = QColorDialog::getColor(QColor(Qt::white), this);
+    if (!c.isValid()) return false;
+    colorRef = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+               (static_cast<std::uint32_t>(c.blue()) << 16);
+    return true;
+}
+
+std::string CReadWindowDlg::ChooseOpenFile() {
+    const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("打开 Adobe PDF 文件"),
+                                                      QString::fromStdString(GetSaveFolder()),
+                                                      QString::fromUtf8("Adobe PDF 文件 (*.pdf)"));
+    return path.toStdString();
+}
+
+int CReadWindowDlg::ShowMenu(int menuId) { return ShowPopupMenu(menuId, this); }
+
+// --- messages and timer ------------------------------------------------------------
+
+bool CReadWindowDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
+                               std::intptr_t& result) {
+    if (msg == kMsgIntervalConfirmed) {
+        OnIntervalConfirmed();
+        return true;
+    }
+    if (msg == kMsgReaderWheel) {
+        OnWheel(static_cast<std::int16_t>(wParam & 0xFFFF));
+        return true;
+    }
+    return CKXDialog::OnMessage(msg, wParam, lParam, result);
+}
+
+void CReadWindowDlg::OnIntervalConfirmed() {
+    KillTimer(kAutoTurnTimer);
+    if (!m_interval || !m_interval->m_enabled) return;
+    long long ms = static_cast<long long>(m_interval->m_seconds) * 1000;
+    if (ms <= 0) ms = 100;
+    SetTimer(kAutoTurnTimer, static_cast<int>(std::min<long long>(ms, INT32_MAX)));
+}
+
+void CReadWindowDlg::OnTimer(int id) {
+    if (id != kAutoTurnTimer) return;
+    m_pdf->NextPage();
+    Refresh();
+}
+
+void CReadWindowDlg::OnWheel(int delta) {
+    if (!m_continuous) {
+        if (delta > 0) {
+            m_pdf->PreviousPage();
+        } else {
+            m_pdf->NextPage();
+        }
+        Refresh();
+        return;
+    }
+    const int before = m_pdf->GetCurrentPage();
+    // Whole steps only; what is left over is not carried to the next message.
+    for (int d = delta; d >= m_wheelStep; d -= m_wheelStep) m_pdf->ScrollStep(true);
+    for (int d = delta; d <= -m_wheelStep; d += m_wheelStep) m_pdf->ScrollStep(false);
+    if (m_pdf->GetCurrentPage() != before) {
+        RefreshPageInfo(false);
+        RefreshScrollBar();
+    }
+}
+
+void CReadWindowDlg::OnSize(int width, int height) {
+    CKXDialog::OnSize(width, height);
+    if (!m_pdf) return;
+    const int s = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_pdf->setGeometry(1, 31, width - s - 2, height - 25);
+    m_scroll->setGeometry(width - s, 31, s, height - 25);
+    QWidget* close = GetDlgItem(IDC_CLOSE);
+    QWidget* open = GetDlgItem(IDC_OPEN);
+    if (close && open) {
+        close->move(width - s - close->width(), close->y());
+        open->move(close->x() - open->width(), open->y());
+    }
+}
+
+// --- keys and clicks, looked at before they reach their target -------------------------
+
+bool CReadWindowDlg::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || !m_pdf || (target != this && !isAncestorOf(target))) return false;
+    if (type == QEvent::KeyPress) {
+        // Only the first delivery: a key ignored by its target travels up to us again.
+        QWidget* focus = target->window()->focusWidget();
+        if (target != (focus ? focus : target->window())) return false;
+        return PreTranslateKey(target, static_cast<QKeyEvent*>(event));
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    // Only where the click lands, not on its way up through the parents.
+    if (target->childAt(mouse->position().toPoint())) return false;
+    PreTranslateMouse(target, mouse);
+    return false;  // clicks always go on to their target
+}
+
+bool CReadWindowDlg::PreTranslateKey(QWidget* target, QKeyEvent* key) {
+    const int id = ControlId(target);
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (id == IDC_PAGE_BOX) {
+                // Text that is not a number gives 0, and the view clamps it.
+                m_pdf->GoToPage(std::atoi(GetDlgItemText(IDC_PAGE_BOX).c_str()));
+                return true;
+            }
+            if (id == IDC_SEARCH_BOX) {
+                Search(true);
+                return true;
+            }
+            return false;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            m_pdf->PreviousPage();
+            Refresh();
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            m_pdf->NextPage();
+            Refresh();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CReadWindowDlg::PreTranslateMouse(QWidget* target, QMouseEvent* mouse) {
+    if (mouse->button() != Qt::LeftButton) return;
+    if (mouse->type() == QEvent::MouseButtonRelease) {
+        if (m_continuous) Refresh();  // the view may have been scrolled by dragging
+        return;
+    }
+    if (m_continuous) {
+        m_pdf->setFocus();
+        return;
+    }
+    const QRect view(m_pdf->mapToGlobal(QPoint(0, 0)), m_pdf->size());
+    if (!view.contains(mouse->globalPosition().toPoint())) return;
+    if (m_twoPage && mouse->position().x() < m_pdf->width() / 2) {
+        m_pdf->PreviousPage();
+    } else {
+        m_pdf->NextPage();
+    }
+    Refresh();
+}
+
+void CReadWindowDlg::contextMenuEvent(QContextMenuEvent* event) {
+    ShowMenu(kMenuBookmark);
+    event->accept();
+}

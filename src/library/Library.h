@@ -71,7 +71,8 @@ public:
                    FileMoveResult* move = nullptr);
     // Files the book under `category` (moving its content); `item` gets its new file and
     // torrent. 1 done; 0 when the book is not found or its content could not be moved
-    // (then nothing changed and `move` says why).
+    // (then nothing changed and `move` says why: a view that drops the row on 0 keeps it
+    // and shows `move.message` instead).
     int MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
                        FileMoveResult* move = nullptr);
     // Deletes the book's content, its companion and its .torrent file, then the record.

@@ -124,8 +124,9 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     const std::string name = BaseName(source);
     newPath = source;
     if (name.empty() || name == "." || name == ".." || IsProtectedFolder(source)) {
-        FileMoveResult r = Failure(EINVAL, source, targetFolder);
+        FileMoveResult r;
         r.hr = E_INVALIDARG;
+        r.message = "移动文件失败！“" + source + "”不是一本书的文件或文件夹，未作任何改动。";
         return r;
     }
     const std::string target = WithTrailingSeparator(targetFolder) + name;

@@ -147,6 +147,11 @@ TEST_F(BookTest, DeleteRemovesContentCompanionTorrentAndRecord) {
     const std::string file = Shelve("d3", "");
     lib.SetBookAttribute("d3", "file", save + "古典哲学/", 1);
     Put(save + "古典哲学/other.pdf", "other book");
+    tag_BookItem item;
+    FileMoveResult move;
+    EXPECT_EQ(lib.MoveBookRecord("d3", "科普教育", item, &move), 0);
+    EXPECT_FALSE(move.ok());
+    EXPECT_FALSE(fs::exists(save + "科普教育/古典哲学"));
     ASSERT_EQ(lib.DeleteBookRecord("d3"), 1);
     EXPECT_EQ(ReadFile(save + "古典哲学/other.pdf"), "other book");
     EXPECT_TRUE(fs::exists(file));

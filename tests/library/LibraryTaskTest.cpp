@@ -106,6 +106,14 @@ TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
     const std::string before = FileText();
     lib.SaveTaskState("nope", 99, "1");
     EXPECT_EQ(FileText(), before);
+
+    // Shelving takes the first of the two as well and leaves the second a task.
+    tag_BookRecord book;
+    ASSERT_EQ(lib.ShelveTask("dup", false, &book), 1);
+    EXPECT_EQ(book.torrent, "t1");
+    const auto left = ReadTaskRecords(lib.Document());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].torrent, "t2");
 }
 
 TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {

@@ -1,6 +1,7 @@
 #include "xml/XmlDocument.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -92,7 +93,10 @@ int CXmlDocument::Save(const std::string& path) {
         if (!m_doc) return 0;
         const std::string& target = path.empty() ? m_source : path;
         if (target.empty()) return 0;
-        return Succeeded(WriteFileAtomic(target, ToText())) ? 1 : 0;
+        // The rewritten file keeps the permissions the user gave the old one.
+        struct stat st {};
+        const unsigned mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+        return Succeeded(WriteFileAtomic(target, ToText(), mode)) ? 1 : 0;
     } catch (...) {
         return 0;
     }

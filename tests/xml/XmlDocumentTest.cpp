@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "xml/XmlDocument.h"
@@ -64,9 +65,13 @@ TEST(XmlDocument, SaveKeepsDeclarationAndContentAndDropsWhitespaceText) {
     CXmlNode task = again.GetRoot().FindChild("list").GetChild(0);
     EXPECT_EQ(task.GetAttribute("bookName"), "红楼梦");
     EXPECT_EQ(task.GetAttribute("author"), "曹雪芹");
-    // Saving again from the reloaded document gives the same bytes.
+    // Saving again from the reloaded document gives the same bytes and keeps the mode.
+    ::chmod(path.c_str(), 0600);
     ASSERT_EQ(again.Save(""), 1);
     EXPECT_EQ(ReadFile(path), text);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(XmlDocument, SaveFailuresGiveZero) {

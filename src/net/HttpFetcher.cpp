@@ -135,6 +135,9 @@ std::size_t CHttpFetcher::OnHeader(char* data, std::size_t size, std::size_t cou
     if (StartsWithNoCase(line, "HTTP/")) {
         f->m_headerLength.clear();
         f->m_headerModified.clear();
+        f->m_headerLocation = false;
+    } else if (StartsWithNoCase(line, "Location:")) {
+        f->m_headerLocation = !HeaderValue(line).empty();
     } else if (StartsWithNoCase(line, "Content-Length:")) {
         f->m_headerLength = HeaderValue(line);
     } else if (StartsWithNoCase(line, "Last-Modified:")) {
@@ -150,10 +153,8 @@ void CHttpFetcher::AcceptHeader(void* easyHandle) {
     CURL* easy = static_cast<CURL*>(easyHandle);
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-    if (code >= 100 && code < 200) return;  // interim answer, the real one follows
-    char* redirect = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect);
-    if (code >= 300 && code < 400 && redirect && *redirect) return;  // curl follows it
+    if (code >= 100 && code < 200) return;                      // interim answer, the real one follows
+    if (code >= 300 && code < 400 && m_headerLocation) return;  // curl follows it
     m_status = static_cast<unsigned>(code);
     if (code != 200 && code != 206) {
         m_refused = true;

@@ -89,4 +89,5 @@ private:
     std::size_t m_notified = 0;
     std::string m_headerLength;
     std::string m_headerModified;
+    bool m_headerLocation = false;
 };

@@ -332,6 +332,10 @@ void DemoSite::Route() {
                            "bytes 0-" + std::to_string(size ? size - 1 : 0) + "/" + std::to_string(size));
         }
         const std::string body = Pattern(size);
+        if (size == 0) {
+            res.set_content(body, kBinary);  // httplib's providers never finish an empty body
+            return;
+        }
         res.set_content_provider(size, kBinary,
                                  [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                      return sink.write(body.data() + offset, length);
@@ -352,6 +356,10 @@ void DemoSite::Route() {
         const std::size_t chunk = std::max<std::size_t>(1, SizeParam(req, "chunk", 1024));
         const auto pause = std::chrono::milliseconds(SizeParam(req, "ms", 100));
         const std::string body = Pattern(size);
+        if (size == 0) {
+            res.set_content(body, kBinary);  // httplib's providers never finish an empty body
+            return;
+        }
         res.set_content_provider(size, kBinary,
                                  [=](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                      std::this_thread::sleep_for(pause);
@@ -367,6 +375,12 @@ void DemoSite::Route() {
     });
     s.Get("/fault/lines", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(req.has_param("text") ? req.get_param_value("text") : "第一行\r\n第二行\r\n", kText);
+    });
+    s.Get("/fault/headers", [](const httplib::Request& req, httplib::Response& res) {
+        // The request headers, one "Name: value" per line, for checks of what a client sends.
+        std::string text;
+        for (const auto& [name, value] : req.headers) text += name + ": " + value + "\n";
+        res.set_content(text, kText);
     });
     s.Get("/fault/garbage.torrent", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("d8:announce3:bad4:infoi1e", kTorrentType);

@@ -1,0 +1,115 @@
+// Link decoding, field split and the local torrent path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "net/SiteLinks.h"
+#include "util/Base64.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string kUrl = "http://127.0.0.1:8808/bt/torrent/123.torrent";
+
+std::string Link(const std::string& payloadText, const std::string& tail = "/") {
+    return "quvo://dl/" + Base64Encode(payloadText) + tail;
+}
+
+TEST(SiteLinksTest, ParsesLinks) {
+    struct Case {
+        std::string link;
+        bool ok;
+        std::string name, author, id, url;
+    } cases[] = {
+        // A browser's trailing "/" is not part of the URL.
+        {Link("长河笔记|:|沈知远|:|123|:|" + kUrl), true, "长河笔记", "沈知远", "123", kUrl},
+        {Link("书|:|作者|:|7|:|" + kUrl, "///"), true, "书", "作者", "7", kUrl},
+        // F4 keeps any further separators.
+        {Link("a|:|b|:|1|:|http://x/y|:|z.torrent"), true, "a", "b", "1", "http://x/y|:|z.torrent"},
+        // "+ " before the payload is skipped.
+        {"quvo://dl/+ " + Base64Encode("a|:|b|:|1|:|" + kUrl), true, "a", "b", "1", kUrl},
+        {Link("a|:|b|:|1"), false, "", "", "", ""},                              // three fields
+        {Link("|:|b|:|1|:|" + kUrl), false, "", "", "", ""},                     // empty name
+        {Link("a|:||:|1|:|" + kUrl), false, "", "", "", ""},                     // empty author
+        {Link("a|:|b|:||:|" + kUrl), false, "", "", "", ""},                     // empty book number
+        {Link("a|:|b|:|1|:|"), false, "", "", "", ""},                           // empty URL
+        {"quvo://dl/!!!!", false, "", "", "", ""},                               // bad base64
+        {"quvo://dl/", false, "", "", "", ""},                                   // empty payload
+        {Link(std::string("a|:|b|:|1|:|\xff\xfe", 14)), false, "", "", "", ""},  // not UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        LinkFields f;
+        EXPECT_EQ(ParseLink(c.link, f), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(f.bookName, c.name);
+        EXPECT_EQ(f.author, c.author);
+        EXPECT_EQ(f.bookId, c.id);
+        EXPECT_EQ(f.torrentUrl, c.url);
+    }
+}
+
+TEST(SiteLinksTest, DecodePayloadStopsAtNul) {
+    EXPECT_EQ(DecodeLinkPayload(Base64Encode(std::string("abc\0def", 7))), "abc");
+    EXPECT_EQ(DecodeLinkPayload(""), "");
+    EXPECT_EQ(DecodeLinkPayload("@@@@"), "");
+}
+
+TEST(SiteLinksTest, SafeFileNames) {
+    struct Case {
+        std::string url, name;
+    } cases[] = {
+        {"http://h/bt/abc.torrent", "abc.torrent"},
+        {"http://h/bt/..%2F..%2Fx.torrent", "%2F%2Fx.torrent"},
+        {"http://h/bt/..\\..\\evil.torrent", "evil.torrent"},
+        {"http://h/bt/a\x01\tb.torrent", "ab.torrent"},
+        {"http://h/bt/..", "download.torrent"},
+        {"http://h/bt/", "download.torrent"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeTorrentFileName(c.url), c.name) << c.url;
+}
+
+// The "(n)" rule: abc.torrent, abc(1).torrent, abc(2).torrent; no extension appends at the end.
+TEST(SiteLinksTest, LocalTorrentPathIsUnique) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    EXPECT_EQ(MakeLocalTorrentPath(folder, "http://h/abc.torrent"), folder + "torrent/abc.torrent");
+    std::filesystem::create_directories(folder + "torrent");
+    WriteFile(folder + "torrent/abc.torrent", "x");
+    WriteFile(folder + "torrent/abc(1).torrent", "x");
+    EXPECT_EQ(MakeLocalTorrentPath(dir.path(), "http://h/abc.torrent"), folder + "torrent/abc(2).torrent");
+    WriteFile(folder + "torrent/book", "x");
+    EXPECT_EQ(MakeLocalTorrentPath(folder, "http://h/book"), folder + "torrent/book(1)");
+    // Whatever the URL says, the path stays inside the torrent folder.
+    const std::string evil = MakeLocalTorrentPath(folder, "http://h/x/..\\..\\..\\etc\\passwd");
+    EXPECT_EQ(evil.rfind(folder + "torrent/", 0), 0u) << evil;
+    EXPECT_EQ(evil.find(".."), std::string::npos) << evil;
+}
+
+TEST(SiteLinksTest, SitePaths) {
+    EXPECT_EQ(BookPagePath("2345"), "/book/2/2345_MjM0NQ==.html");
+    EXPECT_EQ(BookPagePath("123"), "/book/0/123_MTIz.html");
+    EXPECT_EQ(CommentPath("7"), "/comment.php?bID=7");
+    EXPECT_EQ(SearchPath("灯塔"), "/search.php?keyword=%E7%81%AF%E5%A1%94");
+}
+
+TEST(SiteLinksTest, CliDecodesLinks) {
+    TempDir dir;
+    const std::string out = dir / "out.txt";
+    {
+        ChildProcess cli(
+            BinDir() + "/quorvia-cli",
+            {"decode-link", Link("长河笔记|:|沈知远|:|123|:|" + kUrl), "--save-folder", dir.path()}, {}, out);
+        EXPECT_EQ(cli.Wait(std::chrono::seconds(20)), 0);
+    }
+    const std::string text = ReadFile(out);
+    EXPECT_NE(text.find("bookName: 长河笔记\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("bookID: 123\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("localPath: " + dir.path() + "/torrent/123.torrent\n"), std::string::npos) << text;
+    ChildProcess bad(BinDir() + "/quorvia-cli", {"decode-link", Link("a|:|b|:|1")});
+    EXPECT_EQ(bad.Wait(std::chrono::seconds(20)), 1);
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // Reader speed, each figure beside mutool (mupdf-tools) on the same file at the
 // same resolution in the same run. Run by hand under a display:
-//   xvfb-run -a build/bin/bench_reader [pages]
+//   xvfb-run -a build/bin/bench_reader [pages] [folder to keep the PDFs in]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,10 +81,11 @@ public:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
-    testsupport::TempDir dir;
-    const std::string book = dir / "book.pdf";
-    const std::string big = dir / "big.pdf";
-    const std::string small = dir / "small.pdf";
+    testsupport::TempDir temp;
+    const std::string dir = argc > 2 ? std::string(argv[2]) : temp.path();
+    const std::string book = dir + "/book.pdf";
+    const std::string big = dir + "/big.pdf";
+    const std::string small = dir + "/small.pdf";
     MakeBook(book, pages);
     MakeBook(big, 5000);
     MakeBook(small, 10);

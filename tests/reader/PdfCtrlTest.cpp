@@ -355,6 +355,42 @@ TEST_F(PdfCtrlTest, CacheStaysWithinBudget) {
     EXPECT_TRUE(ctrl->IsPageRendered(ctrl->GetCurrentPage() + 1));
 }
 
+// Turns the n-th page object (0-based) of a PDF written by QPdfWriter into an array,
+// keeping every byte offset: PDFium still counts the page but cannot load it.
+void BreakPageObject(const std::string& path, int n) {
+    std::string pdf = testsupport::ReadFile(path);
+    std::size_t at = 0;
+    for (int i = 0; i <= n; ++i) at = pdf.find("<<\n/Type /Page\n", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    pdf.replace(at, 2, "[[");
+    testsupport::WriteFile(path, pdf);
+}
+
+TEST_F(PdfCtrlTest, PageThatFailsToRenderIsBlankPaper) {
+    path = dir / "broken.pdf";
+    readertest::MakePdf(path, 3);
+    BreakPageObject(path, 1);
+    ASSERT_EQ(ctrl->OpenDocument(path), 0);
+    EXPECT_EQ(ctrl->GetPageCount(), 3);
+    ctrl->SetSinglePage(true);
+    ctrl->GoToPage(2);
+    ShowAndWaitRendered();
+    using readertest::kSquareSide;
+    using readertest::kSquareX;
+    using readertest::kSquareY;
+    const double inkX = kSquareX + kSquareSide / 2, inkY = kSquareY + kSquareSide / 2;
+    EXPECT_EQ(QColor(PixelAtPagePoint(2, inkX, inkY)), QColor(Qt::white));
+    ctrl->SetPageColor(0x00C0FFFF);
+    EXPECT_EQ(QColor(PixelAtPagePoint(2, inkX, inkY)), QColor(255, 255, 192));
+    ctrl->NextPage();
+    ShowAndWaitRendered();
+    EXPECT_EQ(QColor(PixelAtPagePoint(3, inkX, inkY)), QColor(Qt::black)) << "the pages around it render";
+    ctrl->FirstPage();  // a search walks over the broken page to the next one
+    EXPECT_TRUE(ctrl->FindText("Page 3"));
+    ASSERT_TRUE(WaitFor([&] { return !ctrl->SearchBusy(); }, 10s, true));
+    EXPECT_EQ(ctrl->HitPage(), 3);
+}
+
 // Closing, reopening and destroying while the worker still renders.
 TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
     Open(120);

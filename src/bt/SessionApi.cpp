@@ -67,6 +67,10 @@ lt::settings_pack BaseSettings(int port, const std::string& address, unsigned fl
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     sp.set_int(lt::settings_pack::hashing_threads, static_cast<int>(cores));
     sp.set_int(lt::settings_pack::aio_threads, static_cast<int>(std::max(4u, cores)));
+    // Outgoing connections use TCP: libtorrent's uTP moved 3-5 MB/s where TCP moved
+    // 60-130 MB/s on the same link (bench/bt). uTP peers can still connect to us.
+    sp.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+    sp.set_bool(lt::settings_pack::enable_incoming_utp, true);
     return sp;
 }
 

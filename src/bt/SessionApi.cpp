@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
+#include <libtorrent/address.hpp>
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/ip_filter.hpp>
 #include <libtorrent/mmap_disk_io.hpp>
 #include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/session.hpp>
@@ -92,6 +94,14 @@ int DLBT_Startup(int port, const wchar_t* bindAddress, unsigned flags, const wch
         params.disk_io_constructor =
             (io && std::string(io) == "mmap") ? lt::mmap_disk_io_constructor : lt::posix_disk_io_constructor;
         auto session = std::make_unique<lt::session>(std::move(params));
+        // The user's speed limits cover peers on the local network too (libtorrent
+        // exempts them by default, which makes a limit look broken on a LAN).
+        lt::ip_filter classes;
+        const std::uint32_t global = 1u << static_cast<std::uint32_t>(lt::session::global_peer_class_id);
+        classes.add_rule(lt::make_address("0.0.0.0"), lt::make_address("255.255.255.255"), global);
+        classes.add_rule(lt::make_address("::"), lt::make_address("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"),
+                         global);
+        session->set_peer_class_filter(classes);
         KernelInstance() = std::make_unique<Kernel>(std::move(session), static_cast<std::uint16_t>(chosen));
     } catch (const std::exception&) {
         return 0;

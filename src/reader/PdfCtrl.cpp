@@ -351,6 +351,12 @@ void CPdfCtrl::IssueRenders() {
         m_worker->Clear();
         return;
     }
+    if (!isVisible()) {
+        // A hidden reader (its tab not chosen, pages turned by the timer) renders
+        // nothing until it is shown again.
+        m_worker->SetJobs(m_doc, m_epoch, {});
+        return;
+    }
     std::vector<int> wanted = VisiblePages();
     const QPoint centre = rect().center();
     std::stable_sort(wanted.begin(), wanted.end(), [&](int a, int b) {
@@ -392,6 +398,11 @@ bool CPdfCtrl::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+void CPdfCtrl::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ScheduleRenders();
 }
 
 void CPdfCtrl::resizeEvent(QResizeEvent* event) {

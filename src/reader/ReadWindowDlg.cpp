@@ -217,6 +217,7 @@ void CReadWindowDlg::OnScrollAction(int action) {
 // --- opening and closing -------------------------------------------------------
 
 void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId) {
+    EnsureInitialised();
     if (!FileExists(path)) return;
     m_filePath = path;
     m_pdf->show();
@@ -242,6 +243,7 @@ void CReadWindowDlg::CloseIfOpen(const std::string& path) {
 }
 
 void CReadWindowDlg::CloseBook() {
+    EnsureInitialised();
     m_pdf->CloseDocument();
     m_pdf->hide();
     m_bookmarkPage.clear();

@@ -339,6 +339,16 @@ TEST_F(PdfCtrlTest, SearchTakesOnePagePerTurn) {
     EXPECT_EQ(ctrl->HitPage(), 40);
 }
 
+TEST_F(PdfCtrlTest, HiddenViewRendersNothingUntilShown) {
+    Open(6);
+    for (int i = 0; i < 3; ++i) ctrl->NextPage();
+    WaitFor([] { return false; }, 200ms, true);
+    EXPECT_EQ(ctrl->CachedPages(), 0);
+    EXPECT_EQ(ctrl->PendingRenders(), 0);
+    ShowAndWaitRendered();
+    EXPECT_TRUE(ctrl->IsPageRendered(ctrl->GetCurrentPage()));
+}
+
 TEST_F(PdfCtrlTest, CacheStaysWithinBudget) {
     Open(30);
     ctrl->SetSinglePage(true);

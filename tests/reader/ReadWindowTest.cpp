@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include "PdfMaker.h"
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include "reader/ReadWindowDlg.h"
 #include "reader/ReaderTemplates.h"
 #include "reader/SetIntervalDlg.h"
+#include "ui/DialogTemplate.h"
 #include "ui/KXEdit.h"
 #include "ui/SkinScrollBar.h"
 #include "xml/XmlDocument.h"
@@ -154,6 +156,27 @@ TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
     EXPECT_EQ(reader->m_filePath, book);
     reader->SendCommand(1095);
     EXPECT_EQ(reader->m_filePath, "");
+}
+
+TEST_F(ReadWindowTest, ResizingPlacesViewScrollBarAndFileButtons) {
+    reader->resize(900, 500);
+    QApplication::processEvents();
+    const int s = reader->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(reader->PdfCtrl()->geometry(), QRect(1, 31, 900 - s - 2, 500 - 25));
+    EXPECT_EQ(reader->ScrollBar()->geometry(), QRect(900 - s, 31, s, 500 - 25));
+    QWidget* close = reader->GetDlgItem(1095);
+    QWidget* open = reader->GetDlgItem(1094);
+    EXPECT_EQ(close->geometry().right() + 1, 900 - s);
+    EXPECT_EQ(open->geometry().right() + 1, close->x());
+    EXPECT_EQ(reader->GetDlgItem(1090)->pos(), QPoint(DuToPxX(303), 0)) << "the rest stays put";
+}
+
+// A reader that was never created still answers its callers.
+TEST(ReadWindowDlg, UsableBeforeCreate) {
+    CReadWindowDlg reader;
+    reader.CloseIfOpen("");
+    reader.SendMessage(kMsgReaderWheel, 120, 0);
+    EXPECT_EQ(reader.GetDlgItemText(1096), "0");
 }
 
 // Two-page ↔ single, fit page on switching, continuous and zoom only in single-page.

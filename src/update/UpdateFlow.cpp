@@ -14,6 +14,11 @@ namespace {
 constexpr std::intptr_t kInstallerCookie = 0;
 constexpr std::intptr_t kSignatureCookie = 1;
 
+std::string TrimLineBreaks(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 CUpdateFlow::CUpdateFlow(IUpdateHost& host, IMessageTarget& fetchOwner)
@@ -31,7 +36,8 @@ void CUpdateFlow::Stop() {
 std::string CUpdateFlow::SetupVersion() { return TheIni().GetString(kConfigSection, "setupVer", "0.0.0.0"); }
 
 void CUpdateFlow::SetSetupVersion(const std::string& version) {
-    TheIni().SetString(kConfigSection, "setupVer", version);
+    // A line break from the version file would split the conf.ini line.
+    TheIni().SetString(kConfigSection, "setupVer", TrimLineBreaks(version));
 }
 
 void CUpdateFlow::OnTimer() {
@@ -66,7 +72,10 @@ void CUpdateFlow::OnVersionFetch(std::uintptr_t wParam, std::intptr_t) {
 
 std::string CUpdateFlow::CheckUpdateNow(bool showNotices) {
     std::string text;
-    if (HttpGetText(SiteUrl(SitePath::kVersionFile), text) != S_OK || text.empty()) {
+    const HRESULT hr = HttpGetText(SiteUrl(SitePath::kVersionFile), text);
+    // The text request ends every line with "\n"; the version is the text without it.
+    text = TrimLineBreaks(text);
+    if (hr != S_OK || text.empty()) {
         if (showNotices) m_host.ShowNotice(kMsgNoticeInfo, kNoticeUnreachable);
         return {};
     }

@@ -26,8 +26,10 @@ int CompareVersions(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return -2;
     const auto pa = SplitDots(a);
     const auto pb = SplitDots(b);
+    // A text with fewer than four parts cannot be compared at all, even when an earlier
+    // part already differs ("2.3" against "2.2.0.1" offers no update).
+    if (pa.size() < 4 || pb.size() < 4) return -2;
     for (std::size_t i = 0; i < 4; ++i) {
-        if (i >= pa.size() || i >= pb.size()) return -2;
         const int x = std::atoi(pa[i].c_str());
         const int y = std::atoi(pb[i].c_str());
         if (x > y) return 1;

@@ -1,0 +1,205 @@
+// The update flow against the demo site: version check, installer download with its
+// signature, notices, and starting only a verified installer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "DemoSiteProcess.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "update/InstallerSignature.h"
+#include "update/UpdateFlow.h"
+#include "update/Version.h"
+#include "util/AppPath.h"
+#include "util/FileSystem.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The program folder is computed once per process: point it at a private folder first.
+class HomeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        m_home = std::make_unique<TempDir>();
+        setenv("QUORVIA_HOME", m_home->path().c_str(), 1);
+        setenv("QUORVIA_SETUP_MARK", (m_home->path() + "/setup-ran").c_str(), 1);
+    }
+    void TearDown() override { m_home.reset(); }
+
+private:
+    std::unique_ptr<TempDir> m_home;
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
+
+struct Notice {
+    unsigned click;
+    std::string body;
+};
+
+class FakeHost : public IUpdateHost {
+public:
+    int ShowNotice(unsigned click, const std::string& body) override {
+        notices[++lastId] = {click, body};
+        ++shown;
+        return lastId;
+    }
+    int UpdateNotice(int id, unsigned click, const std::string& body) override {
+        auto it = notices.find(id);
+        if (it == notices.end()) return 0;
+        it->second = {click, body};
+        ++rewritten;
+        return 1;
+    }
+    bool NoticeExists(int id) override { return notices.count(id) > 0; }
+    void RestartCheckTimer(unsigned ms) override { timerMs = ms; }
+
+    std::map<int, Notice> notices;
+    int lastId = 1000;
+    int shown = 0;
+    int rewritten = 0;
+    unsigned timerMs = 0;
+};
+
+class UpdateFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_site = new DemoSiteProcess(); }
+    static void TearDownTestSuite() {
+        delete s_site;
+        s_site = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_site->ready());
+        TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
+        TheIni().SetString(kConfigSection, kUpdateKeySetting, s_site->PublicKey());
+        TheIni().SetString(kConfigSection, "setupVer", "0.0.0.0");
+        std::filesystem::remove(GetInstallerPath());
+        std::filesystem::remove(GetInstallerSignaturePath());
+        std::filesystem::remove(CIOUti::GetAppPath() + "setup-ran");
+    }
+
+    // Routes the fetchers' posted messages to the flow, as the main window does, until `done`.
+    bool Pump(CUpdateFlow& flow, const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+        return WaitFor(
+            [&] {
+                for (const auto& m : queue.Take()) {
+                    if (m.msg == kMsgVersionFetch) flow.OnVersionFetch(m.wParam, m.lParam);
+                    if (m.msg == kMsgInstallerFetch) flow.OnInstallerFetch(m.wParam, m.lParam);
+                }
+                return done();
+            },
+            timeout);
+    }
+
+    bool HasNotice(unsigned click, const std::string& body) const {
+        for (const auto& [id, n] : host.notices)
+            if (n.click == click && n.body == body) return true;
+        return false;
+    }
+
+    static DemoSiteProcess* s_site;
+    MessageQueue queue;
+    FakeHost host;
+};
+
+DemoSiteProcess* UpdateFlowTest::s_site = nullptr;
+
+// Timer 1 with a newer version: silent download, no progress notices, a new finished notice;
+// a click then starts the verified installer.
+TEST_F(UpdateFlowTest, AutomaticCheckDownloadsAndRunsVerifiedInstaller) {
+    CUpdateFlow flow(host, queue);
+    EXPECT_TRUE(flow.FirstTime());
+    flow.OnTimer();
+    EXPECT_EQ(host.timerMs, kUpdateCheckIntervalMs);
+    EXPECT_FALSE(flow.FirstTime());
+    ASSERT_TRUE(Pump(flow, [&] { return host.shown > 0; }));
+    EXPECT_EQ(flow.PendingVersion(), "");
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_TRUE(HasNotice(kMsgRunInstaller, kNoticeDownloadFinished));
+    EXPECT_EQ(flow.UpdateNoticeId(), host.lastId);
+    EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "1.0.0.2");
+    std::string installer;
+    ASSERT_TRUE(ReadWholeFile(GetInstallerPath(), installer));
+    EXPECT_EQ(installer.rfind("#!/bin/sh", 0), 0u);
+
+    EXPECT_TRUE(flow.OnRunInstaller());
+    EXPECT_TRUE(WaitFor([] { return FileExists(CIOUti::GetAppPath() + "setup-ran"); }, 10s));
+}
+
+// An installer already downloaded for the server's version is offered, not fetched again.
+TEST_F(UpdateFlowTest, ExistingInstallerIsOffered) {
+    WriteFile(GetInstallerPath(), "old");
+    TheIni().SetString(kConfigSection, "setupVer", "1.0.0.2");
+    CUpdateFlow flow(host, queue);
+    flow.OnTimer();
+    ASSERT_TRUE(Pump(flow, [&] { return host.shown > 0; }));
+    EXPECT_TRUE(HasNotice(kMsgRunInstaller, kNoticeInstallerReady));
+    EXPECT_EQ(flow.PendingVersion(), "");
+    EXPECT_EQ(ReadFile(GetInstallerPath()), "old");
+}
+
+// An installer whose signature does not verify with the configured key is never run.
+TEST_F(UpdateFlowTest, BadOrMissingSignatureIsNotRun) {
+    TheIni().SetString(kConfigSection, kUpdateKeySetting, kDefaultUpdateKey);  // not the demo site's key
+    CUpdateFlow flow(host, queue);
+    flow.OnStartDownload("1.0.0.2");
+    ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
+    EXPECT_TRUE(HasNotice(kMsgRunInstaller, kNoticeDownloadFailed));
+    EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "0.0.0.0");
+    EXPECT_FALSE(flow.OnRunInstaller());
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeBadSignature));
+
+    // With the right key but the signature gone: still refused.
+    TheIni().SetString(kConfigSection, kUpdateKeySetting, s_site->PublicKey());
+    std::filesystem::remove(GetInstallerSignaturePath());
+    host.notices.clear();
+    EXPECT_FALSE(flow.OnRunInstaller());
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeBadSignature));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
+}
+
+// The manual path: check, then message 1032 twice while the download runs.
+TEST_F(UpdateFlowTest, ManualDownloadShowsOneProgressNotice) {
+    CUpdateFlow flow(host, queue);
+    const std::string version = flow.CheckUpdateNow(true);
+    EXPECT_EQ(version, "1.0.0.2");
+    EXPECT_EQ(host.shown, 0);
+    flow.OnStartDownload(version);
+    flow.OnStartDownload(version);
+    EXPECT_TRUE(flow.ProgressFlag());
+    EXPECT_EQ(host.shown, 1);
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeDownloadStarted));
+    ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
+    EXPECT_EQ(host.shown, 1);
+    EXPECT_GE(host.rewritten, 2);  // progress, then finished
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_EQ(host.notices.begin()->second.body, kNoticeDownloadFinished);
+    EXPECT_EQ(host.notices.begin()->second.click, kMsgRunInstaller);
+}
+
+TEST_F(UpdateFlowTest, ManualCheckNotices) {
+    CUpdateFlow flow(host, queue);
+    TheIni().SetString(kConfigSection, "siteRoot", "http://127.0.0.1:" + std::to_string(FreeTcpPort()));
+    EXPECT_EQ(flow.CheckUpdateNow(true), "");
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeUnreachable));
+    EXPECT_EQ(flow.CheckUpdateNow(false), "");
+    EXPECT_EQ(host.shown, 1);
+
+    // The automatic check of an unreachable site.
+    flow.OnTimer();
+    ASSERT_TRUE(Pump(flow, [&] { return host.shown == 2; }));
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeCheckFailed));
+
+    DemoSiteProcess current({"--no-seed", "--version-text", "1.0.0.1"});
+    ASSERT_TRUE(current.ready());
+    TheIni().SetString(kConfigSection, "siteRoot", current.Root());
+    EXPECT_EQ(flow.CheckUpdateNow(true), "");
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeUpToDate));
+}
+
+}  // namespace

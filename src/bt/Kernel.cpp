@@ -50,7 +50,7 @@ Kernel::Kernel(std::unique_ptr<lt::session> session, std::uint16_t requestedPort
     m_idxSent = lt::find_metric_idx("net.sent_bytes");
     m_idxDhtNodes = lt::find_metric_idx("dht.dht_nodes");
     m_idxDhtCache = lt::find_metric_idx("dht.dht_node_cache");
-    m_lastStats = Clock::now();
+    m_lastStats = m_lastSaveSweep = Clock::now();
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -117,6 +117,13 @@ void Kernel::Tick() {
     m_session->post_session_stats();
     m_session->post_dht_stats();
     RefreshWanted();
+    // Companions are refreshed now and then, so a crash costs little re-hashing.
+    if (now - m_lastSaveSweep > std::chrono::minutes(5)) {
+        m_lastSaveSweep = now;
+        std::lock_guard lock(mutex);
+        for (auto& [id, d] : downloaders)
+            if (!d->removed && d->handle.is_valid() && d->status.need_save_resume) RequestSave(*d);
+    }
 }
 
 // Peer lists and file progress are costly; they are fetched only for downloaders that

@@ -120,6 +120,7 @@ private:
     bool m_updatePending = false;
     Clock::time_point m_lastTick{};
     Clock::time_point m_lastStats{};
+    Clock::time_point m_lastSaveSweep{};
     std::int64_t m_lastReceived = 0;
     std::int64_t m_lastSent = 0;
     int m_idxReceived = -1;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "bt/TorrentSummary.h"
 #include "cli/CliCommand.h"
@@ -83,8 +84,7 @@ int Download(const std::vector<std::string>& args) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     if (!DLBT_Startup(port, local ? L"127.0.0.1" : nullptr,
-                      local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0,
-                      L"{6F1C2A4E-3B7D-4E59-9A8C-52D0E1F7B3A6}")) {
+                      local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0, kKernelAppId)) {
         std::cerr << "quorvia-cli: download: the kernel did not start\n";
         return 1;
     }

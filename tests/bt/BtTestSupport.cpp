@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "bt/BtKernelStartup.h"
 #include "bt/TorrentSummary.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
@@ -82,9 +83,7 @@ std::string Seeder::Log() const {
 }
 
 void StartQuietKernel() {
-    ASSERT_EQ(DLBT_Startup(0, L"127.0.0.1", DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP,
-                           L"{6F1C2A4E-3B7D-4E59-9A8C-52D0E1F7B3A6}"),
-              1);
+    ASSERT_EQ(DLBT_Startup(0, L"127.0.0.1", DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP, kKernelAppId), 1);
     DLBT_SetPollInterval(100);
 }
 

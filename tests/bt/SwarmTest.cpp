@@ -16,7 +16,14 @@ namespace {
 
 class KernelEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { bttest::StartQuietKernel(); }
+    void SetUp() override {
+        bttest::StartQuietKernel();
+        // What the client's start-up sets; the CLI seeder keeps the defaults, so the
+        // swarm also shows that an encrypting kernel still serves a plain one.
+        DLBT_SetUserAgent(L"DLBT_3.4");
+        DLBT_SetEncryptSetting(1, 0);
+        DLBT_SetEncryptSetting(1, 1);
+    }
     void TearDown() override { DLBT_Shutdown(); }
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new KernelEnvironment);

@@ -6,7 +6,9 @@
 #include "bt/DLBT.h"
 #include "bt/TrackerTiers.h"
 #include "cli/CliCommand.h"
+#include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "util/AppPath.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
 
@@ -48,6 +50,11 @@ int MakeTorrent(const std::vector<std::string>& args) {
     if (!FileExists(source) && !IsUsableFolder(source)) {
         std::cerr << "quorvia-cli: make-torrent: source not found: " << source << "\n";
         return 1;
+    }
+    // The site tracker comes from conf.ini in the program folder, as in the client.
+    if (TheIni().GetFileName().empty()) {
+        TheIni().SetFileName(CIOUti::GetAppPath() + "conf.ini");
+        TheIni().ReadIniFile();
     }
     // Each --tracker is a line of its own, after the lines of the trackers file; the
     // site tracker (from conf.ini or the built-in default) always leads in tier 0.

@@ -159,3 +159,29 @@ TEST(TorrentMaker, ProgressAndCancel) {
               nullptr);
     EXPECT_GE(stop.calls, 1);
 }
+
+// The CLI uses the same tiers: the site tracker of conf.ini first, then the trackers
+// file, then each --tracker.
+TEST(TorrentMakerCli, MakesAndDescribes) {
+    TempDir home, dir;
+    WriteFile(home / "conf.ini", "[CONFIG]\ntrackerUrl=http://site.example/announce\n");
+    WriteFile(dir / "book.pdf", bttest::PatternBytes(300000, 7));
+    WriteFile(dir / "trackers.txt", "http://a/announce|http://b/announce\n\n");
+    const std::map<std::string, std::string> env{{"QUORVIA_HOME", home.path()}};
+    ChildProcess make(
+        BinDir() + "/quorvia-cli",
+        {"make-torrent", dir / "book.pdf", "-o", dir / "book.torrent", "--trackers-file",
+         dir / "trackers.txt", "--tracker", "http://c/announce", "--publisher", "李四", "--comment", "备注"},
+        env, dir / "make.log");
+    ASSERT_EQ(make.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir / "make.log");
+    ChildProcess info(BinDir() + "/quorvia-cli", {"torrent-info", dir / "book.torrent"}, env,
+                      dir / "info.log");
+    ASSERT_EQ(info.Wait(std::chrono::seconds(30)), 0);
+    const std::string out = ReadFile(dir / "info.log");
+    for (const char* line :
+         {"name: book.pdf", "pieces: 2 x 262144 bytes", "publisher: 李四", "comment: 备注",
+          "  300000  book.pdf", "tier 0: http://site.example/announce",
+          "tier 1: http://a/announce\n  tier 1: http://b/announce", "tier 2: http://c/announce"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_NE(out.find("info hash: " + bttest::InfoHashOf(dir / "book.torrent")), std::string::npos);
+}

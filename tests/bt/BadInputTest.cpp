@@ -120,6 +120,12 @@ TEST(BadTorrent, UnwritableSaveFolderIsErrorState) {
     EXPECT_EQ(DLBT_Downloader_Resume(h), -1);
     EXPECT_EQ(DLBT_Downloader_GetState(h), DLBT_STATE_ERROR);
     EXPECT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    // The headless download says so and fails.
+    EXPECT_EQ(
+        RunCli({"download", dir / "t.torrent", "--save", dir / "plainfile/sub", "--local"}, dir / "cli.log"),
+        1);
+    EXPECT_NE(ReadFile(dir / "cli.log").find("save folder cannot be created"), std::string::npos)
+        << ReadFile(dir / "cli.log");
 }
 
 // Unknown handles: every getter says so.

@@ -97,12 +97,14 @@ int main(int argc, char** argv) {
     view.SetSinglePage(true);
     view.show();
     QApplication::processEvents();
+    double openCall = 0;  // OpenDocument alone, of the last run
     auto firstPage = [&](const std::string& file) {
         bool shown = false;
         auto c = QObject::connect(&view, &CPdfCtrl::PageShown, [&](int page) { shown = shown || page == 1; });
         QElapsedTimer t;
         t.start();
         view.OpenDocument(file);
+        openCall = Seconds(t);
         testsupport::WaitFor([&] { return shown; }, 60s, true);
         const double s = Seconds(t);
         QObject::disconnect(c);
@@ -110,8 +112,11 @@ int main(int argc, char** argv) {
     };
     firstPage(small);  // warm up fonts and the display
     const double ours1k = firstPage(book);
+    const double open1k = openCall;
     const double ours5k = firstPage(big);
+    const double open5k = openCall;
     const double oursSmall = firstPage(small);
+    const double openSmall = openCall;
     const int px = view.PageRectInView(1).width();
     const double dpi = px / (595.0 / 72.0);
     const std::string dpiText = std::to_string(static_cast<int>(dpi + 0.5));
@@ -120,10 +125,13 @@ int main(int argc, char** argv) {
     const double mutool5k =
         TimeMutool({"draw", "-q", "-r", dpiText, "-F", "pnm", "-o", "/dev/null", big, "1"});
     std::printf("first page on screen (%s dpi)\n", dpiText.c_str());
-    std::printf("  %5d pages: ours %7.1f ms   mutool draw (process start included) %7.1f ms\n", pages,
-                ours1k * 1e3, mutool1k * 1e3);
-    std::printf("   5000 pages: ours %7.1f ms   mutool draw %7.1f ms\n", ours5k * 1e3, mutool5k * 1e3);
-    std::printf("     10 pages: ours %7.1f ms\n\n", oursSmall * 1e3);
+    std::printf(
+        "  %5d pages: ours %7.1f ms (OpenDocument %6.1f ms)   mutool draw (process start included) %7.1f "
+        "ms\n",
+        pages, ours1k * 1e3, open1k * 1e3, mutool1k * 1e3);
+    std::printf("   5000 pages: ours %7.1f ms (OpenDocument %6.1f ms)   mutool draw %7.1f ms\n", ours5k * 1e3,
+                open5k * 1e3, mutool5k * 1e3);
+    std::printf("     10 pages: ours %7.1f ms (OpenDocument %6.1f ms)\n\n", oursSmall * 1e3, openSmall * 1e3);
 
     // 2. A page turn whose page is already cached (the next page is rendered ahead).
     view.OpenDocument(book);

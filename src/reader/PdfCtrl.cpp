@@ -182,6 +182,18 @@ int CPdfCtrl::HitPage() const { return m_search->Current().page + 1; }
 
 int CPdfCtrl::HitIndex() const { return m_search->Current().index; }
 
+QRect CPdfCtrl::HitRectInView() const {
+    const reader::SearchHit& hit = m_search->Current();
+    if (!m_doc || hit.page < 0 || hit.bounds.empty()) return QRect();
+    const QRect page = PageRectInView(hit.page + 1);
+    if (page.isEmpty()) return QRect();
+    const QSizeF points = hit.pagePoints.isEmpty() ? m_pagePoints[hit.page] : hit.pagePoints;
+    const QTransform toView = PageTransform(page, points);
+    QRectF box;
+    for (const QPolygonF& poly : hit.bounds) box = box.united(toView.map(poly).boundingRect());
+    return box.toAlignedRect().intersected(rect());
+}
+
 void CPdfCtrl::ScrollStep(bool towardsStart) {
     if (!m_doc) return;
     SetScroll(m_scrollX, m_scrollY + (towardsStart ? -1 : 1) * ScrollStepPixels());
@@ -432,13 +444,10 @@ void CPdfCtrl::paintEvent(QPaintEvent* event) {
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         if (hit.page == page - 1 && !hit.bounds.empty()) {
-            QSizeF points = m_doc->pagePointSize(hit.page);
-            if (points.isEmpty()) points = m_pagePoints[hit.page];
-            const QSizeF fitted = points.scaled(QSizeF(r.size()), Qt::KeepAspectRatio);
-            const double s = fitted.width() / points.width();
+            // Painting never asks PDFium: its lock may be held by the render worker.
+            const QSizeF points = hit.pagePoints.isEmpty() ? m_pagePoints[hit.page] : hit.pagePoints;
             p.save();
-            p.translate(r.x() + (r.width() - fitted.width()) / 2, r.y() + (r.height() - fitted.height()) / 2);
-            p.scale(s, s);
+            p.setTransform(PageTransform(r, points), true);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 160, 0, 110));
             for (const QPolygonF& poly : hit.bounds) p.drawPolygon(poly);
@@ -456,6 +465,19 @@ void CPdfCtrl::paintEvent(QPaintEvent* event) {
 
 // --- search and mouse ---------------------------------------------------------
 
+// PDF points of a page to view pixels: the page fitted into its slot, centred, as the
+// render worker draws it.
+QTransform CPdfCtrl::PageTransform(const QRect& slot, const QSizeF& points) {
+    QTransform t;
+    if (points.width() <= 0 || points.height() <= 0 || slot.isEmpty()) return t;
+    const QSizeF fitted = points.scaled(QSizeF(slot.size()), Qt::KeepAspectRatio);
+    const double s = fitted.width() / points.width();
+    t.translate(slot.x() + (slot.width() - fitted.width()) / 2,
+                slot.y() + (slot.height() - fitted.height()) / 2);
+    t.scale(s, s);
+    return t;
+}
+
 void CPdfCtrl::OnSearchFound() {
     const reader::SearchHit& hit = m_search->Current();
     if (!m_doc || hit.page < 0 || hit.page >= m_pageCount) return;
@@ -464,9 +486,9 @@ void CPdfCtrl::OnSearchFound() {
     ShowRow(RowOfCurrent());
     // Bring the hit itself into view when the page is taller than the window.
     if (!hit.bounds.empty()) {
-        const QRect page = PageRectInView(m_current + 1);
-        const double s = page.height() / std::max(1.0, m_pagePoints[m_current].height());
-        const int hitY = page.y() + static_cast<int>(hit.bounds.front().boundingRect().y() * s);
+        const QSizeF points = hit.pagePoints.isEmpty() ? m_pagePoints[hit.page] : hit.pagePoints;
+        const QTransform toView = PageTransform(PageRectInView(m_current + 1), points);
+        const int hitY = static_cast<int>(toView.map(hit.bounds.front()).boundingRect().top());
         if (hitY < 0 || hitY > height() - 20) SetScroll(m_scrollX, m_scrollY + hitY - height() / 3);
     }
     update();

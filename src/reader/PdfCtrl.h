@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QSizeF>
+#include <QTransform>
 #include <QWidget>
 
 #include "reader/PageCache.h"
@@ -88,6 +89,8 @@ public:
     // The hit shown (1-based page, character index); page 0 when there is none.
     int HitPage() const;
     int HitIndex() const;
+    // Where the shown hit is on screen; empty when there is none or it is off screen.
+    QRect HitRectInView() const;
     // Where a page is on screen, in widget pixels; empty when it is not laid out.
     QRect PageRectInView(int page) const;
     // Pages (1-based) on screen right now.
@@ -134,6 +137,7 @@ private:
     void OnSearchFound();
     void ResetView();
     static QColor FromColorRef(std::uint32_t colorRef);
+    static QTransform PageTransform(const QRect& slot, const QSizeF& points);
 
     std::shared_ptr<QPdfDocument> m_doc;
     int m_pageCount = 0;

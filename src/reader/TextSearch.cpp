@@ -72,6 +72,7 @@ void CTextSearch::Step() {
         const QPdfSelection sel = m_doc->getSelectionAtIndex(m_page, at, m_hit.length);
         const auto polys = sel.bounds();
         m_hit.bounds.assign(polys.begin(), polys.end());
+        m_hit.pagePoints = m_doc->pagePointSize(m_page);
         m_scanning = false;
         if (m_queuedNext > 0) {
             --m_queuedNext;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPolygonF>
+#include <QSizeF>
 #include <QString>
 
 class QPdfDocument;
@@ -18,6 +19,7 @@ struct SearchHit {
     int index = 0;  // character index on the page
     int length = 0;
     std::vector<QPolygonF> bounds;  // in PDF points
+    QSizeF pagePoints;              // the hit page's own size
 };
 
 // Finds a text page by page, one page per event-loop turn, so that a long document

@@ -313,6 +313,21 @@ TEST_F(PdfCtrlTest, SearchFindsNextHitAndWraps) {
     const auto first = find("needle");
     EXPECT_EQ(first.first, 2);
     EXPECT_EQ(ctrl->GetCurrentPage(), 2) << "the first hit is shown";
+    // The hit is highlighted where the word is: an orange tint over the paper.
+    const QRect hitRect = ctrl->HitRectInView();
+    ASSERT_FALSE(hitRect.isEmpty());
+    EXPECT_TRUE(ctrl->PageRectInView(2).contains(hitRect));
+    const QImage shot = ctrl->grab().toImage();
+    int tinted = 0;
+    for (int y = hitRect.top(); y <= hitRect.bottom(); ++y) {
+        for (int x = hitRect.left(); x <= hitRect.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.red() - c.blue() > 60) ++tinted;
+        }
+    }
+    EXPECT_GT(tinted, hitRect.width() * hitRect.height() / 6);
+    EXPECT_EQ(QColor(shot.pixel(hitRect.left() - 30, hitRect.center().y())), QColor(Qt::white))
+        << "the paper beside it is not tinted";
     const auto second = find(nullptr);
     EXPECT_EQ(second.first, 5);
     const auto third = find(nullptr);

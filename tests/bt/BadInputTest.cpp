@@ -128,6 +128,23 @@ TEST(BadTorrent, UnwritableSaveFolderIsErrorState) {
         << ReadFile(dir / "cli.log");
 }
 
+// The shelf seeds a book by passing the book's own file as the save path: the kernel
+// finds the data beside it and seeds, without writing a second copy.
+TEST(SavePath, BookFileItselfSeeds) {
+    TempDir dir;
+    CreateDirectoryChain(dir / "shelf");
+    WriteFile(dir / "shelf/book.pdf", bttest::PatternBytes(600000, 11));
+    bttest::MakeTorrentFile(dir / "shelf/book.pdf", dir / "book.torrent", "");
+    DLBT_HANDLE h = Open(dir / "book.torrent", dir / "shelf/book.pdf");
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_SEEDING; }, 20s));
+    wchar_t path[1024];
+    ASSERT_EQ(DLBT_Downloader_GetFilePathName(h, 0, path, 1024, 1), 0);
+    EXPECT_EQ(WideToUtf8(path), dir / "shelf/book.pdf");
+    EXPECT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    EXPECT_TRUE(FileExists(dir / "shelf/book.pdf.dlbt"));
+}
+
 // Unknown handles: every getter says so.
 TEST(BadTorrent, UnknownHandle) {
     DLBT_HANDLE h = reinterpret_cast<DLBT_HANDLE>(0x7777);

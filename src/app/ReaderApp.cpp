@@ -11,12 +11,14 @@
 #include "app/MainDlg.h"
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
+#include "library/Library.h"
 #include "platform/InstanceChannel.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/UrlScheme.h"
 #include "util/AppPath.h"
+#include "web/ResScheme.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ int CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool ins
 }
 
 int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args) {
+    RegisterResScheme();  // the web engine only takes schemes declared before the application exists
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvia");
 
@@ -84,22 +87,23 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     const std::string pendingLink = FileNameArgument(args);
     std::srand(TickCountMs());
 
-    {
-        CMainDlg mainDlg;
-        mainDlg.SetSavedCredentials(savedUser, savedPassword);
-        mainDlg.SetPendingLink(pendingLink);
-        // The window does not exist yet, so the kernel's notice has no owner window.
-        StartBtKernel([](const std::string& caption, const std::string& text) {
-            QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text),
-                                     QMessageBox::Ok);
-        });
-        CInstanceServer server(&mainDlg);
-        server.Listen();
-        mainDlg.DoModal();  // whatever it returns, the shutdown below runs
-        server.SetReceiver(nullptr);
-    }
+    // The main window lives until the routine returns, after the kernel and the library.
+    CMainDlg mainDlg;
+    mainDlg.SetSavedCredentials(savedUser, savedPassword);
+    mainDlg.SetPendingLink(pendingLink);
+    // The window does not exist yet, so the kernel's notice has no owner window.
+    StartBtKernel([](const std::string& caption, const std::string& text) {
+        QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text),
+                                 QMessageBox::Ok);
+    });
+    CInstanceServer server(&mainDlg);
+    server.Listen();
+    mainDlg.DoModal();  // whatever it returns, the shutdown below runs
+    server.SetReceiver(nullptr);
+
     // Fixed order: the main window has ended, then the kernel, then the library, then settings.
     DLBT_Shutdown();
+    if (TheLibrary().IsOpen()) TheLibrary().Close();
     ini.WriteIniFile();
     return 0;
 }

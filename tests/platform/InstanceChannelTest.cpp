@@ -27,7 +27,8 @@ protected:
         env = {{"XDG_RUNTIME_DIR", dir / "run"},
                {"XDG_CONFIG_HOME", dir / "config"},
                {"XDG_DATA_HOME", dir / "data"},
-               {"QUORVIA_HOME", dir / "home"}};
+               {"QUORVIA_HOME", dir / "home"},
+               {"QTWEBENGINE_DISABLE_SANDBOX", "1"}};
         log = dir / "log.txt";
     }
 
@@ -40,8 +41,10 @@ protected:
     }
 
     int RunQuorvia(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 20s) {
-        ChildProcess p(BinDir() + "/quorvia", args, env);
-        return p.Wait(timeout);
+        ChildProcess p(BinDir() + "/quorvia", args, env, dir / "second.log");
+        const int rc = p.Wait(timeout);
+        if (rc != 0) ADD_FAILURE() << "second instance said: " << ReadFile(dir / "second.log");
+        return rc;
     }
 
     bool LogHas(const std::string& line) {

@@ -21,9 +21,9 @@ namespace {
 constexpr int kGap = 8;
 constexpr int kMargin = 8;
 constexpr int kScrollStep = 40;  // a wheel notch is three steps
-// A page image never grows beyond this many device pixels on a side: at 200 %
-// on a large screen a page would otherwise need hundreds of megabytes.
-constexpr int kMaxRenderSide = 8192;
+// A page image never grows beyond this many device pixels on a side (an A4 page
+// then takes at most about 47 MB); beyond it the page is drawn scaled up.
+constexpr int kMaxRenderSide = 4096;
 const QSizeF kA4Points(595, 842);
 
 }  // namespace

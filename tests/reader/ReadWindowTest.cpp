@@ -413,6 +413,13 @@ TEST_F(ReadWindowTest, AutoTurnFromThePopup) {
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->pos(), pages->mapToGlobal(QPoint(0, pages->height())));
 
+    // Under the button again after the window has moved.
+    popup->hide();
+    reader->move(300, 200);
+    QApplication::processEvents();
+    reader->SendCommand(1088);
+    EXPECT_EQ(popup->pos(), pages->mapToGlobal(QPoint(0, pages->height())));
+
     // Checked and confirmed without an interval: a page every 100 ms.
     check->click();
     EXPECT_TRUE(interval->isEnabled());

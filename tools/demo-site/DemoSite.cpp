@@ -318,6 +318,18 @@ void DemoSite::Route() {
         res.set_content(m_tracker.HandleAnnounce(a), "text/plain");
     });
 
+    s.Get("/demo/status", [this](const httplib::Request&, httplib::Response& res) {
+        // One line per seeded book: its info hash and the peers the tracker knows for it.
+        std::string text;
+        for (const auto& hex : m_seeder.InfoHashes()) {
+            std::string raw;
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                raw += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            text += hex + " " + std::to_string(m_tracker.PeerCount(raw)) + "\n";
+        }
+        res.set_content(text, kText);
+    });
+
     // Fault paths for the tests of the client's HTTP code.
     s.Get(R"(/fault/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
         res.status = std::atoi(req.matches[1].str().c_str());

@@ -170,6 +170,12 @@ int main(int argc, char** argv) {
         const double mutool = TimeMutool({"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", book});
         std::printf("every page at 150 dpi (%dx%d), %d pages, %d failed\n", size.width(), size.height(),
                     counter.done, counter.failed);
+        // Where the time goes: PDFium alone (Qt's render call) on the first 50 pages.
+        const int sample = std::min(50, doc->pageCount());
+        QElapsedTimer raw;
+        raw.start();
+        for (int i = 0; i < sample; ++i) doc->render(i, size);
+        std::printf("  of which QPdfDocument::render alone: %.2f ms/page\n", Seconds(raw) * 1e3 / sample);
         std::printf("  ours %.2f ms/page   mutool draw %.2f ms/page   ratio %.2f (goal: at most 1.5)\n",
                     ours * 1e3 / pages, mutool * 1e3 / pages, ours / mutool);
     }

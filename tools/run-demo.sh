@@ -15,7 +15,7 @@ if [ -x "$BUILD_DIR/bin/quorvia-demo-site" ]; then
   trap '[ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null || true' EXIT
 fi
 if [ ! -f "$DEMO_HOME/conf.ini" ]; then
-  printf '[CONFIG]\r\nsiteRoot=http://127.0.0.1:%s\r\ntrackerUrl=http://127.0.0.1:%s/announce\r\nquickReadUrl=http://127.0.0.1:%s/quickread/\r\n' \
+  printf '[CONFIG]\r\nsiteRoot=http://127.0.0.1:%s\r\ntrackerUrl=http://127.0.0.1:%s/announce\r\nquickReadUrl=http://127.0.0.1:%s/quickread/\r\nupdateKey=4ab1641724144c94703720090f51a93a83bb98be68fed018d507afc3b4366676\r\n' \
     "$PORT" "$PORT" "$PORT" > "$DEMO_HOME/conf.ini"
 fi
 export QUORVIA_HOME="$DEMO_HOME"

@@ -28,8 +28,8 @@ const std::vector<DialogTemplate>& BuiltinDialogTemplates() {
          420,
          "悦卷阅读器",
          {
-             {1000, B, 1, 12, 318, 18, "悦卷书城", kStyleNone},
-             {1001, B, 320, 12, 318, 18, "快速阅读", kStyleNone},
+             {1000, B, 1, 19, 318, 11, "悦卷书城", kStyleNone},
+             {1001, B, 320, 19, 318, 11, "快速阅读", kStyleNone},
              {1002, B, 2, 403, 38, 16, "登录", kStyleNone},
              {1003, B, 45, 403, 38, 16, "注册", kStyleNone},
              {1151, L, 90, 406, 36, 10, "User ID:", kStyleNone},

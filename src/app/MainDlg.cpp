@@ -1,13 +1,85 @@
 #include "app/MainDlg.h"
 
-#include <QTimer>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QWheelEvent>
 
-CMainDlg::CMainDlg() {
-    setWindowTitle(QString::fromUtf8("悦卷阅读器"));
-    resize(1000, 700);
+#include "account/Login.h"
+#include "app/AboutDlg.h"
+#include "app/AppIcons.h"
+#include "app/BookShareDlg.h"
+#include "app/TrayIcon.h"
+#include "bt/DLBT.h"
+#include "net/HttpFetcher.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "ui/KXButtonImage.h"
+#include "ui/KXTransStatic.h"
+#include "ui/MenuTemplate.h"
+#include "ui/PopupMenu.h"
+#include "update/NotifyWnd.h"
+#include "update/UpdateFlow.h"
+#include "util/Browser.h"
+#include "util/ResultCodes.h"
+#include "web/HtmlView.h"
+#include "web/QuickReadDlg.h"
+
+namespace {
+constexpr unsigned kMsgTray = 1029;
+constexpr unsigned kMsgLoginFetch = 1034;
+constexpr unsigned kMsgReaderWheel = 1028;
+constexpr int kSysMenuAbout = 16;
+constexpr int kTabTop = 1000, kTabQuick = 1001, kLogin = 1002, kRegister = 1003;
+constexpr int kLabelCaption = 1151, kLabelLogin = 1152;
+}  // namespace
+
+// Notices of the update flow are raised with the main window as their owner.
+class CMainDlg::NoticeOwner : public INoticeOwner {
+public:
+    explicit NoticeOwner(CMainDlg* dlg) : m_dlg(dlg) {}
+    void SendMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+        m_dlg->CKXDialog::SendMessage(msg, wParam, lParam);
+    }
+
+private:
+    CMainDlg* m_dlg;
+};
+
+class CMainDlg::UpdateHost : public IUpdateHost {
+public:
+    explicit UpdateHost(CMainDlg* dlg) : m_dlg(dlg) {}
+    int ShowNotice(unsigned clickMessage, const std::string& body) override {
+        return TheNotifyWnd().ShowNotice(m_dlg->m_noticeOwner.get(), clickMessage, kUpdateNoticeTitle,
+                                         body.c_str(), "");
+    }
+    int UpdateNotice(int id, unsigned clickMessage, const std::string& body) override {
+        return TheNotifyWnd().UpdateNotice(id, clickMessage, body);
+    }
+    bool NoticeExists(int id) override { return TheNotifyWnd().FindNotice(id) != nullptr; }
+    void RestartCheckTimer(unsigned intervalMs) override {
+        m_dlg->SetTimer(kUpdateTimerId, static_cast<int>(intervalMs));
+    }
+
+private:
+    CMainDlg* m_dlg;
+};
+
+CMainDlg::CMainDlg()
+    : CCaptionDlg(102),
+      m_noticeOwner(std::make_unique<NoticeOwner>(this)),
+      m_updateHost(std::make_unique<UpdateHost>(this)),
+      m_loginFetcher(std::make_unique<CHttpFetcher>()),
+      m_update(std::make_unique<CUpdateFlow>(*m_updateHost, *this)) {
+    setWindowIcon(AppIcon(128));
+    setMinimumSize(400, 300);
+    SetCaptionBand(28);
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+    // Fetchers report to this window: they stop before it goes.
+    m_update->Stop();
+    m_loginFetcher->Stop();
+}
 
 void CMainDlg::SetSavedCredentials(const std::string& user, const std::string& password) {
     m_savedUser = user;
@@ -17,24 +89,259 @@ void CMainDlg::SetSavedCredentials(const std::string& user, const std::string& p
 void CMainDlg::SetPendingLink(const std::string& link) { m_pendingLink = link; }
 
 int CMainDlg::DoModal() {
-    QTimer::singleShot(0, this, [this] {
-        if (!m_pendingLink.empty()) HandleLink(std::exchange(m_pendingLink, std::string()));
-    });
-    return exec();
+    const int result = CCaptionDlg::DoModal();
+    if (m_tray) m_tray->Remove();
+    return result;
+}
+
+bool CMainDlg::OnInitDialog() {
+    CCaptionDlg::OnInitDialog();
+    // The system menu's about entry lives on the caption band's context menu.
+    SetRgnImage("Frame");
+    const std::pair<int, const char*> skins[] = {{kTabTop, "FrameTopA"},
+                                                 {kTabQuick, "FrameTopB"},
+                                                 {kLogin, "Main_login"},
+                                                 {kRegister, "Main_register"}};
+    for (auto [id, skin] : skins) {
+        if (auto* b = Item<CKXButtonImage>(id)) TheSkins().AddBtnImage(b, skin);
+    }
+    LoadDefaultSkin();
+
+    m_footer = new CKXHtmlView(this, QRect(0, 0, 100, 23), 1123);
+    m_footer->SetHideUntilLoaded(true);
+    m_footer->LoadPage(SiteUrl("/bt/foot_ad.htm"));
+
+    const QRect panels(2, 46, width() - 4, height() - 71);
+    m_container = new CBookShareDlg();
+    m_container->Create(this);
+    m_container->setGeometry(panels);
+    m_quickRead = new CQuickReadDlg();
+    m_quickRead->Create(this);
+    m_quickRead->setGeometry(panels);
+    AddResizeCtrl(0, 0, 0, 0, m_container);
+    AddResizeCtrl(0, 0, 0, 0, m_quickRead);
+
+    if (auto* caption = Item<CKXTransStatic>(kLabelCaption)) {
+        caption->SetTextColor(QColor(76, 76, 76));
+        caption->SetTextFont(QString(), 8, 700);
+    }
+    if (auto* status = Item<CKXTransStatic>(kLabelLogin)) status->SetTextColor(QColor(92, 92, 92));
+
+    m_tray = new CTrayIcon(this);
+    m_tray->Add();
+    SetHideOnClose(TheIni().GetInt(kConfigSection, "directClose", 0) == 0);
+    ToggleMaximize();
+    SendCommand(kTabTop);
+
+    if (QWidget* login = GetDlgItem(kLogin)) {
+        login->setGeometry(login->x(), height() - 25, 57, 24);
+        if (QWidget* reg = GetDlgItem(kRegister))
+            reg->setGeometry(login->x() + login->width() + 8, height() - 25, 57, 24);
+    }
+    StartAutoLogin();
+    if (!m_pendingLink.empty()) HandleLink(std::exchange(m_pendingLink, std::string()));
+    SetTimer(kUpdateTimerId, static_cast<int>(kUpdateFirstCheckMs));
+    SetTimer(2, 1);
+    TheNotifyWnd().LoadBackground(144);
+    return true;
+}
+
+void CMainDlg::LayoutTabButtons(int width) {
+    const int a = (width - 2) / 2;
+    if (QWidget* top = GetDlgItem(kTabTop)) top->setGeometry(2, top->y(), a - 2, top->height());
+    if (QWidget* quick = GetDlgItem(kTabQuick)) quick->setGeometry(a - 1, quick->y(), a - 1, quick->height());
+}
+
+void CMainDlg::OnSize(int width, int height) {
+    CCaptionDlg::OnSize(width, height);
+    if (!GetDlgItem(kTabTop)) return;
+    LayoutTabButtons(width);
+    for (int id : {kLabelCaption, kLabelLogin}) {
+        if (QWidget* label = GetDlgItem(id)) label->move(label->x(), height - 8 - label->height());
+    }
+    QWidget* login = GetDlgItem(kLogin);
+    if (login) {
+        login->setGeometry(login->x(), height - 25, login->width(), 24);
+        if (QWidget* reg = GetDlgItem(kRegister))
+            reg->setGeometry(login->x() + login->width() + 8, height - 25, 57, 24);
+    }
+    if (m_footer) {
+        const QWidget* status = GetDlgItem(kLabelLogin);
+        const int left = status ? status->x() + status->width() : 0;
+        m_footer->setGeometry(left, height - 23, std::max(0, width - 20 - left), 21);
+    }
+}
+
+void CMainDlg::OnTimer(int id) {
+    if (id == static_cast<int>(kUpdateTimerId)) {
+        m_update->OnTimer();
+    } else if (id == 2) {
+        KillTimer(2);
+        LayoutTabButtons(MaximizedSize().width());
+    }
+}
+
+void CMainDlg::SelectTab(bool bookShare) {
+    auto* top = Item<CKXButtonImage>(kTabTop);
+    auto* quick = Item<CKXButtonImage>(kTabQuick);
+    if (top) top->SetDefButtons(bookShare ? 1 : 0, 1, 0, 1);
+    if (quick) quick->SetDefButtons(bookShare ? 0 : 1, 1, 0, 1);
+    if (m_container) m_container->setVisible(bookShare);
+    if (m_quickRead) m_quickRead->setVisible(!bookShare);
+    if (top) top->repaint();
+}
+
+void CMainDlg::ShowMainWindow() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+bool CMainDlg::OnCommand(int id) {
+    switch (id) {
+        case kCmdShowMainWindow:
+            ShowMainWindow();
+            return true;
+        case 32824:
+        case kSysMenuAbout:
+            OpenAbout();
+            return true;
+        case 32825:
+            OpenInBrowser(SiteUrl("/index.html"));
+            return true;
+        case kCmdExitApp:
+            ExitSequence();
+            return true;
+        case kTabTop:
+        case kTabQuick:
+            SelectTab(id == kTabTop);
+            return true;
+        case kLogin:
+            RunLoginDialog();
+            return true;
+        case kRegister:
+            OpenInBrowser(SiteUrl("/register.html"));
+            return true;
+        default:
+            return CCaptionDlg::OnCommand(id);
+    }
+}
+
+bool CMainDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) {
+    switch (msg) {
+        case kMsgTray:
+            if (lParam == WM_LBUTTONDBLCLK) {
+                ShowMainWindow();
+            } else if (lParam == WM_RBUTTONDOWN) {
+                activateWindow();
+                ShowPopupMenu(140, this);
+            }
+            return true;
+        case kMsgRunInstaller:
+            m_update->OnRunInstaller();
+            return true;
+        case kMsgInstallerFetch:
+            m_update->OnInstallerFetch(wParam, lParam);
+            return true;
+        case kMsgStartDownload:
+            // wParam: the version text, NUL-terminated, valid during the call.
+            if (wParam) m_update->OnStartDownload(reinterpret_cast<const char*>(wParam));
+            return true;
+        case kMsgNoticeInfo:
+            return true;
+        case kMsgLoginFetch:
+            OnLoginFetch(wParam);
+            return true;
+        case kMsgVersionFetch:
+            m_update->OnVersionFetch(wParam, lParam);
+            return true;
+        default:
+            return CCaptionDlg::OnMessage(msg, wParam, lParam, result);
+    }
 }
 
 void CMainDlg::OnCopyData(unsigned long code, const std::string& data) {
     if (code == kCopyDataLink) HandleLink(data.substr(0, data.find('\0')));
 }
 
-void CMainDlg::OnInstanceCommand(int id) {
-    if (id == kCmdShowMainWindow) {
-        showNormal();
-        raise();
-        activateWindow();
-    } else if (id == kCmdExitApp) {
-        done(0);
+void CMainDlg::OnInstanceCommand(int id) { SendCommand(id); }
+
+void CMainDlg::HandleLink(const std::string&) {}
+
+bool CMainDlg::CanClose() {
+    // Releasing the downloads comes with the download manager page; the kernel is told in any case.
+    DLBT_PreShutdown();
+    return true;
+}
+
+void CMainDlg::ExitSequence() {
+    if (m_ended) return;
+    m_update->Stop();
+    m_loginFetcher->Stop();
+    CanClose();
+    m_ended = true;
+    EndDialog(IDOK);
+}
+
+void CMainDlg::OnOK() {}  // Enter never ends the main window
+
+void CMainDlg::OnCancel() { SendCommand(kCloseId); }  // Esc acts as the close button
+
+void CMainDlg::StartAutoLogin() {
+    if (m_savedUser.empty() || TheIni().GetInt(kConfigSection, "autoLogin", 0) != 1) {
+        SetDlgItemText(kLabelLogin, "未登录");
+        return;
+    }
+    SetDlgItemText(kLabelLogin, "正在登录...");
+    m_loginFetcher->Fetch(this, kMsgLoginFetch, BuildLoginUrl(m_savedUser, m_savedPassword), "", 0, 0);
+}
+
+void CMainDlg::OnLoginFetch(std::uintptr_t wParam) {
+    switch (FetchCodeOf(wParam)) {
+        case FETCH_FAILED:
+            SetDlgItemText(kLabelLogin, "自动登录失败");
+            break;
+        case FETCH_DONE:
+            if (IsLoginSuccess(m_loginFetcher->GetBodyText())) {
+                SetLoggedIn(m_savedUser, m_savedPassword);
+                ShowLoggedIn(m_savedUser);
+            } else {
+                SetDlgItemText(kLabelLogin, "自动登录失败");
+            }
+            break;
+        default:
+            break;
     }
 }
 
-void CMainDlg::HandleLink(const std::string&) {}
+void CMainDlg::ShowLoggedIn(const std::string& user) {
+    if (QWidget* w = GetDlgItem(kLogin)) w->hide();
+    if (QWidget* w = GetDlgItem(kRegister)) w->hide();
+    SetDlgItemText(kLabelLogin, user);
+}
+
+bool CMainDlg::RunLoginDialog() { return false; }
+
+std::string CMainDlg::LoginStatus() const { return GetDlgItemText(kLabelLogin); }
+
+void CMainDlg::OpenAbout() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+void CMainDlg::wheelEvent(QWheelEvent* e) {
+    if (m_container && m_container->IsReaderPageVisible()) {
+        const auto distance = static_cast<std::int16_t>(e->angleDelta().y());
+        m_container->ReaderPage()->SendMessage(
+            kMsgReaderWheel, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(distance)), 0);
+    }
+    CCaptionDlg::wheelEvent(e);
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* e) {
+    const char* about = LoadResString(101);
+    if (e->pos().y() >= CaptionBand() || !about || !*about) return;
+    QMenu menu(this);
+    QAction* item = menu.addAction(QString::fromUtf8(about));
+    if (menu.exec(e->globalPos()) == item) SendCommand(kSysMenuAbout);
+}

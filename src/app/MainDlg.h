@@ -1,29 +1,89 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include <QDialog>
-
 #include "platform/InstanceRequests.h"
+#include "ui/CaptionDlg.h"
 
-// The main window (dialog 102). For now an empty window that already answers the
-// requests of a second instance; the skinned main window replaces it.
-class CMainDlg : public QDialog, public IInstanceRequestReceiver {
+class CBookShareDlg;
+class CQuickReadDlg;
+class CKXHtmlView;
+class CTrayIcon;
+class CHttpFetcher;
+class CUpdateFlow;
+
+// The main window (dialog 102): the book-share and speed-reading tabs, the login
+// status along the bottom with the footer web strip, the tray icon, the update flow
+// and the automatic login. Start-up runs it modally; when it ends the program ends.
+class CMainDlg : public CCaptionDlg, public IInstanceRequestReceiver {
     Q_OBJECT
 public:
     CMainDlg();
     ~CMainDlg() override;
 
     void SetSavedCredentials(const std::string& user, const std::string& password);
+    // Handled once after initialisation, then emptied.
     void SetPendingLink(const std::string& link);
-    int DoModal();
+    int DoModal() override;
 
+    // A second instance's requests: 1025 carries a link, 32823 shows, 32826 exits.
     void OnCopyData(unsigned long code, const std::string& data) override;
     void OnInstanceCommand(int id) override;
 
-    // Decoding and downloading a link arrive with the download manager; until then it is ignored.
-    void HandleLink(const std::string& link);
+    // Decoding and downloading a link come with the download manager; until then a
+    // forwarded link is ignored.
+    virtual void HandleLink(const std::string& link);
+
+    bool CanClose() override;
+
+    CBookShareDlg* Container() const { return m_container; }
+    CQuickReadDlg* QuickRead() const { return m_quickRead; }
+    CKXHtmlView* FooterView() const { return m_footer; }
+    CTrayIcon* Tray() const { return m_tray; }
+    const std::string& PendingLink() const { return m_pendingLink; }
+    // The login label's text.
+    std::string LoginStatus() const;
+
+    // Places the two tab buttons for a client width of `width`.
+    void LayoutTabButtons(int width);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id) override;
+    bool OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+    void OnTimer(int id) override;
+    void OnSize(int width, int height) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void wheelEvent(QWheelEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    std::string m_savedUser, m_savedPassword, m_pendingLink;
+    class UpdateHost;
+    class NoticeOwner;
+
+    void SelectTab(bool bookShare);
+    void ShowMainWindow();
+    void ExitSequence();
+    void StartAutoLogin();
+    void OnLoginFetch(std::uintptr_t wParam);
+    void ShowLoggedIn(const std::string& user);
+    // The login dialog (103) comes with the account subsystem; false while it is absent.
+    bool RunLoginDialog();
+    void OpenAbout();
+
+    std::string m_savedUser;
+    std::string m_savedPassword;
+    std::string m_pendingLink;
+    CBookShareDlg* m_container = nullptr;
+    CQuickReadDlg* m_quickRead = nullptr;
+    CKXHtmlView* m_footer = nullptr;
+    CTrayIcon* m_tray = nullptr;
+    std::unique_ptr<NoticeOwner> m_noticeOwner;
+    std::unique_ptr<UpdateHost> m_updateHost;
+    std::unique_ptr<CHttpFetcher> m_loginFetcher;
+    std::unique_ptr<CUpdateFlow> m_update;
+    int m_updateNoticeId = -1;
+    bool m_ended = false;
 };

@@ -49,6 +49,14 @@ void CKXButtonImage::paintEvent(QPaintEvent*) {
         const int fw = m_image.pixmap.width() / m_image.frames;
         DrawNinePatch(p, rect(), m_image.pixmap, QRect(index * fw, 0, fw, m_image.pixmap.height()),
                       m_image.borders);
+        if (m_image.drawText) {
+            p.setPen(f == kSelected || f == kPressed ? QColor(Qt::white)
+                                                     : (f == kDisabled ? QColor(Qt::gray) : kx::kCheckText));
+            QFont font = p.font();
+            font.setBold(f == kSelected);
+            p.setFont(font);
+            p.drawText(rect(), Qt::AlignCenter, text());
+        }
         return;
     }
     // Fallback: a framed button in the program's palette with its own text.

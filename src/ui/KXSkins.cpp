@@ -62,6 +62,8 @@ void CKXSkins::ReadMetrics() {
         if (!(ls >> name >> m.frames >> l >> t >> r >> b) || name.empty() || name[0] == '#') continue;
         m.frames = std::max(1, m.frames);
         m.borders = QMargins(std::max(0, l), std::max(0, t), std::max(0, r), std::max(0, b));
+        int text = 0;
+        m.drawText = (ls >> text) && text != 0;
         m_metrics[name] = m;
     }
 }

@@ -28,12 +28,13 @@ struct SkinImage {
     QPixmap pixmap;
     int frames = 1;
     QMargins borders;
+    bool drawText = false;  // the picture has no caption: the control draws its own text
     bool IsNull() const { return pixmap.isNull(); }
 };
 
 // The process-wide skin manager. Images live in <skins folder><skin name>/Sys/ as
 // "<name>.bmp"; "skin.txt" there gives each image's frame count and borders
-// (lines: name frames left top right bottom).
+// (lines: name frames left top right bottom [text]).
 class CKXSkins {
 public:
     void AddBtnImage(ISkinItem* button, const std::string& name);

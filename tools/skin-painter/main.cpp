@@ -37,8 +37,10 @@ bool Save(const QImage& img, const QString& path) {
     return true;
 }
 
-void Index(const std::string& name, int frames, int l, int t, int r, int b) {
-    g_index << name << ' ' << frames << ' ' << l << ' ' << t << ' ' << r << ' ' << b << '\n';
+void Index(const std::string& name, int frames, int l, int t, int r, int b, int ownText = 0) {
+    g_index << name << ' ' << frames << ' ' << l << ' ' << t << ' ' << r << ' ' << b;
+    if (ownText) g_index << " 1";
+    g_index << '\n';
 }
 
 void RoundedFill(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, const QColor& edge,
@@ -54,7 +56,8 @@ void RoundedFill(QPainter& p, const QRectF& r, const QColor& top, const QColor& 
 }
 
 // Five frames: normal, hover, pressed, disabled, selected.
-void Button(const std::string& name, int w, int h, const QString& caption, int border = 4) {
+void Button(const std::string& name, int w, int h, const QString& caption, int border = 4,
+            bool ownText = false) {
     QImage img(w * 5, h, QImage::Format_RGB32);
     img.fill(kBack);
     QPainter p(&img);
@@ -80,14 +83,14 @@ void Button(const std::string& name, int w, int h, const QString& caption, int b
             p.drawRect(QRectF(i * w + 4.5, 4.5, w - 9, h - 9));
         } else if (caption == QLatin1String("min")) {
             p.drawLine(QPointF(i * w + 4, h - 6), QPointF(i * w + w - 4, h - 6));
-        } else {
+        } else if (!ownText) {
             p.setFont(Font(std::max(11, std::min(14, h - 8)), i == 4));
             p.drawText(r, Qt::AlignCenter, caption);
         }
     }
     p.end();
     if (Save(img, g_sys + QString::fromStdString(name) + ".bmp"))
-        Index(name, 5, border, border, border, border);
+        Index(name, 5, border, border, border, border, ownText ? 1 : 0);
 }
 
 // A window background: caption band, light body, frame; corners kept when stretched.
@@ -120,6 +123,35 @@ void Background(const std::string& name, int band, const QString& title, int foo
     p.end();
     if (Save(img, g_sys + QString::fromStdString(name) + ".bmp"))
         Index(name, 1, left, std::max(band, 8), right, std::max(footer, 8));
+}
+
+// The about box shows this picture as it is (300 x 180, the dialog's own size).
+void AboutPicture() {
+    QImage img(300, 180, QImage::Format_RGB32);
+    img.fill(kBack);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 28);
+    g.setColorAt(0, QColor(0x64, 0xD0, 0xF6));
+    g.setColorAt(1, kAccent);
+    p.fillRect(0, 0, 300, 28, g);
+    p.setPen(Qt::white);
+    p.setFont(Font(13, true));
+    p.drawText(QRect(10, 0, 200, 28), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("关于悦卷阅读器"));
+    RoundedFill(p, QRectF(24, 48, 48, 48), QColor(0x64, 0xD0, 0xF6), kAccent, kDeep, 8);
+    p.setPen(Qt::white);
+    p.setFont(Font(30, true));
+    p.drawText(QRectF(24, 48, 48, 48), Qt::AlignCenter, QStringLiteral("悦"));
+    p.setPen(kDeep);
+    p.setFont(Font(18, true));
+    p.drawText(QRect(88, 46, 200, 26), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("悦卷阅读器"));
+    p.setFont(Font(12));
+    p.drawText(QRect(88, 72, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("版本 1.0.0.1"));
+    p.drawText(QRect(88, 92, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("悦卷网 版权所有"));
+    p.setPen(kFrame);
+    p.drawRect(0, 0, 299, 179);
+    p.end();
+    if (Save(img, g_sys + "About.bmp")) Index("About", 1, 0, 0, 0, 0);
 }
 
 void Stretch(const std::string& name, int w, int h, const QColor& a, const QColor& b, bool vertical,
@@ -296,8 +328,6 @@ int main(int argc, char** argv) {
         int w, h;
         const char* text;
     } const buttons[] = {
-        {"FrameTopA", 160, 27, "悦卷书城"},
-        {"FrameTopB", 160, 27, "快速阅读"},
         {"Main_login", 57, 24, "登录"},
         {"Main_register", 57, 24, "注册"},
         {"home", 81, 32, "首页"},
@@ -345,9 +375,12 @@ int main(int argc, char** argv) {
         {"SR_TopRight", 60, 21, "帮助"},
     };
     for (const Caption& b : buttons) Button(b.name, b.w, b.h, QString::fromUtf8(b.text));
+    // The tab buttons stretch across the window: the button draws its caption itself.
+    Button("FrameTopA", 160, 17, QString(), 6, true);
+    Button("FrameTopB", 160, 17, QString(), 6, true);
 
     Background("Frame", 46, QStringLiteral("悦卷阅读器"), 30);
-    Background("About", 28, QStringLiteral("关于悦卷阅读器"));
+    AboutPicture();
     Background("Login", 28, QStringLiteral("用户登录"));
     Background("DownSave", 28, QStringLiteral("下载图书"));
     for (const char* name : {"BookShare", "ReadMngr", "ReadWindow", "ShareRes", "Shareres", "shareResSeed"})

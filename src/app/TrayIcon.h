@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include <QObject>
+
+class QSystemTrayIcon;
+class CKXDialog;
+
+// The tray icon of the main window: icon 139, tip "悦卷网下载器". A double click and a
+// right click reach the owner as message 1029 with lParam WM_LBUTTONDBLCLK or
+// WM_RBUTTONDOWN. Qt's tray icon registers itself again when the tray host restarts,
+// which is what the "TaskbarCreated" message is for elsewhere.
+class CTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    static constexpr unsigned kCallbackMessage = 1029;
+
+    explicit CTrayIcon(CKXDialog* owner);
+    ~CTrayIcon() override;
+
+    void Add();
+    void Remove();
+    bool IsAdded() const { return m_added; }
+    std::string Tip() const;
+
+private:
+    CKXDialog* m_owner;
+    QSystemTrayIcon* m_icon;
+    bool m_added = false;
+};

@@ -1,0 +1,254 @@
+// The main window driven by control ids: layout, tabs and pages, closing to the tray
+// and the exit sequence, the tray menu, a second instance's requests and the wheel.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "TestSupport.h"
+#include "app/BookShareDlg.h"
+#include "app/MainDlg.h"
+#include "app/TrayIcon.h"
+#include "platform/InstanceChannel.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "ui/KXButtonImage.h"
+#include "util/ResultCodes.h"
+#include "web/HtmlView.h"
+#include "web/QuickReadDlg.h"
+#include "web/ResScheme.h"
+
+using namespace std::chrono_literals;
+using testsupport::WaitFor;
+
+namespace {
+
+// Records what reaches the reader page.
+class ProbeReader : public CKXDialog {
+public:
+    ProbeReader() : CKXDialog(106) { last = this; }
+    static inline ProbeReader* last = nullptr;
+    std::vector<std::intptr_t> wheel;
+
+protected:
+    bool OnMessage(unsigned msg, std::uintptr_t w, std::intptr_t, std::intptr_t&) override {
+        if (msg != 1028) return false;
+        wheel.push_back(static_cast<std::intptr_t>(w));
+        return true;
+    }
+};
+
+class TestMainDlg : public CMainDlg {
+public:
+    using CKXDialog::EnsureInitialised;
+    std::vector<std::string> links;
+    void HandleLink(const std::string& link) override { links.push_back(link); }
+};
+
+class MainDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No site: every view fails fast on 127.0.0.1.
+        const std::string dead = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort());
+        TheIni().SetString(kConfigSection, "siteRoot", dead);
+        TheIni().SetString(kConfigSection, "quickReadUrl", dead + "/quickread/");
+        TheIni().SetInt(kConfigSection, "directClose", 0);
+        CBookShareDlg::RegisterPageFactory(106, [] { return new ProbeReader(); });
+    }
+    QRect Geo(CKXDialog& d, int id) { return d.GetDlgItem(id)->geometry(); }
+};
+
+// Runs `steps` once the modal loop is running, then returns DoModal's result.
+int RunModal(TestMainDlg& dlg, std::function<void()> steps) {
+    QTimer::singleShot(0, &dlg, std::move(steps));
+    return dlg.DoModal();
+}
+
+}  // namespace
+
+TEST_F(MainDlgTest, StartsMaximisedAndLaysOutByTheClientSize) {
+    TestMainDlg dlg;
+    dlg.EnsureInitialised();
+    dlg.show();
+    const QSize avail = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(dlg.size(), avail);
+    EXPECT_EQ(dlg.WindowState(), 3);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("悦卷阅读器"));
+    EXPECT_EQ(dlg.LoginStatus(), "未登录");
+    EXPECT_TRUE(dlg.HideOnClose());
+    EXPECT_TRUE(dlg.Tray()->IsAdded());
+    EXPECT_EQ(dlg.Tray()->Tip(), "悦卷网下载器");
+
+    dlg.resize(1000, 700);
+    EXPECT_EQ(Geo(dlg, 1000).x(), 2);
+    EXPECT_EQ(Geo(dlg, 1000).width(), 497);
+    EXPECT_EQ(Geo(dlg, 1001).x(), 498);
+    EXPECT_EQ(Geo(dlg, 1001).width(), 498);
+    EXPECT_EQ(Geo(dlg, 1002).y(), 700 - 25);
+    EXPECT_EQ(Geo(dlg, 1002).size(), QSize(57, 24));
+    EXPECT_EQ(Geo(dlg, 1003).x(), Geo(dlg, 1002).x() + 57 + 8);
+    EXPECT_EQ(Geo(dlg, 1152).y() + Geo(dlg, 1152).height(), 700 - 8);
+    const QRect footer = dlg.FooterView()->geometry();
+    EXPECT_EQ(footer.x(), Geo(dlg, 1152).x() + Geo(dlg, 1152).width());
+    EXPECT_EQ(footer.x() + footer.width(), 1000 - 20);
+    EXPECT_EQ(footer.y(), 700 - 23);
+    EXPECT_EQ(footer.height(), 21);
+    EXPECT_EQ(dlg.Container()->geometry(), QRect(2, 46, 996, 629));
+    // Caption buttons of the main window, and its 28-pixel band.
+    EXPECT_EQ(Geo(dlg, 1924).topLeft(), QPoint(1000 - 19, 6));
+    EXPECT_EQ(Geo(dlg, 1926).topLeft(), QPoint(1000 - 53, 6));
+    EXPECT_EQ(dlg.CaptionBand(), 28);
+    // Timer 2 lays the tabs out for the maximised width once.
+    dlg.SendMessage(0, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !dlg.HasTimer(2); }, 5s, true));
+}
+
+TEST_F(MainDlgTest, TabsAndPagesShowOneViewAtATime) {
+    TestMainDlg dlg;
+    dlg.EnsureInitialised();
+    dlg.show();
+    CBookShareDlg* c = dlg.Container();
+    EXPECT_TRUE(dlg.Item<CKXButtonImage>(1000)->IsSelected());
+    EXPECT_FALSE(c->isHidden());
+    EXPECT_TRUE(dlg.QuickRead()->isHidden());
+    dlg.SendCommand(1001);
+    EXPECT_TRUE(c->isHidden());
+    EXPECT_FALSE(dlg.QuickRead()->isHidden());
+    EXPECT_TRUE(dlg.Item<CKXButtonImage>(1001)->IsSelected());
+    EXPECT_FALSE(dlg.Item<CKXButtonImage>(1000)->IsSelected());
+    dlg.SendCommand(1000);
+    EXPECT_FALSE(c->isHidden());
+
+    // Pages: home view first; each button shows its page alone.
+    EXPECT_EQ(c->HomeView()->ShowCommand(), SW_SHOW);
+    struct Case {
+        int button;
+        CKXDialog* page;
+    } cases[] = {{1010, c->DownloadPage()},
+                 {1011, c->ReaderPage()},
+                 {1012, c->SharePage()},
+                 {1013, c->SettingsPage()}};
+    for (const Case& k : cases) {
+        c->SendCommand(k.button);
+        EXPECT_EQ(c->HomeView()->ShowCommand(), SW_HIDE) << k.button;
+        for (const Case& other : cases) EXPECT_EQ(other.page->isHidden(), other.page != k.page) << k.button;
+        for (int b = 1009; b <= 1013; ++b) EXPECT_EQ(c->Item<CKXButtonImage>(b)->IsSelected(), b == k.button);
+        EXPECT_EQ(k.page->geometry(), QRect(0, 40, c->width(), c->height() - 40));
+    }
+    c->SendCommand(1009);
+    EXPECT_EQ(c->HomeView()->ShowCommand(), SW_SHOWNORMAL);
+    EXPECT_TRUE(c->ReaderPage()->isHidden());
+    EXPECT_EQ(c->HomeView()->ErrorPage(), kResPage148);
+}
+
+TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
+    TestMainDlg dlg;
+    bool hidden = false, shownAgain = false;
+    const int result = RunModal(dlg, [&] {
+        dlg.SendCommand(1924);
+        hidden = dlg.isHidden();
+        dlg.SendMessage(1029, 0, WM_LBUTTONDBLCLK);  // tray double click
+        shownAgain = dlg.isVisible();
+        dlg.SendCommand(1924);
+        dlg.OnInstanceCommand(32823);  // a second start shows it too
+        dlg.SendCommand(32826);
+    });
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(shownAgain);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(dlg.Tray()->IsAdded());
+}
+
+TEST_F(MainDlgTest, DirectCloseEndsTheWindowFromTheCloseButton) {
+    TheIni().SetInt(kConfigSection, "directClose", 1);
+    TestMainDlg dlg;
+    EXPECT_EQ(RunModal(dlg, [&] { dlg.SendCommand(1924); }), IDCANCEL);
+}
+
+TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
+    TestMainDlg dlg;
+    QStringList seen;
+    const int result = RunModal(dlg, [&] {
+        QTimer::singleShot(200, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* a : menu->actions()) {
+                seen << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                if (a->data().toInt() == 32826) menu->setActiveAction(a);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        dlg.SendMessage(1029, 0, WM_RBUTTONDOWN);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(seen,
+              (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
+}
+
+TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
+    TestMainDlg dlg;
+    CInstanceServer server(&dlg);
+    ASSERT_TRUE(server.Listen());
+    std::atomic<int> step{0};
+    bool hiddenBeforeShow = false, visibleAfterShow = false;
+    std::thread second;
+    const int result = RunModal(dlg, [&] {
+        dlg.SendCommand(1924);  // to the tray
+        hiddenBeforeShow = dlg.isHidden();
+        second = std::thread([&] {
+            InstanceRequest link{InstanceRequest::Kind::CopyData, kCopyDataLink,
+                                 std::string("quvo://abcd") + '\0'};
+            ForwardToRunningInstance(link);
+            step = 1;
+            ForwardToRunningInstance(InstanceRequest{InstanceRequest::Kind::Command, kCmdShowMainWindow, {}});
+            step = 2;
+        });
+        QTimer* poll = new QTimer(&dlg);
+        QObject::connect(poll, &QTimer::timeout, &dlg, [&, poll] {
+            if (step != 2) return;
+            poll->stop();
+            visibleAfterShow = dlg.isVisible();
+            std::thread([] {
+                ForwardToRunningInstance(InstanceRequest{InstanceRequest::Kind::Command, kCmdExitApp, {}});
+            }).detach();
+        });
+        poll->start(20);
+    });
+    second.join();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(hiddenBeforeShow);
+    EXPECT_TRUE(visibleAfterShow);
+    ASSERT_EQ(dlg.links.size(), 1u);
+    EXPECT_EQ(dlg.links[0], "quvo://abcd");  // up to the NUL
+    server.SetReceiver(nullptr);
+}
+
+TEST_F(MainDlgTest, WheelReachesTheReaderOnlyWhileItsPageIsVisible) {
+    TestMainDlg dlg;
+    dlg.EnsureInitialised();
+    dlg.show();
+    ProbeReader* reader = ProbeReader::last;
+    ASSERT_EQ(dlg.Container()->ReaderPage(), reader);
+    auto turn = [&](int delta) {
+        QWheelEvent e(QPointF(10, 10), dlg.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&dlg, &e);
+    };
+    turn(120);
+    EXPECT_TRUE(reader->wheel.empty());
+    dlg.Container()->ShowReaderPage();
+    turn(-120);
+    turn(240);
+    ASSERT_EQ(reader->wheel.size(), 2u);
+    EXPECT_EQ(reader->wheel[0], -120);  // sign-extended
+    EXPECT_EQ(reader->wheel[1], 240);
+    dlg.SendCommand(1001);  // the speed-reading tab hides the container
+    turn(120);
+    EXPECT_EQ(reader->wheel.size(), 2u);
+}

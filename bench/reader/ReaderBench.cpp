@@ -11,11 +11,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QTimer>
 
 #include "TestSupport.h"
 #include "reader/PdfCtrl.h"
@@ -64,14 +66,19 @@ double TimeMutool(const std::vector<std::string>& args) {
     return Seconds(t);
 }
 
+// Waits in a real event loop: a polling wait would spin on the UI thread and take
+// the CPU from the render worker, which an idle application never does.
 class DoneCounter : public QObject {
 public:
     int done = 0;
     int failed = 0;
+    int target = 0;
+    QEventLoop loop;
     bool event(QEvent* e) override {
         if (e->type() != reader::CRenderDoneEvent::EventType()) return QObject::event(e);
         ++done;
         if (static_cast<reader::CRenderDoneEvent*>(e)->image.isNull()) ++failed;
+        if (done == target) loop.quit();
         return true;
     }
 };
@@ -100,12 +107,17 @@ int main(int argc, char** argv) {
     double openCall = 0;  // OpenDocument alone, of the last run
     auto firstPage = [&](const std::string& file) {
         bool shown = false;
-        auto c = QObject::connect(&view, &CPdfCtrl::PageShown, [&](int page) { shown = shown || page == 1; });
+        QEventLoop loop;
+        auto c = QObject::connect(&view, &CPdfCtrl::PageShown, [&](int page) {
+            shown = shown || page == 1;
+            if (shown) loop.quit();
+        });
+        QTimer::singleShot(60s, &loop, &QEventLoop::quit);
         QElapsedTimer t;
         t.start();
         view.OpenDocument(file);
         openCall = Seconds(t);
-        testsupport::WaitFor([&] { return shown; }, 60s, true);
+        if (!shown) loop.exec();
         const double s = Seconds(t);
         QObject::disconnect(c);
         return s;
@@ -158,24 +170,33 @@ int main(int argc, char** argv) {
         const QSize size(static_cast<int>(595.0 * 150 / 72 + 0.5), static_cast<int>(842.0 * 150 / 72 + 0.5));
         std::vector<reader::RenderJob> jobs;
         for (int i = 0; i < doc->pageCount(); ++i) jobs.push_back({i, size});
+        // Where the time goes: PDFium alone (Qt's render call) on the first pages,
+        // before and after the run so that warm caches favour neither.
+        const int sample = std::min(50, doc->pageCount());
+        auto rawRender = [&] {
+            QElapsedTimer raw;
+            raw.start();
+            for (int i = 0; i < sample; ++i) doc->render(i, size);
+            return Seconds(raw) * 1e3 / sample;
+        };
+        const double rawBefore = rawRender();
         DoneCounter counter;
         QElapsedTimer t;
         {
             reader::CRenderWorker worker(&counter);
+            counter.target = static_cast<int>(jobs.size());
+            QTimer::singleShot(600s, &counter.loop, &QEventLoop::quit);
             t.start();
             worker.SetJobs(doc, 1, jobs);
-            testsupport::WaitFor([&] { return counter.done == static_cast<int>(jobs.size()); }, 600s, true);
+            counter.loop.exec();
         }
         const double ours = Seconds(t);
         const double mutool = TimeMutool({"draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", book});
         std::printf("every page at 150 dpi (%dx%d), %d pages, %d failed\n", size.width(), size.height(),
                     counter.done, counter.failed);
-        // Where the time goes: PDFium alone (Qt's render call) on the first 50 pages.
-        const int sample = std::min(50, doc->pageCount());
-        QElapsedTimer raw;
-        raw.start();
-        for (int i = 0; i < sample; ++i) doc->render(i, size);
-        std::printf("  of which QPdfDocument::render alone: %.2f ms/page\n", Seconds(raw) * 1e3 / sample);
+        const double rawAfter = rawRender();
+        std::printf("  QPdfDocument::render alone, first %d pages: %.2f ms/page before, %.2f after\n", sample,
+                    rawBefore, rawAfter);
         std::printf("  ours %.2f ms/page   mutool draw %.2f ms/page   ratio %.2f (goal: at most 1.5)\n",
                     ours * 1e3 / pages, mutool * 1e3 / pages, ours / mutool);
     }

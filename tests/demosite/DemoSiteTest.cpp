@@ -222,7 +222,7 @@ TEST(DemoSiteFaultTest, Faults) {
 }
 
 TEST(DemoSiteFaultTest, DelayAndCleanStop) {
-    DemoSiteProcess site({"--no-seed", "--fault", "delay=400"});
+    DemoSiteProcess site({"--fault", "delay=400"});  // seeding too: the stop must end the kernel cleanly
     ASSERT_TRUE(site.ready());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SimpleGet(site.Url("/bt/ver.txt")), 200);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
@@ -483,6 +484,12 @@ void CReadWindowDlg::OnSize(int width, int height) {
 
 bool CReadWindowDlg::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Wheel && watched == m_scroll) {
+        // The bar would scroll itself; a turn over it counts as a turn over the reader,
+        // which the main window passes on as 0x404.
+        OnWheel(static_cast<std::int16_t>(static_cast<QWheelEvent*>(event)->angleDelta().y()));
+        return true;
+    }
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease) {
         return false;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include "PdfMaker.h"
 #include "TestSupport.h"
@@ -285,6 +286,12 @@ TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
     EXPECT_EQ(Page(), 3);
     Wheel(-120);
     EXPECT_EQ(Page(), 4);
+    // A turn over the page scroll bar does the same instead of moving the bar.
+    QWheelEvent overBar(QPointF(2, 20), reader->ScrollBar()->mapToGlobal(QPointF(2, 20)), QPoint(),
+                        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(reader->ScrollBar(), &overBar);
+    EXPECT_EQ(Page(), 5);
+    EXPECT_EQ(reader->ScrollBar()->value(), 5);
 
     // Continuous: whole wheel steps scroll, a remainder is dropped.
     reader->SendCommand(32847);  // fit width: pages taller than the view

@@ -66,7 +66,7 @@ void CHttpFetcher::WorkerProc(CWorkerThread* self) { static_cast<CHttpFetcher*>(
 
 void CHttpFetcher::Run() {
     const bool ok = Transfer() && WriteOut();
-    Notify(ok ? FETCH_DONE : FETCH_FAILED);
+    NotifyLast(ok ? FETCH_DONE : FETCH_FAILED);
 }
 
 bool CHttpFetcher::Transfer() {

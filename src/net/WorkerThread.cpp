@@ -60,3 +60,8 @@ void CWorkerThread::Join() {
 void CWorkerThread::Notify(unsigned code) {
     if (m_owner) m_owner->PostMessage(m_ownerMessage, code, m_cookie);
 }
+
+void CWorkerThread::NotifyLast(unsigned code) {
+    m_running = false;
+    Notify(code);
+}

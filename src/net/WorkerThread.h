@@ -32,6 +32,11 @@ public:
 
     bool IsRunning() const { return m_running.load(); }
 
+protected:
+    // Posts the fetch's last notification. The thread counts as ended from here on, so an
+    // owner that starts the next fetch while handling it is not refused.
+    void NotifyLast(unsigned code);
+
 private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};

@@ -201,6 +201,30 @@ TEST_F(HttpFetcherTest, SecondFetchDuringFetchIsDropped) {
     EXPECT_EQ(fetcher.GetBodySize(), 100u);
 }
 
+// An owner may start the next fetch as soon as it sees the last notification, even while the
+// worker is still on its way out (here it is held inside PostMessage).
+TEST_F(HttpFetcherTest, FetchAgainRightAfterDone) {
+    class SlowTarget : public MessageQueue {
+    public:
+        void PostMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+            MessageQueue::PostMessage(msg, wParam, lParam);
+            if (FetchCodeOf(wParam) == FETCH_DONE && lParam == 1) std::this_thread::sleep_for(300ms);
+        }
+    };
+    SlowTarget q;
+    CHttpFetcher fetcher;
+    fetcher.Fetch(&q, kMsg, s_site->Url("/fault/body?size=10"), {}, 0, 1);
+    ASSERT_TRUE(WaitEnd(q));
+    fetcher.Fetch(&q, kMsg, s_site->Url("/fault/body?size=20"), {}, 0, 2);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto msgs = q.Snapshot();
+            return !msgs.empty() && msgs.back().lParam == 2 && FetchCodeOf(msgs.back().wParam) == FETCH_DONE;
+        },
+        10s));
+    EXPECT_EQ(fetcher.GetBodySize(), 20u);
+}
+
 // Stop during a slow read aborts at once: FETCH_FAILED last, the thread gone on return.
 TEST_F(HttpFetcherTest, StopDuringReadFails) {
     MessageQueue q;

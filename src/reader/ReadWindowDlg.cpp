@@ -129,8 +129,8 @@ bool CReadWindowDlg::OnInitDialog() {
     // A search runs over several event-loop turns; Enter in the search box refreshes
     // once it has landed on its hit.
     connect(m_pdf, &CPdfCtrl::SearchFinished, this, [this] {
-        if (property("refreshOnSearchEnd").toBool()) {
-            setProperty("refreshOnSearchEnd", false);
+        if (m_refreshOnSearchEnd) {
+            m_refreshOnSearchEnd = false;
             Refresh();
         }
     });
@@ -388,7 +388,7 @@ void CReadWindowDlg::Search(bool refreshAfter) {
     }
     if (!refreshAfter) return;
     Refresh();
-    if (m_pdf->SearchBusy()) setProperty("refreshOnSearchEnd", true);
+    m_refreshOnSearchEnd = m_pdf->SearchBusy();
 }
 
 void CReadWindowDlg::ShowIntervalPopup() {

@@ -72,4 +72,5 @@ private:
     CPdfCtrl* m_pdf = nullptr;
     CSetIntervalDlg* m_interval = nullptr;
     CSkinScrollBar* m_scroll = nullptr;
+    bool m_refreshOnSearchEnd = false;  // Enter started a search that is still running
 };

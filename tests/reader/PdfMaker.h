@@ -10,7 +10,7 @@ namespace readertest {
 // (a stand-in for a picture) in its lower right quarter.
 void MakePdf(const std::string& path, int pages, const std::function<std::string(int)>& extra = {});
 
-// Page text line positions, in points from the top left, for tests that click or grab.
+// Where the black square is, in points from the top left, for tests that grab pixels.
 constexpr int kSquareX = 300, kSquareY = 450, kSquareSide = 80;
 
 }  // namespace readertest

@@ -56,6 +56,7 @@ protected:
     void OnSize(int width, int height) override;
     void OnOK() override;
     void OnCancel() override;
+    void paintEvent(QPaintEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 

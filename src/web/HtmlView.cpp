@@ -1,7 +1,11 @@
 #include "web/HtmlView.h"
 
+#include <utility>
+#include <vector>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -54,20 +58,19 @@ private:
 void CKXHtmlView::SetOutsideOpener(OutsideOpener opener) { Opener() = std::move(opener); }
 
 CKXHtmlView::CKXHtmlView(QWidget* owner, const QRect& rect, int id) : QWebEngineView(owner) {
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    InstallResSchemeHandler(profile);
-    setPage(new CKXWebPage(profile, this));
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);
     SetControlId(this, id);
     setGeometry(rect);
-    show();
+    ApplyVisibility();
 }
 
 CKXHtmlView::~CKXHtmlView() {
     ++m_generation;
     // The page outlives this part of the view; it must stop reporting to it.
-    if (auto* p = dynamic_cast<CKXWebPage*>(page())) p->Detach();
+    if (m_pageReady) {
+        if (auto* p = dynamic_cast<CKXWebPage*>(page())) p->Detach();
+    }
 }
 
 void CKXHtmlView::SetHideUntilLoaded(bool on) {
@@ -75,8 +78,44 @@ void CKXHtmlView::SetHideUntilLoaded(bool on) {
     ApplyVisibility();
 }
 
+namespace {
+bool g_holding = false;
+std::vector<QPointer<CKXHtmlView>>& Held() {
+    static std::vector<QPointer<CKXHtmlView>> views;
+    return views;
+}
+}  // namespace
+
+void CKXHtmlView::HoldNavigations() { g_holding = true; }
+
+void CKXHtmlView::ReleaseNavigations() {
+    g_holding = false;
+    auto views = std::move(Held());
+    Held().clear();
+    for (const auto& v : views) {
+        if (!v) continue;
+        v->m_held = false;
+        if (!v->m_heldAddress.empty()) v->Navigate(std::exchange(v->m_heldAddress, std::string()));
+        v->ApplyVisibility();
+    }
+}
+
+void CKXHtmlView::EnsurePage() {
+    if (m_pageReady) return;
+    m_pageReady = true;
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    InstallResSchemeHandler(profile);
+    setPage(new CKXWebPage(profile, this));
+}
+
 void CKXHtmlView::Navigate(const std::string& address) {
     ++m_generation;
+    if (g_holding) {
+        Hold();
+        m_heldAddress = address;
+        return;
+    }
+    EnsurePage();
     load(QUrl(QString::fromStdString(address)));
 }
 
@@ -87,7 +126,19 @@ void CKXHtmlView::LoadPage(const std::string& address) {
     Navigate(address);
 }
 
+void CKXHtmlView::Hold() {
+    if (m_held) return;
+    m_held = true;
+    Held().push_back(this);
+}
+
 void CKXHtmlView::ApplyVisibility() {
+    // A shown view starts the web engine: while navigations are held, views wait hidden.
+    if (g_holding && !m_pageReady) {
+        Hold();
+        hide();
+        return;
+    }
     if (m_loaded || !m_hideUntilLoaded)
         setVisible(m_showCommand != SW_HIDE);
     else

@@ -52,6 +52,12 @@ public:
     using OutsideOpener = std::function<bool(const std::string&)>;
     static void SetOutsideOpener(OutsideOpener opener);
 
+    // While held, navigations are remembered instead of started; Release starts each
+    // view's latest one. The main window holds them until it has first been painted,
+    // so the web engine's start never delays the window.
+    static void HoldNavigations();
+    static void ReleaseNavigations();
+
 signals:
     void navigateComplete(const QString& url);
     void navigateError(const QString& url);
@@ -65,6 +71,9 @@ private:
     void OnNavigateError(const QUrl& url);
     void ProbeFrame(const QUrl& url);
     void Navigate(const std::string& address);
+    // The page (and with it the web engine) is created with the first navigation.
+    void EnsurePage();
+    void Hold();
 
     bool m_openOutside = false;
     bool m_hideUntilLoaded = false;
@@ -76,4 +85,7 @@ private:
     std::string m_current;
     unsigned m_generation = 0;  // one per navigation we start; stale reports are dropped
     QNetworkAccessManager* m_probe = nullptr;
+    bool m_pageReady = false;
+    std::string m_heldAddress;
+    bool m_held = false;
 };

@@ -164,6 +164,23 @@ TEST(HtmlView, OpenOutsideSendsTheSecondNavigationToTheBrowser) {
     CKXHtmlView::SetOutsideOpener([](const std::string&) { return false; });
 }
 
+TEST(HtmlView, HeldNavigationsWaitHiddenUntilReleased) {
+    Site site;
+    QWidget host;
+    host.show();
+    CKXHtmlView::HoldNavigations();
+    CKXHtmlView view(&host, QRect(0, 0, 300, 200), 1122);
+    view.LoadPage(site.Url("/a.html"));
+    view.LoadPage(site.Url("/b.html"));  // only the latest one starts
+    EXPECT_TRUE(view.isHidden());        // a shown view would start the engine
+    WaitFor([] { return false; }, 300ms, true);
+    EXPECT_FALSE(view.IsCompleted());
+    CKXHtmlView::ReleaseNavigations();
+    EXPECT_FALSE(view.isHidden());
+    ASSERT_TRUE(WaitFor([&] { return view.IsLoaded(); }, 30s, true));
+    EXPECT_TRUE(BodyText(view).contains("page b"));
+}
+
 TEST(ResScheme, ServesOnlyTheBuiltInPages) {
     QWidget host;
     CKXHtmlView view(&host, QRect(0, 0, 1000, 600), 1);

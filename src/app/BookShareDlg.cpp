@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "reader/ReadWindowDlg.h"
 #include "settings/Settings.h"
 #include "ui/KXButtonImage.h"
 #include "web/HtmlView.h"
@@ -45,6 +46,7 @@ bool CBookShareDlg::OnInitDialog() {
         const int templateId = kButtons[i + 1].templateId;
         auto it = Factories().find(templateId);
         CKXDialog* dlg = it != Factories().end() && it->second ? it->second() : nullptr;
+        if (!dlg && templateId == 106) dlg = new CReadWindowDlg();
         if (!dlg) dlg = new CKXDialog(templateId);
         dlg->Create(this);
         dlg->setGeometry(page);

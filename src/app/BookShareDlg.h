@@ -16,8 +16,9 @@ public:
 
     CBookShareDlg();
 
-    // The dialog classes of the pages come with their own subsystems; until one is
-    // registered, its page is a plain dialog built from its template.
+    // The dialog classes of the pages come with their own subsystems. The reader is
+    // built in; a page without a registered factory is a plain dialog built from its
+    // template.
     using PageFactory = std::function<CKXDialog*()>;
     static void RegisterPageFactory(int templateId, PageFactory factory);
 

@@ -6,6 +6,7 @@
 #include <QStyleOptionMenuItem>
 #include <QWidgetAction>
 
+#include "library/LibraryPaths.h"
 #include "ui/KXDialog.h"
 #include "ui/KXSkins.h"
 #include "ui/MenuTemplate.h"
@@ -121,12 +122,7 @@ void CNewMenu::DropIcons() {
     for (QAction* a : actions()) a->setIcon(QIcon());
 }
 
-const std::vector<std::string>& MenuCategories() {
-    static const std::vector<std::string> names = {"古典哲学", "小说传记", "玄幻魔幻", "儿童文学",
-                                                   "成功励志", "营销管理", "电脑网络", "科普教育",
-                                                   "漫画系列", "其它类别"};
-    return names;
-}
+const std::vector<std::string>& MenuCategories() { return TenCategories(); }
 
 CNewMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::string* currentCategory) {
     const MenuTemplate* t = FindMenuTemplate(menuId);

@@ -21,8 +21,10 @@ void WriteAutostartValue(const std::string& exePathOrEmpty) {
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Name=悦卷阅读器\n";
-    if (on) entry += "Exec=" + QuoteExecArgument(exePathOrEmpty) + "\n";
-    else entry += "Exec=true\n";
+    if (on)
+        entry += "Exec=" + QuoteExecArgument(exePathOrEmpty) + "\n";
+    else
+        entry += "Exec=true\n";
     entry += "X-Quorvia-Path=" + exePathOrEmpty + "\n";
     entry += std::string("Hidden=") + (on ? "false" : "true") + "\n";
     entry += "Terminal=false\n";

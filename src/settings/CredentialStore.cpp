@@ -11,6 +11,7 @@
 #include "util/AppPath.h"
 #include "util/Base64.h"
 #include "util/FileSystem.h"
+#include "util/Lines.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ std::map<std::string, std::string> ReadStore() {
     std::map<std::string, std::string> values;
     std::string text;
     if (!ReadWholeFile(CredentialStorePath(), text)) return values;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : SplitLines(text)) {
         const auto eq = line.find('=');
         if (eq != std::string::npos && eq > 0) values[line.substr(0, eq)] = line.substr(eq + 1);
     }
@@ -76,8 +72,9 @@ HRESULT StoreProtectedString(const std::string& name, const std::string& text) {
     std::string sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    if (crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
-                              plain.size(), nonce, reinterpret_cast<const unsigned char*>(key.data())) != 0)
+    if (crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                              reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
+                              reinterpret_cast<const unsigned char*>(key.data())) != 0)
         return HResultFromSystemError(EIO);
     sodium_memzero(key.data(), key.size());
     const std::string encoded = Base64Encode(sealed);
@@ -106,8 +103,9 @@ HRESULT LoadProtectedString(const std::string& name, std::string& out) {
     std::string plain(sealed.size() - overhead, '\0');
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
     const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                              nonce + crypto_secretbox_NONCEBYTES, sealed.size() - crypto_secretbox_NONCEBYTES,
-                                              nonce, reinterpret_cast<const unsigned char*>(key.data()));
+                                              nonce + crypto_secretbox_NONCEBYTES,
+                                              sealed.size() - crypto_secretbox_NONCEBYTES, nonce,
+                                              reinterpret_cast<const unsigned char*>(key.data()));
     sodium_memzero(key.data(), key.size());
     if (rc != 0) return HResultFromSystemError(EBADMSG);
     out = plain.substr(0, plain.find('\0'));

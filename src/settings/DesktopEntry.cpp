@@ -1,5 +1,7 @@
 #include "settings/DesktopEntry.h"
 
+#include "util/Lines.h"
+
 std::string QuoteExecArgument(const std::string& arg) {
     std::string quoted = "\"";
     for (const char c : arg) {
@@ -19,13 +21,7 @@ std::string QuoteExecArgument(const std::string& arg) {
 
 bool ReadDesktopEntryValue(const std::string& text, const std::string& key, std::string& value) {
     bool inGroup = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : SplitLines(text)) {
         if (!line.empty() && line[0] == '[') {
             inGroup = line == "[Desktop Entry]";
             continue;

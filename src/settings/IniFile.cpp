@@ -1,9 +1,10 @@
 #include "settings/IniFile.h"
 
-#include <cstdlib>
 #include <strings.h>
+#include <cstdlib>
 
 #include "util/FileSystem.h"
+#include "util/Lines.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ int CIniFile::ReadIniFile() {
 
 void CIniFile::Parse(const std::string& text) {
     m_sections.push_back(Section{});
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string raw = text.substr(start, end - start);
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        start = end + 1;
+    for (const std::string& raw : SplitLines(text)) {
         const std::string t = Trim(raw);
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
             m_sections.push_back(Section{Trim(t.substr(1, t.size() - 2)), {}});
@@ -66,7 +61,8 @@ std::string CIniFile::Serialise() const {
     std::string out;
     for (const auto& sec : m_sections) {
         if (!sec.name.empty()) out += "[" + sec.name + "]\r\n";
-        for (const auto& line : sec.lines) out += line.key.empty() ? line.raw + "\r\n" : line.key + "=" + line.value + "\r\n";
+        for (const auto& line : sec.lines)
+            out += line.key.empty() ? line.raw + "\r\n" : line.key + "=" + line.value + "\r\n";
     }
     return out;
 }
@@ -87,14 +83,17 @@ const CIniFile::Line* CIniFile::Find(const std::string& section, const std::stri
     return nullptr;
 }
 
-bool CIniFile::HasKey(const std::string& section, const std::string& key) const { return Find(section, key) != nullptr; }
+bool CIniFile::HasKey(const std::string& section, const std::string& key) const {
+    return Find(section, key) != nullptr;
+}
 
 int CIniFile::GetInt(const std::string& section, const std::string& key, int def) const {
     const Line* line = Find(section, key);
     return line ? std::atoi(line->value.c_str()) : def;
 }
 
-std::string CIniFile::GetString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string CIniFile::GetString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
     const Line* line = Find(section, key);
     return line ? line->value : def;
 }
@@ -124,7 +123,9 @@ void CIniFile::SetString(const std::string& section, const std::string& key, con
         }
         // Keep new keys before the blank lines that end a section.
         auto pos = target->lines.end();
-        while (pos != target->lines.begin() && std::prev(pos)->key.empty() && Trim(std::prev(pos)->raw).empty()) --pos;
+        while (pos != target->lines.begin() && std::prev(pos)->key.empty() &&
+               Trim(std::prev(pos)->raw).empty())
+            --pos;
         target->lines.insert(pos, Line{{}, key, clean});
     }
     m_dirty = true;

@@ -31,12 +31,12 @@ public:
 
 private:
     struct Line {
-        std::string raw;    // kept verbatim for lines that are not key=value
-        std::string key;    // empty for raw lines
+        std::string raw;  // kept verbatim for lines that are not key=value
+        std::string key;  // empty for raw lines
         std::string value;
     };
     struct Section {
-        std::string name;   // empty for lines before the first header
+        std::string name;  // empty for lines before the first header
         std::vector<Line> lines;
     };
 

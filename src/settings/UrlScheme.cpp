@@ -7,6 +7,7 @@
 #include "settings/DesktopEntry.h"
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
+#include "util/Lines.h"
 #include "util/Process.h"
 
 namespace {
@@ -28,13 +29,7 @@ bool UpdateMimeApps(bool add) {
     const std::string ours = std::string(kMime) + "=" + kSchemeDesktopFileName;
     std::string out;
     bool inDefaults = false, placed = false, hadLine = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : SplitLines(text)) {
         if (!line.empty() && line[0] == '[') {
             if (inDefaults && add && !placed) {
                 out += ours + "\n";
@@ -88,12 +83,17 @@ void RegisterUrlScheme() {
             "Type=Application\n"
             "Name=URL: quvo Protocol\n"
             "Name[zh_CN]=悦卷阅读器\n"
-            "Exec=" + command + "\n"
-            "Icon=" + exe + "\n"
+            "Exec=" +
+            command +
+            "\n"
+            "Icon=" +
+            exe +
+            "\n"
             "MimeType=x-scheme-handler/quvo;\n"
             "NoDisplay=true\n"
             "Terminal=false\n";
-        if (Succeeded(CreateDirectoryChain(ApplicationsFolder())) && Succeeded(WriteFileAtomic(path, entry, 0644)))
+        if (Succeeded(CreateDirectoryChain(ApplicationsFolder())) &&
+            Succeeded(WriteFileAtomic(path, entry, 0644)))
             RefreshDesktopDatabase();
     }
     UpdateMimeApps(true);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The lines of a text split at LF, each without its line break (a CR before the LF is
+// dropped too). A last line without a break counts; a final break adds no empty line.
+std::vector<std::string> SplitLines(const std::string& text);

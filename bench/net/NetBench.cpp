@@ -101,8 +101,14 @@ int main() {
             return 1;
         }
         const double up = Ms(Clock::now() - t0);
-        std::printf("demo site start (%s, seeding): %.0f ms; stop on SIGTERM: %.0f ms\n",
-                    run == 0 ? "first run, writes the books" : "books cached", up, StopSite(pid));
+        std::string text;
+        while (HttpGetText("http://127.0.0.1:" + std::to_string(port) + "/demo/ready", text) != S_OK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const double ready = Ms(Clock::now() - t0);
+        std::printf(
+            "demo site (%s): serving after %.0f ms, books, torrents and seeder ready after %.0f ms; "
+            "stop on SIGTERM: %.0f ms\n",
+            run == 0 ? "first run, writes the books" : "books cached", up, ready, StopSite(pid));
     }
 
     const int port = FreePort();

@@ -42,7 +42,7 @@ DemoSiteProcess::DemoSiteProcess(const std::vector<std::string>& extraArgs) {
         std::make_unique<ChildProcess>(BinDir() + "/quorvia-demo-site", args,
                                        std::map<std::string, std::string>{}, m_data->path() + "/site.log");
     m_ready = m_child->started() &&
-              WaitFor([this] { return SimpleGet(Url("/index.html")) == 200 || !m_child->Running(); },
+              WaitFor([this] { return SimpleGet(Url("/demo/ready")) == 200 || !m_child->Running(); },
                       std::chrono::seconds(30)) &&
               m_child->Running();
 }

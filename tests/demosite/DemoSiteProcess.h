@@ -15,7 +15,8 @@ namespace testsupport {
 // quorvia-demo-site on a free port with its own data folder, killed when the object goes.
 class DemoSiteProcess {
 public:
-    // `extraArgs` are appended (faults, --no-seed, ...). Waits until the site answers.
+    // `extraArgs` are appended (faults, --no-seed, ...). Waits until the site has its books,
+    // torrents and (unless --no-seed) its seeder.
     explicit DemoSiteProcess(const std::vector<std::string>& extraArgs = {"--no-seed"});
     ~DemoSiteProcess();
 

@@ -96,6 +96,7 @@ DemoSite::DemoSite(DemoOptions options)
 
 DemoSite::~DemoSite() {
     Stop();
+    if (m_books.joinable()) m_books.join();
     m_seeder.Stop();
 }
 
@@ -108,22 +109,31 @@ bool DemoSite::Prepare() {
         std::cerr << "quorvia-demo-site: cannot create " << m_bookFolder << "\n";
         return false;
     }
-    if (!EnsureDemoPdfs(m_bookFolder)) {
-        std::cerr << "quorvia-demo-site: cannot write the sample books\n";
-        return false;
-    }
     if (!PrepareInstaller()) return false;
     m_passwordDigest = Md5Hex(m_options.accountPassword);
-    if (!m_seeder.MakeTorrents(m_bookFolder, m_torrentFolder, SiteRoot() + "/announce"))
-        std::cerr << "quorvia-demo-site: torrents not made (no BT kernel in this build)\n";
     Route();
     if (!m_server->bind_to_port("127.0.0.1", m_options.port)) {
         std::cerr << "quorvia-demo-site: cannot listen on 127.0.0.1:" << m_options.port << "\n";
         return false;
     }
+    // Writing the books takes a while on the first run only; pages are served meanwhile and
+    // /demo/ready tells when the books, torrents and seeder are there.
+    m_books = std::thread([this] { PrepareBooks(); });
+    return true;
+}
+
+void DemoSite::PrepareBooks() {
+    if (!EnsureDemoPdfs(m_bookFolder)) {
+        std::cerr << "quorvia-demo-site: cannot write the sample books\n";
+        return;
+    }
+    if (!m_seeder.MakeTorrents(m_bookFolder, m_torrentFolder, SiteRoot() + "/announce")) {
+        std::cerr << "quorvia-demo-site: torrents not made (no BT kernel in this build)\n";
+        return;
+    }
     if (m_options.seed && !m_seeder.StartSeeding(m_bookFolder, m_torrentFolder))
         std::cerr << "quorvia-demo-site: seeding not started\n";
-    return true;
+    m_ready = true;
 }
 
 bool DemoSite::PrepareInstaller() {
@@ -278,6 +288,11 @@ void DemoSite::Route() {
     });
     s.Get(R"(/bt/torrent/(\d+)\.torrent)", [this](const httplib::Request& req, httplib::Response& res) {
         std::string data;
+        if (!m_ready) {
+            res.status = 503;  // a torrent left from an earlier run may name another port
+            res.set_content("preparing the sample books", kText);
+            return;
+        }
         if (!ReadWholeFile(WithTrailingSeparator(m_torrentFolder) + req.matches[1].str() + ".torrent",
                            data)) {
             res.status = 404;
@@ -318,7 +333,15 @@ void DemoSite::Route() {
         res.set_content(m_tracker.HandleAnnounce(a), "text/plain");
     });
 
+    s.Get("/demo/ready", [this](const httplib::Request&, httplib::Response& res) {
+        res.status = m_ready ? 200 : 503;
+        res.set_content(m_ready ? "ready\n" : "preparing the sample books\n", kText);
+    });
     s.Get("/demo/status", [this](const httplib::Request&, httplib::Response& res) {
+        if (!m_ready) {
+            res.status = 503;
+            return;
+        }
         // One line per seeded book: its info hash and the peers the tracker knows for it.
         std::string text;
         for (const auto& hex : m_seeder.InfoHashes()) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "Seeder.h"
 #include "Tracker.h"
@@ -32,7 +34,8 @@ public:
     explicit DemoSite(DemoOptions options);
     ~DemoSite();
 
-    // Prepares books, installer and torrents and binds the port. False with a message on stderr.
+    // Signs the installer and binds the port, then writes the books and torrents and starts
+    // seeding in the background. False with a message on stderr.
     bool Prepare();
     // Serves until Stop (blocking).
     void Serve();
@@ -45,6 +48,7 @@ public:
 private:
     void Route();
     bool PrepareInstaller();
+    void PrepareBooks();
     // Sends `data` honouring the global faults of /bt/ files.
     void SendFile(const httplib::Request& req, httplib::Response& res, const std::string& data,
                   const std::string& type, bool isTorrent);
@@ -53,6 +57,8 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     DemoTracker m_tracker;
     DemoSeeder m_seeder;
+    std::thread m_books;
+    std::atomic<bool> m_ready{false};
     std::string m_bookFolder;
     std::string m_torrentFolder;
     std::string m_installer;

@@ -55,8 +55,8 @@ std::string UserRuntimeDir() {
     std::string base = EnvOr("XDG_RUNTIME_DIR", "");
     struct stat st {};
     // A runtime folder that is not ours or is open to others cannot carry a private channel.
-    const bool usable = !base.empty() && ::stat(base.c_str(), &st) == 0 && st.st_uid == ::getuid() &&
-                        (st.st_mode & 077) == 0;
+    const bool usable =
+        !base.empty() && ::stat(base.c_str(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
     std::string dir;
     if (usable) {
         dir = base + "/quorvia";

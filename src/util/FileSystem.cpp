@@ -1,10 +1,10 @@
 #include "util/FileSystem.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>

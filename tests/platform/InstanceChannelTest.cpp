@@ -35,7 +35,8 @@ protected:
     std::unique_ptr<ChildProcess> StartReceiver(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args{log};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto receiver = std::make_unique<ChildProcess>(BinDir() + "/../tests-bin/instance-receiver", args, env);
+        auto receiver =
+            std::make_unique<ChildProcess>(BinDir() + "/../tests-bin/instance-receiver", args, env);
         EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("ready") != std::string::npos; }, 10s));
         return receiver;
     }
@@ -121,7 +122,8 @@ TEST_F(InstanceChannel, FirstInstanceInstallAndUninstallShowNoWindow) {
 TEST_F(InstanceChannel, RealFirstInstanceAnswersAndExits) {
     if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
     ChildProcess first(BinDir() + "/quorvia", {}, env, dir / "first.log");
-    ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "run/quorvia/instance.sock"); }, 30s)) << ReadFile(dir / "first.log");
+    ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "run/quorvia/instance.sock"); }, 30s))
+        << ReadFile(dir / "first.log");
     EXPECT_EQ(RunQuorvia({"quvo://abc"}), 0);  // forwarded and handled without a hang
     EXPECT_EQ(RunQuorvia({}), 0);
     EXPECT_TRUE(first.Running());

@@ -25,7 +25,8 @@ public:
             QTimer::singleShot(1500, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        Write("copydata " + std::to_string(code) + " " + std::to_string(data.size()) + " " + text.substr(0, 64));
+        Write("copydata " + std::to_string(code) + " " + std::to_string(data.size()) + " " +
+              text.substr(0, 64));
     }
 
     void OnInstanceCommand(int id) override {

@@ -48,7 +48,8 @@ TEST(IniFile, ReadsLikeAtoiAndKeepsWhatItDoesNotKnow) {
         ASSERT_EQ(ini.WriteIniFile(), 0);
     }
     const std::string text = ReadFile(dir / "conf.ini");
-    for (const char* kept : {"; user comment", "not a key line", "[Other]\r\nkeep=me", "port=7000", "savePath=/books/"})
+    for (const char* kept :
+         {"; user comment", "not a key line", "[Other]\r\nkeep=me", "port=7000", "savePath=/books/"})
         EXPECT_NE(text.find(kept), std::string::npos) << kept;
     CIniFile again;
     again.SetFileName(dir / "conf.ini");

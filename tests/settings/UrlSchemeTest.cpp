@@ -45,7 +45,8 @@ TEST(UrlScheme, RegisterRewritesOnlyWhenTheCommandDiffers) {
     ASSERT_TRUE(FileExists(entry));
     EXPECT_EQ(ExecOf(entry), BuildSchemeCommand(GetExePath()));
     EXPECT_NE(ReadFile(entry).find("MimeType=x-scheme-handler/quvo;"), std::string::npos);
-    EXPECT_NE(ReadFile(MimeAppsListPath()).find("x-scheme-handler/quvo=quorvia-quvo.desktop"), std::string::npos);
+    EXPECT_NE(ReadFile(MimeAppsListPath()).find("x-scheme-handler/quvo=quorvia-quvo.desktop"),
+              std::string::npos);
 
     // Same command in other letter case: left as it is.
     std::string text = ReadFile(entry);

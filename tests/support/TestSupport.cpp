@@ -86,7 +86,8 @@ int FreeTcpPort() {
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& extraEnv, const std::string& outputFile) {
+                           const std::map<std::string, std::string>& extraEnv,
+                           const std::string& outputFile) {
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;

@@ -21,8 +21,8 @@ using namespace testsupport;
 
 TEST(Format, SizeAndHms) {
     const std::pair<std::uint64_t, const char*> sizes[] = {
-        {0, "0 B"},          {999, "999 B"},          {5000, "5000 B"},
-        {9999, "9999 B"},    {10000, "9.77 KB"},      {1048576, "1024 KB"},
+        {0, "0 B"},          {999, "999 B"},           {5000, "5000 B"},
+        {9999, "9999 B"},    {10000, "9.77 KB"},       {1048576, "1024 KB"},
         {10485760, "10 MB"}, {~std::uint64_t{0}, "?"}, {std::uint64_t{1} << 62, "4096 ?"},
     };
     for (const auto& [bytes, text] : sizes) EXPECT_EQ(FormatSize(bytes), text) << bytes;
@@ -52,16 +52,14 @@ TEST(Base64, DecoderStopRules) {
         const char* out;
     };
     const Case cases[] = {
-        {"Zm9v", true, "foo"},
-        {"+ Zm9v", true, "foo"},           // a leading "+ " is skipped
-        {"Zm8=Zm9v", true, "fo"},          // stops after a group ending in "="
-        {"Zm9vYm", true, "foo"},           // fewer than four left: ignored
-        {"Zm9v\rZm9v", true, "foo"},       // stops at CR
-        {"\rZm9v", true, ""},
-        {"Zm", true, ""},                  // under four characters: nothing
-        {"Z=9v", false, ""},               // "=" not allowed in the first two
-        {"Zm9*", false, ""},               // not in the alphabet
-        {"Zm=v", true, "f"},               // third "=": one byte, and the group does not end it
+        {"Zm9v", true, "foo"},       {"+ Zm9v", true, "foo"},  // a leading "+ " is skipped
+        {"Zm8=Zm9v", true, "fo"},                              // stops after a group ending in "="
+        {"Zm9vYm", true, "foo"},                               // fewer than four left: ignored
+        {"Zm9v\rZm9v", true, "foo"},                           // stops at CR
+        {"\rZm9v", true, ""},        {"Zm", true, ""},         // under four characters: nothing
+        {"Z=9v", false, ""},                                   // "=" not allowed in the first two
+        {"Zm9*", false, ""},                                   // not in the alphabet
+        {"Zm=v", true, "f"},  // third "=": one byte, and the group does not end it
     };
     for (const auto& c : cases) {
         std::string out;
@@ -147,6 +145,7 @@ TEST(Browser, OnlyWebAddressesLeaveTheProgram) {
     EXPECT_FALSE(OpenInBrowser("file:///etc/passwd"));
     EXPECT_FALSE(OpenInBrowser("javascript:alert(1)"));
     EXPECT_FALSE(OpenInBrowser("http://x/\n--help"));
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(log) == "https://example.org/a?b=1\n"; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        WaitFor([&] { return ReadFile(log) == "https://example.org/a?b=1\n"; }, std::chrono::seconds(5)));
     ::setenv("PATH", oldPath.c_str(), 1);
 }

@@ -11,15 +11,15 @@
 #include "util/ResultCodes.h"
 
 namespace {
-QSize AvailableScreenSize() {
+QRect AvailableScreenArea() {
     QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry().size() : QSize(1024, 768);
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 }  // namespace
 
 CCaptionDlg::CCaptionDlg(int templateId, QWidget* parent) : CKXDialog(templateId, parent) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    m_maximizedSize = AvailableScreenSize();
+    m_maximizedSize = AvailableScreenArea().size();
 }
 
 CCaptionDlg::~CCaptionDlg() = default;
@@ -85,7 +85,8 @@ void CCaptionDlg::ToggleMaximize() {
     if (!m_maximized) {
         m_savedWindowRect = frameGeometry();
         m_savedClientRect = rect();
-        move(0, 0);
+        // The top-left corner of the area panels leave free: (0, 0) on a plain desktop.
+        move(AvailableScreenArea().topLeft());
         resize(m_maximizedSize);
         m_windowState = 3;
     } else {

@@ -73,7 +73,8 @@ QWidget* CKXDialog::GetDlgItem(int id) const { return FindChildById(this, id); }
 void CKXDialog::SetDlgItemText(int id, const std::string& text) {
     if (QWidget* w = GetDlgItem(id)) {
         const QString t = QString::fromStdString(text);
-        if (!QMetaObject::invokeMethod(w, "setText", Q_ARG(QString, t))) w->setWindowTitle(t);
+        // Labels, buttons and edits all carry a "text" property.
+        if (!w->setProperty("text", t)) w->setWindowTitle(t);
     }
 }
 

@@ -64,6 +64,9 @@ TEST(KXDialog, BuildsTemplateChildrenWithIdsBeforeInit) {
     EXPECT_EQ(b->geometry(), QRect(134, 5, 75, 21));  // 89,3 50x14 in dialog units
     EXPECT_EQ(ControlId(b), 1138);
     EXPECT_EQ(dlg.GetDlgItem(4242), nullptr);
+    dlg.SetDlgItemText(1138, "注册");
+    EXPECT_EQ(b->text(), QStringLiteral("注册"));
+    EXPECT_EQ(dlg.GetDlgItemText(1138), "注册");
 }
 
 TEST(KXDialog, ClicksBecomeCommandsAndUnhandledOkEndsTheDialog) {

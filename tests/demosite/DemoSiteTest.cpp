@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 
 #include <QGuiApplication>
 #include <QPdfDocument>
@@ -132,6 +133,37 @@ TEST_F(DemoSiteTest, InstallerIsSigned) {
               SignatureCheck::Valid);
     EXPECT_EQ(VerifyFileSignature(dir / "Setup.exe", dir / "Setup.exe.sig", kDefaultUpdateKey),
               SignatureCheck::Bad);
+}
+
+// The publishing page takes a .torrent file by multipart POST and refuses anything else.
+TEST_F(DemoSiteTest, UploadTakesTorrents) {
+    const auto post = [&](const std::string& content, std::string& page) {
+        CURL* e = curl_easy_init();
+        curl_mime* mime = curl_mime_init(e);
+        curl_mimepart* part = curl_mime_addpart(mime);
+        curl_mime_name(part, "torrent");
+        curl_mime_filename(part, "book.torrent");
+        curl_mime_data(part, content.data(), content.size());
+        page.clear();
+        curl_easy_setopt(e, CURLOPT_URL, s_site->Url("/upload.php").c_str());
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, mime);
+        curl_easy_setopt(
+            e, CURLOPT_WRITEFUNCTION, +[](char* d, std::size_t n, std::size_t m, void* u) {
+                static_cast<std::string*>(u)->append(d, n * m);
+                return n * m;
+            });
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &page);
+        long code = 0;
+        if (curl_easy_perform(e) == CURLE_OK) curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
+        curl_mime_free(mime);
+        curl_easy_cleanup(e);
+        return code;
+    };
+    std::string page;
+    EXPECT_EQ(post(Get(s_site->Url("/bt/torrent/1001.torrent")), page), 200);
+    EXPECT_NE(page.find("上传成功"), std::string::npos);
+    EXPECT_EQ(post("not a torrent", page), 400);
+    EXPECT_NE(page.find("不是一个有效的种子文件"), std::string::npos);
 }
 
 std::string Announce(const DemoSiteProcess& site, const std::string& hash, const std::string& peerId,

@@ -20,7 +20,9 @@ if [ ! -f "$DEMO_HOME/conf.ini" ]; then
 fi
 export QUORVIA_HOME="$DEMO_HOME"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+# Not exec: the demo site is stopped (trap above) when the client ends.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD_DIR/bin/quorvia" "$@"
+  xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD_DIR/bin/quorvia" "$@"
+else
+  "$BUILD_DIR/bin/quorvia" "$@"
 fi
-exec "$BUILD_DIR/bin/quorvia" "$@"

@@ -157,43 +157,29 @@ int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles) {
 }
 
 int DLBT_Downloader_Pause(DLBT_HANDLE h) {
-    std::shared_lock life(KernelLifeLock());
-    auto& k = KernelInstance();
-    if (!k) return -1;
-    std::lock_guard lock(k->mutex);
-    auto d = k->Find(h);
-    if (!d) return -1;
-    d->paused = true;
-    d->handle.pause();
-    return 0;
+    return WithDownloader(h, -1, [](Downloader& d) {
+        d.paused = true;
+        d.handle.pause();
+        return 0;
+    });
 }
 
 int DLBT_Downloader_Resume(DLBT_HANDLE h) {
-    std::shared_lock life(KernelLifeLock());
-    auto& k = KernelInstance();
-    if (!k) return -1;
-    std::lock_guard lock(k->mutex);
-    auto d = k->Find(h);
-    if (!d) return -1;
-    d->paused = false;
-    // A storage error stops the torrent; resuming tries again (the user may have made room).
-    if (!d->folderError.empty()) d->folderError = ProbeFolder(d->savePath);
-    if (!d->folderError.empty()) return -1;
-    if (!d->storageError.empty() || d->status.errc) {
-        d->storageError.clear();
-        d->status.errc.clear();
-        d->handle.clear_error();
-    }
-    d->handle.resume();
-    return 0;
+    return WithDownloader(h, -1, [](Downloader& d) {
+        d.paused = false;
+        // A storage error stops the torrent; resuming tries again (the user may have made room).
+        if (!d.folderError.empty()) d.folderError = ProbeFolder(d.savePath);
+        if (!d.folderError.empty()) return -1;
+        if (!d.storageError.empty() || d.status.errc) {
+            d.storageError.clear();
+            d.status.errc.clear();
+            d.handle.clear_error();
+        }
+        d.handle.resume();
+        return 0;
+    });
 }
 
 int DLBT_Downloader_IsPaused(DLBT_HANDLE h) {
-    std::shared_lock life(KernelLifeLock());
-    auto& k = KernelInstance();
-    if (!k) return -1;
-    std::lock_guard lock(k->mutex);
-    auto d = k->Find(h);
-    if (!d) return -1;
-    return d->paused ? 1 : 0;
+    return WithDownloader(h, -1, [](Downloader& d) { return d.paused ? 1 : 0; });
 }

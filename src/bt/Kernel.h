@@ -134,6 +134,19 @@ private:
 std::shared_mutex& KernelLifeLock();
 std::unique_ptr<Kernel>& KernelInstance();
 
+// Runs `f` on the downloader of `h` under the kernel's lock; `fallback` when the kernel is
+// not running or the handle is unknown.
+template <typename R, typename F>
+R WithDownloader(DLBT_HANDLE h, R fallback, F&& f) {
+    std::shared_lock life(KernelLifeLock());
+    auto& k = KernelInstance();
+    if (!k) return fallback;
+    std::lock_guard lock(k->mutex);
+    auto d = k->Find(h);
+    if (!d) return fallback;
+    return f(*d);
+}
+
 // A new opaque handle value, never 0 and never reused in a run.
 std::uintptr_t NextHandleId();
 inline DLBT_HANDLE ToHandle(std::uintptr_t id) { return reinterpret_cast<DLBT_HANDLE>(id); }

@@ -12,18 +12,6 @@ namespace {
 
 constexpr auto kWantedFor = std::chrono::seconds(3);
 
-// Runs `f` on the downloader under the kernel's lock; `fallback` for an unknown handle.
-template <typename R, typename F>
-R WithDownloader(DLBT_HANDLE h, R fallback, F&& f) {
-    std::shared_lock life(KernelLifeLock());
-    auto& k = KernelInstance();
-    if (!k) return fallback;
-    std::lock_guard lock(k->mutex);
-    auto d = k->Find(h);
-    if (!d) return fallback;
-    return f(*d);
-}
-
 bool IsComplete(const lt::torrent_status& st) {
     return st.state == lt::torrent_status::finished || st.state == lt::torrent_status::seeding;
 }

@@ -14,13 +14,6 @@ namespace {
 constexpr std::size_t kChunk = 1024;
 constexpr std::size_t kMaxUrl = 1023;
 
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* s) const { curl_slist_free_all(s); }
-};
-
 bool StartsWithNoCase(const std::string& line, const char* prefix) {
     const std::size_t n = std::strlen(prefix);
     return line.size() >= n && strncasecmp(line.c_str(), prefix, n) == 0;
@@ -80,23 +73,19 @@ bool CHttpFetcher::Transfer() {
     m_headerModified.clear();
     if (!m_multi || m_abort) return false;
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    CurlEasy easy(curl_easy_init());
     if (!easy) return false;
     CURL* e = easy.get();
     const std::string range = "Range: bytes=" + std::to_string(m_startOffset) + "-";
     curl_slist* list = curl_slist_append(nullptr, range.c_str());
     list = curl_slist_append(list, "Cache-Control: no-cache");
     list = curl_slist_append(list, "Pragma: no-cache");
-    std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+    CurlSlist headers(list);
 
     curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
     if (!m_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, m_agent.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    SetWebOnlyTransfer(e);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CHttpFetcher::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);

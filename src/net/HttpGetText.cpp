@@ -48,12 +48,6 @@ std::string JoinLines(const std::string& body) {
     return out;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* s) const { curl_slist_free_all(s); }
-};
 struct UrlDeleter {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
@@ -87,25 +81,21 @@ HRESULT HttpGetText(const std::string& url, std::string& text, long* lastStatus)
     };
     if (!IsHttpUrl(url)) return report(E_INVALIDARG);
     EnsureCurlGlobalInit();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    CurlEasy easy(curl_easy_init());
     if (!easy) return report(E_FAIL);
     CURL* e = easy.get();
     curl_slist* list = curl_slist_append(nullptr, "Accept: text/*");
     list = curl_slist_append(list, kBrowserAgent);
-    std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+    CurlSlist headers(list);
     Body body;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, kConnectionAgent);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    SetWebOnlyTransfer(e);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
     // The caller blocks: a server that stops sending must not hold it forever.
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
     const CURLcode rc = curl_easy_perform(e);

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "TestSupport.h"
 #include "util/MessageTarget.h"
 
@@ -34,6 +36,19 @@ private:
     std::unique_ptr<ChildProcess> m_child;
     int m_port = 0;
     bool m_ready = false;
+};
+
+// A suite whose tests share one demo site, started once (it writes its books) and
+// stopped after the suite. `Suite::SiteArgs()` picks the site's options.
+template <typename Suite>
+class DemoSiteSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_site = std::make_unique<DemoSiteProcess>(Suite::SiteArgs()); }
+    static void TearDownTestSuite() { s_site.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_site && s_site->ready()); }
+    static std::vector<std::string> SiteArgs() { return {"--no-seed"}; }
+
+    inline static std::unique_ptr<DemoSiteProcess> s_site;
 };
 
 // A message target that queues what arrives, for worker-thread notifications.

@@ -20,20 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class DemoSiteTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_site = new DemoSiteProcess(std::vector<std::string>{});
-    }  // with its seeder
-    static void TearDownTestSuite() {
-        delete s_site;
-        s_site = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_site->ready()); }
-    static DemoSiteProcess* s_site;
+class DemoSiteTest : public DemoSiteSuite<DemoSiteTest> {
+public:
+    static std::vector<std::string> SiteArgs() { return {}; }  // with its seeder
 };
-
-DemoSiteProcess* DemoSiteTest::s_site = nullptr;
 
 std::string Get(const std::string& url, long expectStatus = 200) {
     std::string body;

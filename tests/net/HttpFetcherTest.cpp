@@ -16,15 +16,8 @@ namespace {
 
 constexpr unsigned kMsg = 1026;
 
-class HttpFetcherTest : public ::testing::Test {
+class HttpFetcherTest : public DemoSiteSuite<HttpFetcherTest> {
 protected:
-    static void SetUpTestSuite() { s_site = new DemoSiteProcess(); }
-    static void TearDownTestSuite() {
-        delete s_site;
-        s_site = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_site->ready()); }
-
     // Waits until the fetch has posted its last notification (DONE or FAILED).
     bool WaitEnd(MessageQueue& q, std::chrono::milliseconds timeout = 20s) {
         return WaitFor(
@@ -48,11 +41,7 @@ protected:
         for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
         return s;
     }
-
-    static DemoSiteProcess* s_site;
 };
-
-DemoSiteProcess* HttpFetcherTest::s_site = nullptr;
 
 // A 10 000-byte body: CONNECTED, ten PROGRESS with the exact percentages, DONE, cookie on each.
 TEST_F(HttpFetcherTest, TenThousandBytesReportTenChunks) {

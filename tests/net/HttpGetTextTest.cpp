@@ -9,21 +9,12 @@ using namespace testsupport;
 
 namespace {
 
-class HttpGetTextTest : public ::testing::Test {
+class HttpGetTextTest : public DemoSiteSuite<HttpGetTextTest> {
 protected:
-    static void SetUpTestSuite() { s_site = new DemoSiteProcess(); }
-    static void TearDownTestSuite() {
-        delete s_site;
-        s_site = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_site->ready()); }
     static std::string Lines(const std::string& body) {
         return s_site->Url("/fault/lines?text=" + UrlEncode(body));
     }
-    static DemoSiteProcess* s_site;
 };
-
-DemoSiteProcess* HttpGetTextTest::s_site = nullptr;
 
 // Each line comes back followed by a single line feed.
 TEST_F(HttpGetTextTest, JoinsLines) {

@@ -65,15 +65,11 @@ public:
     unsigned timerMs = 0;
 };
 
-class UpdateFlowTest : public ::testing::Test {
+class UpdateFlowTest : public DemoSiteSuite<UpdateFlowTest> {
 protected:
-    static void SetUpTestSuite() { s_site = new DemoSiteProcess(); }
-    static void TearDownTestSuite() {
-        delete s_site;
-        s_site = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_site->ready());
+        DemoSiteSuite::SetUp();
+        if (HasFatalFailure()) return;
         TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
         TheIni().SetString(kConfigSection, kUpdateKeySetting, s_site->PublicKey());
         TheIni().SetString(kConfigSection, "setupVer", "0.0.0.0");
@@ -101,12 +97,9 @@ protected:
         return false;
     }
 
-    static DemoSiteProcess* s_site;
     MessageQueue queue;
     FakeHost host;
 };
-
-DemoSiteProcess* UpdateFlowTest::s_site = nullptr;
 
 // Timer 1 with a newer version: silent download, no progress notices, a new finished notice;
 // a click then starts the verified installer.

@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainDlg.h"
+#include "app/ProgramPages.h"
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "library/Library.h"
@@ -87,6 +88,7 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     const std::string pendingLink = FileNameArgument(args);
     std::srand(TickCountMs());
 
+    RegisterProgramPages();
     // The main window lives until the routine returns, after the kernel and the library.
     CMainDlg mainDlg;
     mainDlg.SetSavedCredentials(savedUser, savedPassword);

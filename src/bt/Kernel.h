@@ -49,6 +49,7 @@ struct Downloader {
     std::string storageError;   // non-empty: state error
     int checkCount = 0;
     int pendingSaves = 0;
+    bool companionUnsaved = false;  // the last companion write failed: the next sweep retries
     bool removed = false;
     std::string addError;     // the session refused the torrent
     std::string folderError;  // the save folder could not be made or written at open

@@ -3,6 +3,7 @@
 
 #include "bt/Kernel.h"
 #include "util/FileSystem.h"
+#include "util/Log.h"
 
 // The alert thread's side of the kernel: one switch, one small handler per alert.
 
@@ -90,8 +91,9 @@ void Kernel::HandleSaveResume(const lt::alert* a) {
     }
     if (!d) return;
     const std::vector<char> buf = lt::write_resume_data_buf(sr->params);
-    WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end()));
+    const bool written = Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
     std::lock_guard lock(mutex);
+    d->companionUnsaved = !written;
     --d->pendingSaves;
     changed.notify_all();
 }
@@ -129,6 +131,7 @@ void Kernel::HandleStateChanged(const lt::alert* a) {
 
 void Kernel::HandleFileError(const lt::alert* a) {
     const auto* fe = static_cast<const lt::file_error_alert*>(a);
+    if (fe->op != lt::operation_t::file_read) LogWriteFailure(fe->filename(), fe->error.message());
     std::lock_guard lock(mutex);
     auto it = byHandle.find(fe->handle);
     if (it == byHandle.end()) return;

@@ -23,7 +23,8 @@ std::string Trim(const std::string& s) {
 
 CIniFile::~CIniFile() {
     // Pages set values without writing; they must still be there at the next start.
-    if (m_dirty) WriteIniFile();
+    // Nobody is left to tell at exit; a failure has been logged by the write.
+    if (m_dirty) static_cast<void>(WriteIniFile());
 }
 
 void CIniFile::SetFileName(const std::string& path) { m_path = path; }

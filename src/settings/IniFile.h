@@ -19,8 +19,9 @@ public:
     // Loads the bound file; a missing, unreadable or binary file leaves the store empty.
     // 0 when the file was read, -1 otherwise.
     int ReadIniFile();
-    // Writes every section back to the bound file (temporary file and rename). 0 or -1.
-    int WriteIniFile();
+    // Writes every section back to the bound file (temporary file and rename). 0 or -1;
+    // after -1 the values stay in memory (and a failed write is logged).
+    [[nodiscard]] int WriteIniFile();
 
     int GetInt(const std::string& section, const std::string& key, int def) const;
     std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;

@@ -131,11 +131,16 @@ void Kernel::HandleStateChanged(const lt::alert* a) {
 
 void Kernel::HandleFileError(const lt::alert* a) {
     const auto* fe = static_cast<const lt::file_error_alert*>(a);
+    const std::string error = fe->error.message() + ": " + fe->filename();
+    {
+        std::lock_guard lock(mutex);
+        auto it = byHandle.find(fe->handle);
+        if (it == byHandle.end()) return;
+        // The disk threads report every block that failed; the log wants the failure once.
+        if (it->second->storageError == error) return;
+        it->second->storageError = error;
+    }
     if (fe->op != lt::operation_t::file_read) LogWriteFailure(fe->filename(), fe->error.message());
-    std::lock_guard lock(mutex);
-    auto it = byHandle.find(fe->handle);
-    if (it == byHandle.end()) return;
-    it->second->storageError = fe->error.message() + ": " + fe->filename();
 }
 
 void Kernel::HandleListen(const lt::alert* a) {

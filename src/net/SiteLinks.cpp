@@ -34,8 +34,7 @@ bool TakeField(std::string& rest, std::string& field) {
 
 }  // namespace
 
-bool ParseLink(const std::string& link, LinkFields& fields) {
-    fields = {};
+std::string LinkPayload(const std::string& link) {
     std::string rest = link;
     RemoveAll(rest, kLinkScheme);
     rest.erase(0, std::min<std::size_t>(3, rest.size()));
@@ -49,7 +48,12 @@ bool ParseLink(const std::string& link, LinkFields& fields) {
         dropped = true;
     }
     if (dropped && rest.size() >= payloadStart && (rest.size() - payloadStart) % 4 == 3) rest += '/';
-    std::string text = DecodeLinkPayload(rest);
+    return rest;
+}
+
+bool ParseLink(const std::string& link, LinkFields& fields) {
+    fields = {};
+    std::string text = DecodeLinkPayload(LinkPayload(link));
     if (TakeField(text, fields.bookName) && TakeField(text, fields.author) && TakeField(text, fields.bookId))
         fields.torrentUrl = text;
     return !fields.bookId.empty() && !fields.torrentUrl.empty();

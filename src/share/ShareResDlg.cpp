@@ -24,6 +24,8 @@ constexpr int kSplitterWidth = 6;
 // The left column keeps room for the mode buttons' captions.
 constexpr int kLeftMin = 60;
 constexpr int kLeftMax = 200;
+constexpr int kDefaultTitleHeight = 26;
+constexpr int kDefaultStatusHeight = 24;
 
 void Select(CKXButtonImage* button, bool selected) {
     if (button) button->SetDefButtons(selected ? 1 : 0, 1, 0, 1);
@@ -57,12 +59,12 @@ bool CShareResDlg::OnInitDialog() {
 
     // The centre, below the title strip; the maker page leaves the status strip free.
     const int centreLeft = m_left->geometry().right() + 1;
-    const int top = m_title.GetHeight();
+    const int top = TitleHeight();
     const QRect centre(centreLeft, top, std::max(0, r.width() - kAdColumnWidth - centreLeft),
                        std::max(0, r.height() - top));
     m_maker = new CMakeTorrentDlg();
     m_maker->Create(this);
-    m_maker->setGeometry(centre.adjusted(0, 0, 0, -m_status.GetHeight()));
+    m_maker->setGeometry(centre.adjusted(0, 0, 0, -StatusHeight()));
     connect(m_maker, &CMakeTorrentDlg::statusChanged, this, [this] { update(StatusRect()); });
     m_upload = new CKXHtmlView(this, centre, 1121);
     m_upload->SetHideUntilLoaded(true);
@@ -173,24 +175,26 @@ void CShareResDlg::OnSize(int width, int height) {
 
 QRect CShareResDlg::TitleRect() const {
     const int left = m_left ? m_left->geometry().right() + 1 : 0;
-    return QRect(left, 0, std::max(0, width() - left), m_title.GetHeight());
+    return QRect(left, 0, std::max(0, width() - left), TitleHeight());
 }
 
 QRect CShareResDlg::StatusRect() const {
     if (!m_left || !m_right || !m_maker) return {};
     const int left = m_left->geometry().right() + 1;
-    return QRect(left, m_maker->geometry().bottom() + 1, std::max(0, m_right->x() - left),
-                 m_status.GetHeight());
+    return QRect(left, m_maker->geometry().bottom() + 1, std::max(0, m_right->x() - left), StatusHeight());
 }
 
 void CShareResDlg::paintEvent(QPaintEvent* e) {
     CKXDialog::paintEvent(e);
     QPainter p(this);
     const bool makerShown = m_maker && !m_maker->isHidden();
-    (makerShown ? m_title : m_title2).Draw(p, TitleRect());
+    if (makerShown)
+        DrawStrip(p, m_title, TitleRect(), kx::kAccent);
+    else
+        DrawStrip(p, m_title2, TitleRect(), kx::kLightBack);
     if (!makerShown) return;
     const QRect status = StatusRect();
-    m_status.Draw(p, status);
+    DrawStrip(p, m_status, status, kx::kLightBack);
     const QString text = m_maker->StatusText();
     if (text.isEmpty()) return;
     QWidget* welcome = GetDlgItem(kWelcome);
@@ -198,4 +202,20 @@ void CShareResDlg::paintEvent(QPaintEvent* e) {
     if (welcome) textRect.setLeft(std::max(textRect.left(), welcome->geometry().right() + 12));
     p.setPen(kx::kCheckText);
     p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);
+}
+
+int CShareResDlg::TitleHeight() const {
+    return m_title.IsLoaded() ? m_title.GetHeight() : kDefaultTitleHeight;
+}
+
+int CShareResDlg::StatusHeight() const {
+    return m_status.IsLoaded() ? m_status.GetHeight() : kDefaultStatusHeight;
+}
+
+void CShareResDlg::DrawStrip(QPainter& p, const CKXStretchImage& image, const QRect& r,
+                             const QColor& fallback) const {
+    if (image.IsLoaded())
+        image.Draw(p, r);
+    else
+        p.fillRect(r, fallback);
 }

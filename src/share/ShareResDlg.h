@@ -4,6 +4,7 @@
 #include "ui/KXStretchImage.h"
 
 class CKXHtmlView;
+class QPainter;
 class CKXSplitterWndImage;
 class CMakeTorrentDlg;
 
@@ -47,6 +48,11 @@ private:
     // is narrower than 560, else 560 wide in its middle.
     void PlaceMakerPage();
     void UpdateSplitterRanges();
+    // The strips' heights come from their pictures; a skin without them keeps the
+    // default skin's, so the layout does not change.
+    int TitleHeight() const;
+    int StatusHeight() const;
+    void DrawStrip(QPainter& p, const CKXStretchImage& image, const QRect& r, const QColor& fallback) const;
 
     CKXStretchImage m_title;
     CKXStretchImage m_title2;

@@ -1,5 +1,6 @@
 #include "ui/DialogTemplate.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include "ui/KXDialog.h"
 #include "ui/KXEdit.h"
 #include "ui/KXListCtrl.h"
+#include "ui/KXMultiEdit.h"
 #include "ui/KXSpinButton.h"
 #include "ui/KXTransStatic.h"
 #include "ui/KXTreeCtrlEx.h"
@@ -70,6 +72,12 @@ QWidget* MakeControl(CKXDialog* dlg, const CtrlTemplate& c) {
             return l;
         }
         case CtrlKind::Edit: {
+            if (c.style & kStyleMultiline) {
+                auto* m = new CKXMultiEdit(dlg);
+                m->setText(text);
+                m->setReadOnly(c.style & kStyleReadOnly);
+                return m;
+            }
             auto* e = new CKXEdit(dlg);
             e->setText(text);
             if (c.style & kStylePassword) e->setEchoMode(QLineEdit::Password);
@@ -129,7 +137,10 @@ void BuildTemplateControls(CKXDialog* dlg, const DialogTemplate& tmpl) {
     for (const CtrlTemplate& c : tmpl.controls) {
         QWidget* w = MakeControl(dlg, c);
         SetControlId(w, c.id);
-        w->setGeometry(DuToPxX(c.x), DuToPxY(c.y), DuToPxX(c.cx), DuToPxY(c.cy));
+        // A combo box's template height is that of its dropped-down list; the box itself
+        // is one line high.
+        const int cy = c.kind == CtrlKind::Combo ? std::min(c.cy, kComboBoxHeightDu) : c.cy;
+        w->setGeometry(DuToPxX(c.x), DuToPxY(c.y), DuToPxX(c.cx), DuToPxY(cy));
         w->setEnabled(!(c.style & kStyleDisabled));
         w->setVisible(!(c.style & kStyleHidden));
     }

@@ -14,7 +14,7 @@ enum class CtrlKind {
     Check,         // QCheckBox
     Radio,         // QRadioButton
     Label,         // CKXTransStatic
-    Edit,          // CKXEdit
+    Edit,          // CKXEdit; CKXMultiEdit with kStyleMultiline
     Combo,         // CKXComboBoxEx
     List,          // CKXListCtrl
     ProgressList,  // CProgressListCtrl
@@ -55,6 +55,9 @@ struct DialogTemplate {
     const char* caption;
     std::vector<CtrlTemplate> controls;
 };
+
+// Height of a closed combo box, in dialog units.
+inline constexpr int kComboBoxHeightDu = 14;
 
 // Dialog units to pixels by the dialog-font rule (MulDiv by 6/4 and 12/8, rounded).
 int DuToPxX(int du);

@@ -2,24 +2,16 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QMetaObject>
 
 #include "library/Library.h"
-
-void ShowProgramMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon,
-                    QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
-                    QString::fromStdString(text), QMessageBox::Ok);
-    box.exec();
-}
+#include "ui/AppMessageBox.h"
 
 void InstallLibrarySaveFailureNotice() {
     TheLibrary().SetSaveFailureHandler([](const std::string& file, const std::string& reason) {
         const std::string text = LibrarySaveFailureText(file, reason);
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [text] { ShowProgramMessage(text); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [text] { AppMessageBox(nullptr, text); }, Qt::QueuedConnection);
     });
 }
 

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <string>
-
-// A message box with the program's caption (the executable's base name) and OK.
-void ShowProgramMessage(const std::string& text);
-
 // Has the library tell the user, once per streak of failed saves, which file could not
 // be saved and why. The box comes up after the operation that saved has returned (a
 // modal loop in the middle of a record change would let timers re-enter the library);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -56,8 +57,9 @@ int RegisterBrowseMenu(int id) {
     return id;
 }
 
+// Where a chooser opens: beside the field's path, else the home folder.
 QString StartFolder(const std::string& path) {
-    if (path.empty()) return {};
+    if (path.empty()) return QDir::homePath();
     const QFileInfo info(QString::fromStdString(path));
     return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
@@ -87,7 +89,10 @@ bool CMakeTorrentDlg::OnInitDialog() {
         if (auto* l = Item<CKXTransStatic>(id)) l->ApplySharedStyle();
     for (int id : {kSource, kPieceSize, kSavePath, kPublisher, kRemark})
         if (auto* e = Item<CKXEdit>(id)) e->SetBorderColor(kx::kEditBorder);
-    if (auto* e = Item<CKXMultiEdit>(kTrackers)) e->SetBorderColor(kx::kEditBorder);
+    if (auto* e = Item<CKXMultiEdit>(kTrackers)) {
+        e->SetBorderColor(kx::kEditBorder);
+        e->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line is one tier: never fold a URL
+    }
     if (QWidget* line = GetDlgItem(1073)) {
         line->setAutoFillBackground(true);
         QPalette pal = line->palette();

@@ -1,14 +1,13 @@
 #include "share/MakeTorrentDlg.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "settings/Settings.h"
 #include "share/ShareTemplates.h"
+#include "ui/AppMessageBox.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXComboBoxEx.h"
 #include "ui/KXEdit.h"
@@ -257,9 +256,4 @@ void CMakeTorrentDlg::SetStatus(const QString& text) {
     emit statusChanged();
 }
 
-void CMakeTorrentDlg::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon,
-                    QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
-                    QString::fromStdString(text), QMessageBox::Ok, this);
-    box.exec();
-}
+void CMakeTorrentDlg::ShowMessage(const std::string& text) { AppMessageBox(this, text); }

@@ -12,7 +12,7 @@
 #include "ui/KXEdit.h"
 #include "ui/KXMessage.h"
 #include "ui/KXTransStatic.h"
-#include "ui/MessageBox.h"
+#include "ui/AppMessageBox.h"
 #include "ui/SharedStyles.h"
 #include "util/Browser.h"
 #include "util/ResultCodes.h"
@@ -107,7 +107,7 @@ void CLoginDlg::StartLogin() {
     const std::string name = GetDlgItemText(kNameEdit);
     const std::string password = GetDlgItemText(kPasswordEdit);
     if (name.empty()) {
-        MessageBoxOk(this, "请输入用户名！");
+        AppMessageBox(this, "请输入用户名！");
         return;
     }
     if (!m_request.Start(this, kMsgLoginAnswer, BuildLoginUrl(name, password))) return;
@@ -127,11 +127,11 @@ bool CLoginDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lPa
 void CLoginDlg::OnLoginAnswer() {
     SetBusy(false);
     if (m_request.Result() != S_OK) {
-        MessageBoxOk(this, "网络问题，无法进行登录验证，请稍候重试！");
+        AppMessageBox(this, "网络问题，无法进行登录验证，请稍候重试！");
         return;
     }
     if (!IsLoginSuccess(m_request.Text())) {
-        MessageBoxOk(this, "用户名不存在或者用户名和密码不匹配\r\n，请检查后重新输入！");
+        AppMessageBox(this, "用户名不存在或者用户名和密码不匹配\r\n，请检查后重新输入！");
         return;
     }
     const auto* remember = Item<QCheckBox>(kRemember);

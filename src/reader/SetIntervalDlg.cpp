@@ -7,8 +7,8 @@
 #include <QRegularExpressionValidator>
 
 #include "reader/ReaderTemplates.h"
+#include "ui/AppMessageBox.h"
 #include "ui/KXEdit.h"
-#include "ui/MessageBox.h"
 #include "util/ResultCodes.h"
 
 namespace {
@@ -118,4 +118,4 @@ void CSetIntervalDlg::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));  // the thin popup border
 }
 
-void CSetIntervalDlg::ShowIntegerPrompt() { MessageBoxOk(this, "请输入一个整数。"); }
+void CSetIntervalDlg::ShowIntegerPrompt() { AppMessageBox(this, "请输入一个整数。"); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bt/DLBT.h"
+#include "bt/SpeedLimits.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/AppPath.h"
@@ -39,6 +40,7 @@ void StartBtKernel(const std::function<void(const std::string& caption, const st
 
     const KernelStartupSettings settings = ReadKernelStartupSettings(TheIni());
     DLBT_Startup(settings.port, nullptr, settings.flags, kKernelAppId);
+    ApplyStoredSpeedLimits();
     if (settings.dht) DLBT_DHT_Start(0);
     DLBT_SetUserAgent(L"DLBT_3.4");
     DLBT_SetEncryptSetting(1, 0);

@@ -23,7 +23,8 @@ KernelStartupSettings ReadKernelStartupSettings(const CIniFile& ini);
 
 // Starts the kernel as the client does at start-up: firewall entry, connection limit
 // (with `notice` called when the limit was raised — never on this platform), start-up
-// with the settings above, DHT when it is on, user agent, encryption. Results are
-// ignored, as the start-up routine wants; the kernel ends with DLBT_Shutdown.
+// with the settings above, the stored speed limits, DHT when it is on, user agent,
+// encryption. Results are ignored, as the start-up routine wants; the kernel ends with
+// DLBT_Shutdown.
 void StartBtKernel(
     const std::function<void(const std::string& caption, const std::string& text)>& notice = {});

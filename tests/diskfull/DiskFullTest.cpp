@@ -126,6 +126,9 @@ TEST_F(DiskFull, SavesKeepTheOldFilesWholeAndReportTheFailure) {
     library.SetFileBookmark("/books/b.pdf", "5", 1);
     ini.SetString("CONFIG", "savePath", "/elsewhere/");
     EXPECT_EQ(ini.WriteIniFile(), -1);
+    EXPECT_EQ(
+        SettingsSaveFailureText(ini),
+        "无法保存设置文件“" + home + "conf.ini”：磁盘空间不足。本次的设置仍然有效，下次保存时会再次写入。");
     EXPECT_EQ(DLBT_SaveTorrentFile(torrent, Utf8ToWide(home + "book.torrent").c_str(), 0), -1);
 
     EXPECT_EQ(told, std::vector<std::string>{home + "download.xml 磁盘空间不足"}) << "told once";

@@ -14,6 +14,7 @@
 #include "app/BookShareDlg.h"
 #include "app/TrayIcon.h"
 #include "bt/DLBT.h"
+#include "library/DownloadTasks.h"
 #include "net/HttpFetcher.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -276,7 +277,11 @@ void CMainDlg::OnInstanceCommand(int id) { SendCommand(id); }
 void CMainDlg::HandleLink(const std::string&) {}
 
 bool CMainDlg::CanClose() {
-    // Releasing the downloads comes with the download manager page; the kernel is told in any case.
+    // Every downloader is closed (its companion written) before the kernel is told.
+    if (m_container) {
+        if (auto* downloads = dynamic_cast<IDownloadTasks*>(m_container->DownloadPage()))
+            downloads->ReleaseAllDownloaders();
+    }
     DLBT_PreShutdown();
     return true;
 }

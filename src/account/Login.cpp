@@ -1,5 +1,8 @@
 #include "account/Login.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <openssl/evp.h>
 
 #include "settings/Settings.h"
@@ -17,7 +20,19 @@ std::string& Password() {
     return value;
 }
 
+std::vector<CLoginListener*>& Listeners() {
+    static std::vector<CLoginListener*> listeners;
+    return listeners;
+}
+
 }  // namespace
+
+CLoginListener::CLoginListener(std::function<void(const std::string&)> onChange)
+    : m_onChange(std::move(onChange)) {
+    Listeners().push_back(this);
+}
+
+CLoginListener::~CLoginListener() { std::erase(Listeners(), this); }
 
 std::string BuildLoginUrl(const std::string& userName, const std::string& password) {
     // The name is encoded so that "&" or "#" in it cannot change the query.
@@ -51,4 +66,10 @@ const std::string& LoggedInPassword() { return Password(); }
 void SetLoggedIn(const std::string& userName, const std::string& password) {
     UserName() = userName;
     Password() = password;
+    // A listener may end itself or others while being told: call only those still there.
+    const std::vector<CLoginListener*> snapshot = Listeners();
+    for (CLoginListener* l : snapshot) {
+        if (std::find(Listeners().begin(), Listeners().end(), l) == Listeners().end()) continue;
+        if (l->m_onChange) l->m_onChange(userName);
+    }
 }

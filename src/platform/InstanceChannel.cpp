@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,20 +17,8 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'Q', 'V', 'I', 'R'};
-constexpr std::size_t kHeaderSize = 16;
 constexpr char kAccepted = 2;  // the running instance has the whole request
 constexpr char kHandled = 1;   // ... and its receiver has returned
-
-void PutU32(QByteArray& out, quint32 v) {
-    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-quint32 GetU32(const QByteArray& in, int at) {
-    quint32 v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<quint32>(static_cast<unsigned char>(in[at + i])) << (8 * i);
-    return v;
-}
 
 // Only the same user may talk to the running instance.
 bool PeerIsSameUser(QLocalSocket* socket) {
@@ -106,28 +94,22 @@ void CInstanceServer::OnNewConnection() {
 
 void CInstanceServer::OnReadyRead(QLocalSocket* socket) {
     if (socket->property("qv_done").toBool()) return;
-    if (socket->bytesAvailable() < static_cast<qint64>(kHeaderSize)) return;
-    const QByteArray header = socket->peek(kHeaderSize);
-    if (std::memcmp(header.constData(), kMagic, 4) != 0) {
-        socket->abort();
-        return;
-    }
-    const quint32 kind = GetU32(header, 4);
-    const quint32 value = GetU32(header, 8);
-    const quint32 length = GetU32(header, 12);
-    if (length > kMaxInstancePayload || (kind != 1 && kind != 2)) {
-        socket->abort();
-        return;
-    }
-    if (socket->bytesAvailable() < static_cast<qint64>(kHeaderSize + length)) return;
-    socket->read(kHeaderSize);
-    const QByteArray payload = socket->read(length);
-    socket->setProperty("qv_done", true);
-
+    const qint64 largest = static_cast<qint64>(kInstanceHeaderSize + kMaxInstancePayload);
+    const QByteArray received = socket->peek(std::min(socket->bytesAvailable(), largest));
     InstanceRequest request;
-    request.kind = kind == 1 ? InstanceRequest::Kind::CopyData : InstanceRequest::Kind::Command;
-    request.value = value;
-    request.data.assign(payload.constData(), static_cast<std::size_t>(payload.size()));
+    std::size_t used = 0;
+    switch (
+        ReadInstanceRequest(received.constData(), static_cast<std::size_t>(received.size()), request, used)) {
+        case InstanceReadStatus::kNeedMore:
+            return;
+        case InstanceReadStatus::kRefused:
+            socket->abort();
+            return;
+        case InstanceReadStatus::kComplete:
+            break;
+    }
+    socket->read(static_cast<qint64>(used));
+    socket->setProperty("qv_done", true);
 
     QPointer<QLocalSocket> guard(socket);
     socket->write(&kAccepted, 1);
@@ -157,12 +139,8 @@ bool ForwardToRunningInstance(const InstanceRequest& request, std::chrono::milli
     socket.connectToServer(QString::fromStdString(path));
     const int timeoutMs = static_cast<int>(acceptTimeout.count());
     if (!socket.waitForConnected(timeoutMs)) return false;
-    QByteArray message(kMagic, 4);
-    PutU32(message, static_cast<quint32>(request.kind));
-    PutU32(message, static_cast<quint32>(request.value));
-    PutU32(message, static_cast<quint32>(request.data.size()));
-    message.append(request.data.data(), static_cast<qsizetype>(request.data.size()));
-    socket.write(message);
+    const std::string message = EncodeInstanceRequest(request);
+    socket.write(message.data(), static_cast<qint64>(message.size()));
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     // First the running instance confirms that it took the request ...
     if (!socket.waitForReadyRead(timeoutMs)) return false;

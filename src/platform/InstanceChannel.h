@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include "platform/InstanceProtocol.h"
 #include "platform/InstanceRequests.h"
 
 class QLocalServer;
@@ -28,14 +29,6 @@ private:
     int m_fd = -1;
 };
 
-// One request from a second instance.
-struct InstanceRequest {
-    enum class Kind : unsigned { CopyData = 1, Command = 2 };
-    Kind kind = Kind::Command;
-    unsigned long value = 0;  // copy-data code or command id
-    std::string data;         // copy-data bytes
-};
-
 // The running instance's end of the channel: a local socket in the user's private
 // runtime folder that only the same user can reach. Requests go to the receiver on
 // the UI thread; the sender is answered once the receiver has returned.
@@ -56,9 +49,6 @@ private:
     IInstanceRequestReceiver* m_receiver;
     std::unique_ptr<QLocalServer> m_server;
 };
-
-// The largest request a running instance takes; larger ones are refused unread.
-inline constexpr std::size_t kMaxInstancePayload = 1 << 20;
 
 // Second instance: sends one request and blocks until the running instance has
 // handled it. False (nothing delivered) when no running instance accepts the request

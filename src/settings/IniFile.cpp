@@ -35,7 +35,9 @@ int CIniFile::ReadIniFile() {
     if (m_path.empty() || !ReadWholeFile(m_path, text)) return -1;
     // A binary file is not settings: treat it like a missing one (every reader's default).
     if (text.find('\0') != std::string::npos) return -1;
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    // Every leading byte-order mark goes: the file is written back without one, and a mark
+    // left in front of the first header would hide that section until the next start.
+    while (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     Parse(text);
     return 0;
 }
@@ -59,8 +61,11 @@ void CIniFile::Parse(const std::string& text) {
 
 std::string CIniFile::Serialise() const {
     std::string out;
-    for (const auto& sec : m_sections) {
-        if (!sec.name.empty()) out += "[" + sec.name + "]\r\n";
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        const Section& sec = m_sections[i];
+        // Only the lines before the first header go without one: an empty header ("[]")
+        // is written back too, or its keys would join the section above it.
+        if (i > 0 || !sec.name.empty()) out += "[" + sec.name + "]\r\n";
         for (const auto& line : sec.lines)
             out += line.key.empty() ? line.raw + "\r\n" : line.key + "=" + line.value + "\r\n";
     }

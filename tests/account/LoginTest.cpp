@@ -1,6 +1,9 @@
 // The login request, digest and success rule, and a real login against the demo site.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "DemoSiteProcess.h"
 #include "account/Login.h"
 #include "net/HttpGetText.h"
@@ -68,6 +71,28 @@ TEST(LoginTest, LoggedInState) {
     SetLoggedIn("demo", "pw");
     EXPECT_EQ(LoggedInUserName(), "demo");
     EXPECT_EQ(LoggedInPassword(), "pw");
+}
+
+// Listeners hear every login with the new name until they are destroyed, also when one
+// ends another from inside the call.
+TEST(LoginTest, ListenersHearLogins) {
+    std::vector<std::string> heard;
+    auto second = std::make_unique<CLoginListener>([&](const std::string& n) { heard.push_back("2:" + n); });
+    CLoginListener first([&](const std::string& n) {
+        heard.push_back("1:" + n);
+        second.reset();
+    });
+    // `second` registered first, so it is told first; then `first` ends it.
+    SetLoggedIn("甲", "pw");
+    SetLoggedIn("乙", "pw");
+    EXPECT_EQ(heard, (std::vector<std::string>{"2:甲", "1:甲", "1:乙"}));
+    {
+        CLoginListener gone([&](const std::string& n) { heard.push_back("x:" + n); });
+    }
+    heard.clear();
+    SetLoggedIn("丙", "pw");
+    EXPECT_EQ(heard, (std::vector<std::string>{"1:丙"}));
+    SetLoggedIn("", "");  // other tests start logged out
 }
 
 }  // namespace

@@ -59,6 +59,37 @@ TEST(IniFile, ReadsLikeAtoiAndKeepsWhatItDoesNotKnow) {
     EXPECT_EQ(again.GetString("Other", "keep", ""), "me");
 }
 
+// Files found by fuzzing: writing them back changed what they said.
+TEST(IniFile, WritingBackKeepsWhatTheFileSays) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* section;
+        const char* key;
+        const char* value;  // nullptr: absent
+    } cases[] = {
+        // Keys under an empty header belong to no section, before and after a save.
+        {"empty header", "[CONFIG]\na=1\n[]\nb=2\n[ ]\nc=3\n", "CONFIG", "b", nullptr},
+        {"empty header keeps its neighbours", "[CONFIG]\na=1\n[]\nb=2\n", "CONFIG", "a", "1"},
+        // An editor that added its byte-order mark twice.
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[CONFIG]\na=1\n", "CONFIG", "a", "1"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "conf.ini", c.content);
+        for (int pass = 0; pass < 2; ++pass) {
+            CIniFile ini;
+            ini.SetFileName(dir / "conf.ini");
+            ASSERT_EQ(ini.ReadIniFile(), 0) << c.name;
+            EXPECT_EQ(ini.HasKey(c.section, c.key), c.value != nullptr) << c.name << " pass " << pass;
+            if (c.value)
+                EXPECT_EQ(ini.GetString(c.section, c.key, ""), c.value) << c.name << " pass " << pass;
+            ini.SetString("CONFIG", "port", "6881");
+            ASSERT_EQ(ini.WriteIniFile(), 0) << c.name;
+        }
+    }
+}
+
 TEST(IniFile, SetValuesReachTheDiskWithoutExplicitWrite) {
     TempDir dir;
     {

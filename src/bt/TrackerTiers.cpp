@@ -1,17 +1,7 @@
 #include "bt/TrackerTiers.h"
 
+#include "util/Lines.h"
 #include "util/TextCodec.h"
-
-namespace {
-
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    const auto first = s.find_first_not_of(ws);
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(ws) - first + 1);
-}
-
-}  // namespace
 
 std::vector<TrackerTierEntry> SplitTrackerTiers(const std::string& siteTracker, const std::string& userText) {
     // The site's tracker leads, on its own line, so it is always tier 0.
@@ -22,7 +12,7 @@ std::vector<TrackerTierEntry> SplitTrackerTiers(const std::string& siteTracker, 
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = Trim(text.substr(start, end - start));
+        const std::string line = TrimSpace(text.substr(start, end - start));
         start = end + 1;
         if (line.empty()) continue;
         std::size_t segStart = 0;

@@ -1,22 +1,22 @@
-// quorvia-cli make-torrent: the torrent maker without a window, same kernel calls and
-// tracker tiers as the share panel.
+// quorvia-cli make-torrent: the torrent maker without a window, the same make as the
+// share panel's page (piece size in K, 256 by default; --private for a tracker-only torrent).
 
 #include <iostream>
 
-#include "bt/DLBT.h"
-#include "bt/TrackerTiers.h"
 #include "cli/CliCommand.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "share/TorrentMake.h"
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
-#include "util/TextCodec.h"
 
 namespace {
 
 int MakeTorrent(const std::vector<std::string>& args) {
     std::string source, out, publisher, comment, trackerText;
     std::vector<std::string> trackers;
+    int pieceSize = TorrentMakeRequest::kDefaultPieceSize;
+    bool privateTorrent = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& into) {
@@ -37,6 +37,11 @@ int MakeTorrent(const std::vector<std::string>& args) {
             if (!value(publisher)) return CliUsageError("make-torrent: --publisher needs a name");
         } else if (a == "--comment") {
             if (!value(comment)) return CliUsageError("make-torrent: --comment needs a text");
+        } else if (a == "--piece-size") {
+            if (!value(v) || !ParsePieceSizeK(v, pieceSize))
+                return CliUsageError("make-torrent: --piece-size needs a power of two from 16 to 16384 (K)");
+        } else if (a == "--private") {
+            privateTorrent = true;
         } else if (!a.empty() && a[0] == '-') {
             return CliUsageError("make-torrent: unknown option " + a);
         } else if (source.empty()) {
@@ -60,20 +65,25 @@ int MakeTorrent(const std::vector<std::string>& args) {
     // site tracker (from conf.ini or the built-in default) always leads in tier 0.
     for (const auto& t : trackers) trackerText += "\n" + t;
 
-    DLBT_HANDLE torrent =
-        DLBT_CreateTorrent(262144, Utf8ToWide(source).c_str(), Utf8ToWide(publisher).c_str(), L"",
-                           Utf8ToWide(comment).c_str(), 0, nullptr, nullptr);
-    if (!torrent) {
-        std::cerr << "quorvia-cli: make-torrent: cannot make a torrent of " << source
-                  << " (empty or unreadable)\n";
-        return 1;
-    }
-    AddTrackerTiers(torrent, GetTrackerUrl(), trackerText);
-    const int saved = DLBT_SaveTorrentFile(torrent, Utf8ToWide(out).c_str(), 0);
-    DLBT_ReleaseTorrent(torrent);
-    if (saved != 0) {
-        std::cerr << "quorvia-cli: make-torrent: cannot write " << out << "\n";
-        return 1;
+    TorrentMakeRequest request;
+    request.source = source;
+    request.savePath = out;
+    request.publisher = publisher;
+    request.comment = comment;
+    request.siteTracker = GetTrackerUrl();
+    request.trackerText = trackerText;
+    request.pieceSize = pieceSize;
+    request.privateTorrent = privateTorrent;
+    switch (RunTorrentMake(request, nullptr, {})) {
+        case TorrentMakeResult::Made:
+            break;
+        case TorrentMakeResult::SaveFailed:
+            std::cerr << "quorvia-cli: make-torrent: cannot write " << out << "\n";
+            return 1;
+        default:
+            std::cerr << "quorvia-cli: make-torrent: cannot make a torrent of " << source
+                      << " (empty or unreadable)\n";
+            return 1;
     }
     std::cout << out << "\n";
     return 0;
@@ -81,7 +91,8 @@ int MakeTorrent(const std::vector<std::string>& args) {
 
 CliCommandRegistrar registrar(
     "make-torrent",
-    "make-torrent SOURCE -o OUT [--tracker URL]... [--trackers-file F] [--publisher P] [--comment C]",
+    "make-torrent SOURCE -o OUT [--tracker URL]... [--trackers-file F] [--publisher P] [--comment C]"
+    " [--piece-size K] [--private]",
     MakeTorrent);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/KXDialog.h"
 #include "ui/KXEdit.h"
 #include "ui/KXListCtrl.h"
+#include "ui/KXMultiEdit.h"
 #include "ui/KXSpinButton.h"
 #include "ui/KXTransStatic.h"
 #include "ui/KXTreeCtrlEx.h"
@@ -70,6 +71,12 @@ QWidget* MakeControl(CKXDialog* dlg, const CtrlTemplate& c) {
             return l;
         }
         case CtrlKind::Edit: {
+            if (c.style & kStyleMultiline) {
+                auto* m = new CKXMultiEdit(dlg);
+                m->setText(text);
+                m->setReadOnly(c.style & kStyleReadOnly);
+                return m;
+            }
             auto* e = new CKXEdit(dlg);
             e->setText(text);
             if (c.style & kStylePassword) e->setEchoMode(QLineEdit::Password);

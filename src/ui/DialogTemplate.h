@@ -14,7 +14,7 @@ enum class CtrlKind {
     Check,         // QCheckBox
     Radio,         // QRadioButton
     Label,         // CKXTransStatic
-    Edit,          // CKXEdit
+    Edit,          // CKXEdit; CKXMultiEdit with kStyleMultiline
     Combo,         // CKXComboBoxEx
     List,          // CKXListCtrl
     ProgressList,  // CProgressListCtrl

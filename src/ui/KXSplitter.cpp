@@ -90,3 +90,13 @@ void CKXSplitterWndImage::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CKXSplitterWndImage::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }
+
+void PlaceBetweenSplitters(QWidget* page, const QWidget* left, const QWidget* right, int preferredWidth) {
+    if (!page || !left || !right) return;
+    const int gapLeft = left->x() + left->width() + 6;
+    const int gap = std::max(0, right->x() - 6 - gapLeft);
+    if (gap < preferredWidth)
+        page->setGeometry(gapLeft, page->y(), gap, page->height());
+    else
+        page->setGeometry(gapLeft + (gap - preferredWidth) / 2, page->y(), preferredWidth, page->height());
+}

@@ -51,3 +51,9 @@ class CKXSplitterWndImageY : public CKXSplitterWndImage {
 public:
     explicit CKXSplitterWndImageY(QWidget* parent = nullptr) : CKXSplitterWndImage(parent, Qt::Vertical) {}
 };
+
+// The layout rule of a centre page between two vertical splitters. The gap runs from the
+// left splitter's right edge + 6 to the right splitter's left edge − 6: a gap narrower than
+// `preferredWidth` is filled exactly; a wider one holds the page `preferredWidth` wide and
+// centred in it. The page keeps its top and height.
+void PlaceBetweenSplitters(QWidget* page, const QWidget* left, const QWidget* right, int preferredWidth);

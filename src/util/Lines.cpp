@@ -13,3 +13,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
     return lines;
 }
+
+std::string TrimSpace(const std::string& text) {
+    const char* ws = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(ws);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(ws) - first + 1);
+}

@@ -184,4 +184,21 @@ TEST(TorrentMakerCli, MakesAndDescribes) {
           "tier 1: http://a/announce\n  tier 1: http://b/announce", "tier 2: http://c/announce"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_NE(out.find("info hash: " + bttest::InfoHashOf(dir / "book.torrent")), std::string::npos);
+
+    // The page's piece size and tracker-only network type; a size that is no power of
+    // two is refused.
+    ChildProcess priv(
+        BinDir() + "/quorvia-cli",
+        {"make-torrent", dir / "book.pdf", "-o", dir / "private.torrent", "--piece-size", "64", "--private"},
+        env, dir / "private.log");
+    ASSERT_EQ(priv.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir / "private.log");
+    const auto s = Summary(dir / "private.torrent");
+    EXPECT_TRUE(s.isPrivate);
+    EXPECT_EQ(s.pieceSize, 65536);
+    EXPECT_EQ(s.pieceCount, 5);
+    ChildProcess bad(BinDir() + "/quorvia-cli",
+                     {"make-torrent", dir / "book.pdf", "-o", dir / "bad.torrent", "--piece-size", "100"},
+                     env, dir / "bad.log");
+    EXPECT_NE(bad.Wait(std::chrono::seconds(30)), 0);
+    EXPECT_FALSE(FileExists(dir / "bad.torrent"));
 }

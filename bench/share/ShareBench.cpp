@@ -1,0 +1,127 @@
+// The share panel making a torrent of a 1 GiB file (worker included, click to the
+// success message) beside sha1sum of the same file in the same run, and the longest
+// pause between two paints of the window while it hashes (goal: under 50 ms). The
+// window repaints every 10 ms, as an animation would, so a blocked UI thread shows.
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench-bin/bench-share [MiB]
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "BenchCommon.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "share/MakeTorrentDlg.h"
+#include "share/ShareResDlg.h"
+#include "ui/KXButtonImage.h"
+#include "web/ResScheme.h"
+
+namespace {
+
+double TimeCommand(const std::string& cmd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    return benchbt::Seconds(t0);
+}
+
+// Notes the panel's paints and when a message box appears (then confirms it).
+class Watcher : public QObject {
+public:
+    explicit Watcher(QWidget* painted) : m_painted(painted) {}
+    qint64 maxGapMs = 0;
+    bool boxShown = false;
+    bool watchingPaints = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_painted && e->type() == QEvent::Paint && watchingPaints) {
+            if (m_clock.isValid()) maxGapMs = std::max(maxGapMs, m_clock.elapsed());
+            m_clock.restart();
+        }
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(o)) {
+                boxShown = true;
+                QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+            }
+        return false;
+    }
+
+public:
+    void StartPaints() {
+        maxGapMs = 0;
+        m_clock.invalidate();
+        watchingPaints = true;
+    }
+
+private:
+    QWidget* m_painted;
+    QElapsedTimer m_clock;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long long mib = argc > 1 ? std::atoll(argv[1]) : 1024;
+    char tmpl[] = "/tmp/quorvia-bench-share-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    ::setenv("QUORVIA_HOME", dir.c_str(), 1);
+    const std::string file = dir + "/big.bin";
+    if (!benchbt::WritePatternFile(file, mib * 1024 * 1024)) return 1;
+
+    // The panel's web views stay on this machine.
+    TheIni().SetString(kConfigSection, "siteRoot", "http://127.0.0.1:9");
+    RegisterResScheme();
+    QApplication app(argc, argv);
+    QWidget host;
+    auto* panel = new CShareResDlg();
+    panel->Create(&host);
+    panel->setGeometry(0, 0, 1100, 600);
+    panel->show();
+    host.resize(1100, 600);
+    host.show();
+    CMakeTorrentDlg* page = panel->MakerPage();
+    Watcher watcher(panel);
+    app.installEventFilter(&watcher);
+    QTimer animation;
+    QObject::connect(&animation, &QTimer::timeout, panel, [panel] { panel->update(panel->StatusRect()); });
+    animation.start(10);
+
+    TimeCommand("sha1sum '" + file + "' > /dev/null");  // warm the page cache
+    // The same window with nothing to do: what the machine's own load costs.
+    for (int i = 0; i < 100; ++i) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    watcher.StartPaints();
+    const auto idle0 = std::chrono::steady_clock::now();
+    while (benchbt::Seconds(idle0) < 2) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    watcher.watchingPaints = false;
+    const qint64 idleGap = watcher.maxGapMs;
+    double sha = 1e9, make = 1e9;
+    qint64 worstGap = 0;
+    for (int i = 0; i < 3; ++i) {
+        sha = std::min(sha, TimeCommand("sha1sum '" + file + "' > /dev/null"));
+        page->SetDlgItemText(1053, file);
+        page->SetDlgItemText(1060, dir + "/big.torrent");
+        watcher.boxShown = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        watcher.StartPaints();
+        page->Item<CKXButtonImage>(1064)->click();
+        while (!watcher.boxShown) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+        make = std::min(make, benchbt::Seconds(t0));
+        watcher.watchingPaints = false;
+        worstGap = std::max(worstGap, watcher.maxGapMs);
+        std::printf("run %d: make %.2f s, longest pause %lld ms\n", i + 1, benchbt::Seconds(t0),
+                    static_cast<long long>(watcher.maxGapMs));
+        while (page->IsMaking()) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    std::printf("%lld MiB: sha1sum %.2f s (%.0f MB/s), page make %.2f s (%.0f MB/s), ratio %.2f\n", mib, sha,
+                mib * 1.048576 / sha, make, mib * 1.048576 / make, make / sha);
+    std::printf("longest pause between two paints while hashing: %lld ms (goal < 50 ms); idle: %lld ms\n",
+                static_cast<long long>(worstGap), static_cast<long long>(idleGap));
+    std::string cmd = "rm -rf '" + dir + "'";
+    return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}

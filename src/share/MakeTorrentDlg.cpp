@@ -1,0 +1,260 @@
+#include "share/MakeTorrentDlg.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "settings/Settings.h"
+#include "share/ShareTemplates.h"
+#include "ui/KXButtonImage.h"
+#include "ui/KXComboBoxEx.h"
+#include "ui/KXEdit.h"
+#include "ui/KXMultiEdit.h"
+#include "ui/KXTransStatic.h"
+#include "ui/MenuTemplate.h"
+#include "ui/Palette.h"
+#include "ui/PopupMenu.h"
+#include "ui/SkinScrollBar.h"
+#include "util/Lines.h"
+
+namespace {
+
+constexpr int kSource = 1053;
+constexpr int kBrowseSource = 1054;
+constexpr int kPieceSize = 1074;
+constexpr int kNetworkType = 1028;
+constexpr int kTrackers = 1059;
+constexpr int kSavePath = 1060;
+constexpr int kBrowseSave = 1061;
+constexpr int kPublisher = 1062;
+constexpr int kRemark = 1063;
+constexpr int kMake = 1064;
+constexpr int kCancel = 1065;
+
+// The worker's reports (WM_USER + 20, + 21): progress (done, total), then the result.
+constexpr unsigned kMsgMakeProgress = WM_USER + 20;
+constexpr unsigned kMsgMakeDone = WM_USER + 21;
+
+// The network types, in list order; the last one makes a private torrent.
+constexpr const char* kNetworkTypes[] = {"加入公共DHT网络(推荐)", "不使用公共DHT网络节点",
+                                         "仅使用Tracker，禁止加入DHT网络和用户来源交换"};
+constexpr int kPrivateNetworkType = 2;
+
+constexpr const char* kDefaultPieceSizeK = "256";
+
+int RegisterBrowseMenu(int id) {
+    static const bool done =
+        (RegisterMenuTemplate({CMakeTorrentDlg::kBrowseMenu,
+                               {{0,
+                                 "Browse",
+                                 {{CMakeTorrentDlg::kCmdSourceFile, " 选择文件...", {}},
+                                  {CMakeTorrentDlg::kCmdSourceFolder, " 选择文件夹...", {}}}}}}),
+         true);
+    (void)done;
+    return id;
+}
+
+QString StartFolder(const std::string& path) {
+    if (path.empty()) return {};
+    const QFileInfo info(QString::fromStdString(path));
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+}  // namespace
+
+CMakeTorrentDlg::CMakeTorrentDlg()
+    : CKXDialog(RegisterBrowseMenu(RegisterShareTemplates(IDD_MAKETORRENT))),
+      m_login([this](const std::string& name) { SetDlgItemText(kPublisher, name); }) {}
+
+CMakeTorrentDlg::~CMakeTorrentDlg() {
+    // Closing the program during a make: stop hashing and write nothing.
+    m_worker.Cancel();
+    m_worker.Finish();
+}
+
+bool CMakeTorrentDlg::OnInitDialog() {
+    CKXDialog::OnInitDialog();
+    SetRgnImage("shareResSeed");
+    for (int id : {kBrowseSource, kBrowseSave})
+        if (auto* b = Item<CKXButtonImage>(id)) TheSkins().AddBtnImage(b, "browse");
+    if (auto* b = Item<CKXButtonImage>(kMake)) TheSkins().AddBtnImage(b, "Confirm");
+    if (auto* b = Item<CKXButtonImage>(kCancel)) TheSkins().AddBtnImage(b, "Cancel");
+    LoadDefaultSkin();
+
+    for (int id : {1050, 1066, 1069})
+        if (auto* l = Item<CKXTransStatic>(id)) l->ApplySharedStyle();
+    for (int id : {kSource, kPieceSize, kSavePath, kPublisher, kRemark})
+        if (auto* e = Item<CKXEdit>(id)) e->SetBorderColor(kx::kEditBorder);
+    if (auto* e = Item<CKXMultiEdit>(kTrackers)) e->SetBorderColor(kx::kEditBorder);
+    if (QWidget* line = GetDlgItem(1073)) {
+        line->setAutoFillBackground(true);
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Window, kx::kFrame);
+        line->setPalette(pal);
+        line->setFixedHeight(1);
+    }
+    if (auto* combo = Item<CKXComboBoxEx>(kNetworkType)) {
+        for (const char* entry : kNetworkTypes) combo->InsertItem(-1, QString::fromUtf8(entry));
+        combo->setCurrentIndex(0);
+        CSkinScrollBar::Attach(combo->view());
+    }
+    SetDlgItemText(kPublisher, LoggedInUserName());
+    return true;
+}
+
+bool CMakeTorrentDlg::OnCommand(int id) {
+    switch (id) {
+        case kBrowseSource:
+            ShowPopupMenu(kBrowseMenu, this);
+            return true;
+        case kCmdSourceFile:
+            ChooseSourceFile();
+            return true;
+        case kCmdSourceFolder:
+            ChooseSourceFolder();
+            return true;
+        case kBrowseSave:
+            ChooseSavePath();
+            return true;
+        case kMake:
+            Make();
+            return true;
+        case kCancel:
+            m_worker.Cancel();
+            return true;
+        case kNetworkType:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMakeTorrentDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t&) {
+    if (msg == kMsgMakeProgress) {
+        const int done = static_cast<int>(wParam);
+        const int total = static_cast<int>(lParam);
+        if (total > 0 && m_worker.IsRunning())
+            SetStatus(QStringLiteral("正在生成种子：已完成 %1/%2 块（%3%）")
+                          .arg(done)
+                          .arg(total)
+                          .arg(static_cast<int>(static_cast<long long>(done) * 100 / total)));
+        return true;
+    }
+    if (msg == kMsgMakeDone) {
+        OnMakeDone(static_cast<TorrentMakeResult>(wParam));
+        return true;
+    }
+    return false;
+}
+
+void CMakeTorrentDlg::ChooseSourceFile() {
+    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemText(kSource))),
+                    QStringLiteral("All File(*)"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    TakeSource(dlg.selectedFiles().first().toStdString());
+}
+
+void CMakeTorrentDlg::ChooseSourceFolder() {
+    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemText(kSource))));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    dlg.setFileMode(QFileDialog::Directory);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    TakeSource(dlg.selectedFiles().first().toStdString());
+}
+
+void CMakeTorrentDlg::TakeSource(const std::string& path) {
+    SetDlgItemText(kSource, path);
+    SetDlgItemText(kSavePath, ProposeTorrentPath(path));
+}
+
+void CMakeTorrentDlg::ChooseSavePath() {
+    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemText(kSavePath))),
+                    QStringLiteral("BitTorrent File(*.torrent)"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);  // a name that does not exist yet is taken too
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(QStringLiteral("torrent"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    SetDlgItemText(kSavePath, dlg.selectedFiles().first().toStdString());
+}
+
+void CMakeTorrentDlg::Make() {
+    if (m_worker.IsRunning()) return;
+    TorrentMakeRequest request;
+    request.trackerText = GetDlgItemText(kTrackers);
+    request.source = TrimSpace(GetDlgItemText(kSource));
+    request.savePath = TrimSpace(GetDlgItemText(kSavePath));
+    request.publisher = GetDlgItemText(kPublisher);
+    request.comment = GetDlgItemText(kRemark);
+    if (request.source.empty()) {
+        ShowMessage("请选择源文件或者一个目录");
+        return;
+    }
+    if (request.savePath.empty()) {
+        ShowMessage("请选择种子的保存路径");
+        return;
+    }
+    if (!ParsePieceSizeK(GetDlgItemText(kPieceSize), request.pieceSize)) {
+        ShowMessage("分块大小必须是16到16384之间的2的幂");
+        return;
+    }
+    if (auto* combo = Item<CKXComboBoxEx>(kNetworkType))
+        request.privateTorrent = combo->currentIndex() == kPrivateNetworkType;
+    request.siteTracker = GetTrackerUrl();
+    if (!m_worker.Start(request, this, kMsgMakeProgress, kMsgMakeDone)) return;
+    SetMaking(true);
+    SetStatus(QStringLiteral("正在生成种子..."));
+}
+
+void CMakeTorrentDlg::OnMakeDone(TorrentMakeResult result) {
+    m_worker.Finish();
+    SetMaking(false);
+    SetStatus(result == TorrentMakeResult::Cancelled ? QStringLiteral("已取消生成种子") : QString());
+    switch (result) {
+        case TorrentMakeResult::Made:
+            ShowMessage("   感谢您，种子制作成功！  ");
+            ResetFields();
+            break;
+        case TorrentMakeResult::CreateFailed:
+            ShowMessage("制作种子失败，请检查后重试!");
+            break;
+        case TorrentMakeResult::SaveFailed:
+            ShowMessage("保存种子文件失败");
+            break;
+        case TorrentMakeResult::Cancelled:
+            break;
+    }
+    emit makeFinished(static_cast<int>(result));
+}
+
+void CMakeTorrentDlg::ResetFields() {
+    for (int id : {kTrackers, kSource, kSavePath, kRemark}) SetDlgItemText(id, "");
+    SetDlgItemText(kPieceSize, kDefaultPieceSizeK);
+    if (auto* combo = Item<CKXComboBoxEx>(kNetworkType)) combo->setCurrentIndex(0);
+}
+
+void CMakeTorrentDlg::SetMaking(bool making) {
+    for (int id : {kSource, kBrowseSource, kPieceSize, kNetworkType, kTrackers, kSavePath, kBrowseSave,
+                   kRemark, kMake})
+        if (QWidget* w = GetDlgItem(id)) w->setEnabled(!making);
+    if (QWidget* w = GetDlgItem(kCancel)) w->setEnabled(making);
+}
+
+void CMakeTorrentDlg::SetStatus(const QString& text) {
+    if (text == m_status) return;
+    m_status = text;
+    emit statusChanged();
+}
+
+void CMakeTorrentDlg::ShowMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon,
+                    QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
+                    QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
+}

@@ -81,6 +81,7 @@ CMainDlg::CMainDlg()
 }
 
 CMainDlg::~CMainDlg() {
+    CKXHtmlView::SetLinkHandler({});
     // Fetchers report to this window: they stop before it goes.
     m_update->Stop();
     m_loginFetcher->Stop();
@@ -145,7 +146,9 @@ bool CMainDlg::OnInitDialog() {
             reg->setGeometry(login->x() + login->width() + 8, height() - 25, 57, 24);
     }
     StartAutoLogin();
-    if (!m_pendingLink.empty()) HandleLink(std::exchange(m_pendingLink, std::string()));
+    // The start-up link runs its dialog once the window's own loop is running.
+    CKXHtmlView::SetLinkHandler([this](const std::string& link) { HandleLink(link); });
+    if (!m_pendingLink.empty()) QTimer::singleShot(0, this, [this] { HandlePendingLink(); });
     SetTimer(kUpdateTimerId, static_cast<int>(kUpdateFirstCheckMs));
     SetTimer(2, 1);
     TheNotifyWnd().LoadBackground(144);
@@ -274,8 +277,6 @@ void CMainDlg::OnCopyData(unsigned long code, const std::string& data) {
 
 void CMainDlg::OnInstanceCommand(int id) { SendCommand(id); }
 
-void CMainDlg::HandleLink(const std::string&) {}
-
 bool CMainDlg::CanClose() {
     // Every downloader is closed (its companion written) before the kernel is told.
     if (m_container) {
@@ -290,6 +291,8 @@ void CMainDlg::ExitSequence() {
     if (m_ended) return;
     m_update->Stop();
     m_loginFetcher->Stop();
+    // An open torrent fetch dialog would hold the window's loop until the user closed it.
+    CancelLinkDialogs();
     CanClose();
     m_ended = true;
     EndDialog(IDOK);

@@ -31,9 +31,12 @@ public:
     void OnCopyData(unsigned long code, const std::string& data) override;
     void OnInstanceCommand(int id) override;
 
-    // Decoding and downloading a link come with the download manager; until then a
-    // forwarded link is ignored.
-    virtual void HandleLink(const std::string& link);
+    // A "quvo://" link: decoded into the book's fields; a link that does not carry all
+    // four is ignored without a trace. Otherwise the window comes forward, the torrent
+    // fetch dialog runs and, once the .torrent is fetched, the download page starts the
+    // task. Returns when the dialog has closed (a second link meanwhile opens a second
+    // dialog on top).
+    void HandleLink(const std::string& link);
 
     bool CanClose() override;
 
@@ -67,6 +70,8 @@ private:
     void SelectTab(bool bookShare);
     void ShowMainWindow();
     void ExitSequence();
+    void HandlePendingLink();
+    void CancelLinkDialogs();
     void StartAutoLogin();
     void OnLoginFetch(std::uintptr_t wParam);
     void ShowLoggedIn(const std::string& user);

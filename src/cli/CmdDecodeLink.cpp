@@ -40,10 +40,7 @@ int DecodeLink(const std::vector<std::string>& args) {
     if (link.empty()) return CliUsageError("usage: decode-link LINK [--save-folder DIR]");
     LinkFields fields;
     if (!ParseLink(link, fields)) {
-        const std::string prefixLess = link.rfind(kLinkScheme, 0) == 0 ? link.substr(7) : link;
-        std::string payload = prefixLess.size() > 3 ? prefixLess.substr(3) : std::string();
-        while (!payload.empty() && payload.back() == '/') payload.pop_back();
-        if (DecodeLinkPayload(payload).empty())
+        if (DecodeLinkPayload(LinkPayload(link)).empty())
             std::cerr << "ignored: the payload does not decode (bad base64 or empty)\n";
         else
             std::cerr << "ignored: the payload has fewer than four fields or an empty name, author or book "

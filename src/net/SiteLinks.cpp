@@ -36,13 +36,26 @@ bool TakeField(std::string& rest, std::string& field) {
 
 }  // namespace
 
-bool ParseLink(const std::string& link, LinkFields& fields) {
-    fields = {};
+std::string LinkPayload(const std::string& link) {
     std::string rest = link;
     RemoveAll(rest, kLinkScheme);
     rest.erase(0, std::min<std::size_t>(3, rest.size()));
-    while (!rest.empty() && rest.back() == '/') rest.pop_back();
-    std::string text = DecodeLinkPayload(rest);
+    // Browsers add "/" after the link, but the payload may end in a "/" of its own (its last
+    // byte ends in six one-bits, as "?" does). A payload is whole groups of four characters:
+    // when dropping every "/" leaves it one short, the last one was its own.
+    const std::size_t payloadStart = rest.rfind("+ ", 0) == 0 ? 2 : 0;
+    bool dropped = false;
+    while (!rest.empty() && rest.back() == '/') {
+        rest.pop_back();
+        dropped = true;
+    }
+    if (dropped && rest.size() >= payloadStart && (rest.size() - payloadStart) % 4 == 3) rest += '/';
+    return rest;
+}
+
+bool ParseLink(const std::string& link, LinkFields& fields) {
+    fields = {};
+    std::string text = DecodeLinkPayload(LinkPayload(link));
     if (TakeField(text, fields.bookName) && TakeField(text, fields.author) && TakeField(text, fields.bookId))
         fields.torrentUrl = text;
     return !fields.bookId.empty() && !fields.torrentUrl.empty();

@@ -16,9 +16,12 @@ inline constexpr const char* kLinkSeparator = "|:|";
 // Base64 of UTF-8 text, cut at the first NUL; the empty text on any failure.
 std::string DecodeLinkPayload(const std::string& payload);
 
-// Strips the scheme, the three skipped characters and trailing "/", decodes the payload
-// and splits it. False (the link is ignored) when F3 or F4 stays empty; an empty F1 or F2
-// leaves the later fields untaken, so it fails the same way.
+// The payload of a link: every "quvo://", the three skipped characters and the trailing "/"
+// removed (but not the payload's own last "/").
+std::string LinkPayload(const std::string& link);
+
+// Decodes the payload and splits it. False (the link is ignored) when F3 or F4 stays empty;
+// an empty F1 or F2 leaves the later fields untaken, so it fails the same way.
 bool ParseLink(const std::string& link, LinkFields& fields);
 
 // The file name a torrent URL may use locally: its last path segment with "..", "/", "\"

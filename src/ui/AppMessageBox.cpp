@@ -1,9 +1,15 @@
 #include "ui/AppMessageBox.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
-void AppMessageBox(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), QString::fromStdString(text),
-                    QMessageBox::Ok, parent);
+std::string AppTitle() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+}
+
+void AppMessageBox(QWidget* owner, const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(AppTitle()), QString::fromStdString(text),
+                    QMessageBox::Ok, owner);
     box.exec();
 }

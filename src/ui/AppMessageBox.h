@@ -4,8 +4,9 @@
 
 class QWidget;
 
-// The program's name as its windows and messages show it.
-inline constexpr const char* kAppTitle = "悦卷阅读器";
+// A modal message box with an OK button and the executable's base name as its caption,
+// the program's plain way of telling the user something went wrong.
+void AppMessageBox(QWidget* owner, const std::string& text);
 
-// A modal message box with the application's title and an OK button.
-void AppMessageBox(QWidget* parent, const std::string& text);
+// The caption of such a box: the running executable's base name.
+std::string AppTitle();

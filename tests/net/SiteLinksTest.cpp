@@ -26,6 +26,15 @@ TEST(SiteLinksTest, ParsesLinks) {
         // A browser's trailing "/" is not part of the URL.
         {Link("长河笔记|:|沈知远|:|123|:|" + kUrl), true, "长河笔记", "沈知远", "123", kUrl},
         {Link("书|:|作者|:|7|:|" + kUrl, "///"), true, "书", "作者", "7", kUrl},
+        // A payload ending in a "/" of its own ("?" is the text's last byte), with or without
+        // the browser's.
+        {Link("a|:|b|:|1|:|" + kUrl + "?"), true, "a", "b", "1", kUrl + "?"},
+        {Link("a|:|b|:|1|:|" + kUrl + "?", ""), true, "a", "b", "1", kUrl + "?"},
+        {Link("a|:|b|:|1|:|" + kUrl + "?", "//"), true, "a", "b", "1", kUrl + "?"},
+        {"quvo://dl/+ " + Base64Encode("a|:|b|:|1|:|" + kUrl + "?") + "/", true, "a", "b", "1", kUrl + "?"},
+        // Found by fuzzing: dropping the payload's last group with the browser's "/" left a
+        // valid text and a cut URL where the whole payload is not UTF-8.
+        {Link(std::string("5|:|5p|:|p5|:|8\xff\xd3\xff", 18)), false, "", "", "", ""},
         // F4 keeps any further separators.
         {Link("a|:|b|:|1|:|http://x/y|:|z.torrent"), true, "a", "b", "1", "http://x/y|:|z.torrent"},
         // "+ " before the payload is skipped.
@@ -39,6 +48,7 @@ TEST(SiteLinksTest, ParsesLinks) {
         {"quvo://dl/", false, "", "", "", ""},                                   // empty payload
         {Link(std::string("a|:|b|:|1|:|\xff\xfe", 14)), false, "", "", "", ""},  // not UTF-8
     };
+    ASSERT_EQ(Base64Encode("a|:|b|:|1|:|" + kUrl + "?").back(), '/');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         LinkFields f;

@@ -28,11 +28,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TestMainDlg : public CMainDlg {
-public:
-    void HandleLink(const std::string&) override {}
-};
-
 TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
     testsupport::TempDir dir;
     const std::string save = dir / "save/";
@@ -47,7 +42,7 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
     testsupport::WriteFile(save + "其它类别/e.bin", std::string(4000, 'e'));
 
     RegisterProgramPages();
-    TestMainDlg dlg;
+    CMainDlg dlg;
     DLBT_HANDLE handle = nullptr;
     int rowsAtExit = -1;
     QTimer::singleShot(0, &dlg, [&] {
@@ -57,6 +52,9 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
         ASSERT_EQ(page->StartTask("e", dir / "e.torrent", "a", "退出", "其它类别", 1, "3"), 1);
         auto* panel = dynamic_cast<CDownloadMngrDlg*>(page);
         handle = panel->Engine().TaskItemAt(0)->hDownloader;
+        // Running (checked, nothing to download from): its companion has something to say.
+        ASSERT_TRUE(testsupport::WaitFor([&] { return DLBT_Downloader_GetState(handle) == DLBT_STATE_DOWNLOADING; },
+                                         10s, true));
         dlg.SendCommand(32826);
         rowsAtExit = panel->TaskList()->GetItemCount();
     });

@@ -76,7 +76,10 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     RegisterResScheme();  // the web engine only takes schemes declared before the application exists
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvia");
+    return RunMainWindow(args);
+}
 
+int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     CIniFile& ini = TheIni();
     ini.SetFileName(CIOUti::GetAppPath() + "conf.ini");
     ini.ReadIniFile();

@@ -175,7 +175,7 @@ void Stretch(const std::string& name, int w, int h, const QColor& a, const QColo
 // strip (its users take magenta as transparent) is drawn without antialiasing, so no
 // half-magenta pixel is left at the edges.
 template <class F>
-void Strip(const QString& file, int size, int count, F draw, bool magentaKey = false) {
+void DrawStrip(const QString& file, int size, int count, bool magentaKey, F draw) {
     QImage img(size * count, size, QImage::Format_RGB32);
     img.fill(magentaKey ? QColor(255, 0, 255) : kLight);
     QPainter p(&img);
@@ -183,6 +183,16 @@ void Strip(const QString& file, int size, int count, F draw, bool magentaKey = f
     for (int i = 0; i < count; ++i) draw(p, i, QRectF(i * size, 0, size, size));
     p.end();
     Save(img, g_sys + file);
+}
+
+template <class F>
+void Strip(const QString& file, int size, int count, F draw) {
+    DrawStrip(file, size, count, false, draw);
+}
+
+template <class F>
+void MagentaKeyedStrip(const QString& file, int size, int count, F draw) {
+    DrawStrip(file, size, count, true, draw);
 }
 
 void Disc(QPainter& p, const QRectF& r, const QColor& c) {
@@ -227,19 +237,16 @@ void StatusIcons() {
             p.drawLine(QPointF(r.center().x(), r.top() + 4), QPointF(r.center().x(), r.bottom() - 4));
         }
     });
-    Strip(
-        "DM_bookmark.bmp", 16, 2,
-        [](QPainter& p, int i, const QRectF& r) {
-            QPainterPath path;
-            path.moveTo(r.left() + 4, r.top() + 2);
-            path.lineTo(r.right() - 4, r.top() + 2);
-            path.lineTo(r.right() - 4, r.bottom() - 2);
-            path.lineTo(r.center().x(), r.bottom() - 6);
-            path.lineTo(r.left() + 4, r.bottom() - 2);
-            path.closeSubpath();
-            p.fillPath(path, i == 0 ? QColor(0xD0, 0x30, 0x30) : kAccent);
-        },
-        true);
+    MagentaKeyedStrip("DM_bookmark.bmp", 16, 2, [](QPainter& p, int i, const QRectF& r) {
+        QPainterPath path;
+        path.moveTo(r.left() + 4, r.top() + 2);
+        path.lineTo(r.right() - 4, r.top() + 2);
+        path.lineTo(r.right() - 4, r.bottom() - 2);
+        path.lineTo(r.center().x(), r.bottom() - 6);
+        path.lineTo(r.left() + 4, r.bottom() - 2);
+        path.closeSubpath();
+        p.fillPath(path, i == 0 ? QColor(0xD0, 0x30, 0x30) : kAccent);
+    });
     // Scroll bar cells: up, down, left, right, track, thumb.
     Strip("scrollbar.bmp", 16, 6, [](QPainter& p, int i, const QRectF& r) {
         if (i == 4) {

@@ -12,6 +12,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
 #include "app/BookShareDlg.h"
+#include "app/LoginDlg.h"
 #include "app/TrayIcon.h"
 #include "bt/DLBT.h"
 #include "net/HttpFetcher.h"
@@ -330,7 +331,13 @@ void CMainDlg::ShowLoggedIn(const std::string& user) {
     SetDlgItemText(kLabelLogin, user);
 }
 
-bool CMainDlg::RunLoginDialog() { return false; }
+bool CMainDlg::RunLoginDialog() {
+    CLoginDlg dlg(m_savedUser, m_savedPassword, this);
+    if (dlg.DoModal() != IDOK) return false;
+    SetLoggedIn(dlg.UserName(), dlg.Password());
+    ShowLoggedIn(dlg.UserName());
+    return true;
+}
 
 std::string CMainDlg::LoginStatus() const { return GetDlgItemText(kLabelLogin); }
 

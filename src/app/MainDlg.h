@@ -5,18 +5,18 @@
 
 #include "platform/InstanceRequests.h"
 #include "ui/CaptionDlg.h"
+#include "update/UpdateFlow.h"
 
 class CBookShareDlg;
 class CQuickReadDlg;
 class CKXHtmlView;
 class CTrayIcon;
 class CHttpFetcher;
-class CUpdateFlow;
 
 // The main window (dialog 102): the book-share and speed-reading tabs, the login
 // status along the bottom with the footer web strip, the tray icon, the update flow
 // and the automatic login. Start-up runs it modally; when it ends the program ends.
-class CMainDlg : public CCaptionDlg, public IInstanceRequestReceiver {
+class CMainDlg : public CCaptionDlg, public IInstanceRequestReceiver, public IUpdateFlowOwner {
     Q_OBJECT
 public:
     CMainDlg();
@@ -39,6 +39,9 @@ public:
     void HandleLink(const std::string& link);
 
     bool CanClose() override;
+
+    // The settings panel's update button runs the manual check through this.
+    CUpdateFlow& UpdateFlow() override { return *m_update; }
 
     CBookShareDlg* Container() const { return m_container; }
     CQuickReadDlg* QuickRead() const { return m_quickRead; }
@@ -75,7 +78,7 @@ private:
     void StartAutoLogin();
     void OnLoginFetch(std::uintptr_t wParam);
     void ShowLoggedIn(const std::string& user);
-    // The login dialog (103) comes with the account subsystem; false while it is absent.
+    // The login dialog (103) with the remembered credentials; true after a login.
     bool RunLoginDialog();
     void OpenAbout();
 

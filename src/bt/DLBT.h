@@ -42,6 +42,9 @@ void DLBT_SetEncryptSetting(int policy, int preferRc4);
 // Bytes per second, 0 = no limit.
 void DLBT_SetDownloadSpeedLimit(int bytesPerSecond);
 void DLBT_SetUploadSpeedLimit(int bytesPerSecond);
+// The limits in force, bytes per second (0 = none); -1 while the kernel is not running.
+int DLBT_GetDownloadSpeedLimit();
+int DLBT_GetUploadSpeedLimit();
 
 // Not applicable on this platform (no firewall list, no half-open connection limit):
 // they do nothing and return 0.

@@ -1,13 +1,13 @@
 #include "share/MakeTorrentDlg.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "settings/Settings.h"
 #include "share/ShareTemplates.h"
+#include "ui/AppMessageBox.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXComboBoxEx.h"
 #include "ui/KXEdit.h"
@@ -56,8 +56,9 @@ int RegisterBrowseMenu(int id) {
     return id;
 }
 
+// Where a chooser opens: beside the field's path, else the home folder.
 QString StartFolder(const std::string& path) {
-    if (path.empty()) return {};
+    if (path.empty()) return QDir::homePath();
     const QFileInfo info(QString::fromStdString(path));
     return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
@@ -87,7 +88,10 @@ bool CMakeTorrentDlg::OnInitDialog() {
         if (auto* l = Item<CKXTransStatic>(id)) l->ApplySharedStyle();
     for (int id : {kSource, kPieceSize, kSavePath, kPublisher, kRemark})
         if (auto* e = Item<CKXEdit>(id)) e->SetBorderColor(kx::kEditBorder);
-    if (auto* e = Item<CKXMultiEdit>(kTrackers)) e->SetBorderColor(kx::kEditBorder);
+    if (auto* e = Item<CKXMultiEdit>(kTrackers)) {
+        e->SetBorderColor(kx::kEditBorder);
+        e->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line is one tier: never fold a URL
+    }
     if (QWidget* line = GetDlgItem(1073)) {
         line->setAutoFillBackground(true);
         QPalette pal = line->palette();
@@ -252,9 +256,4 @@ void CMakeTorrentDlg::SetStatus(const QString& text) {
     emit statusChanged();
 }
 
-void CMakeTorrentDlg::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon,
-                    QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
-                    QString::fromStdString(text), QMessageBox::Ok, this);
-    box.exec();
-}
+void CMakeTorrentDlg::ShowMessage(const std::string& text) { AppMessageBox(this, text); }

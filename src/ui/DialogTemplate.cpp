@@ -82,7 +82,7 @@ QWidget* MakeControl(CKXDialog* dlg, const CtrlTemplate& c) {
             e->setText(text);
             if (c.style & kStylePassword) e->setEchoMode(QLineEdit::Password);
             if (c.style & kStyleReadOnly) e->setReadOnly(true);
-            if (c.style & kStyleNumber) e->setInputMask(QString());
+            if (c.style & kStyleNumber) e->SetNumberOnly(true);
             return e;
         }
         case CtrlKind::Combo: {

@@ -1,8 +1,6 @@
 #include "ui/KXComboBoxEx.h"
 
 #include <QBitmap>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStyledItemDelegate>
 
 #include "ui/Palette.h"
@@ -56,23 +54,10 @@ int CKXComboBoxEx::ItemIndent(int index) const { return itemData(index, kIndentR
 
 void CKXComboBoxEx::SetStyleColors(const QColor& frame, const QColor& back, const QColor& accent) {
     setStyleSheet(QStringLiteral("QComboBox{border:1px solid %1;background:%2;padding:0 3px;}"
-                                 "QComboBox::drop-down{background:%3;width:%4px;border:none;}"
-                                 "QComboBox::down-arrow{image:none;}"
+                                 "QComboBox::drop-down{background:%3;width:16px;border:none;}"
+                                 // A white triangle drawn by the borders of an empty box.
+                                 "QComboBox::down-arrow{width:0;height:0;border-left:4px solid %3;"
+                                 "border-right:4px solid %3;border-top:5px solid white;}"
                                  "QComboBox QAbstractItemView{selection-background-color:%3;background:%2;}")
-                      .arg(frame.name(), back.name(), accent.name(), QString::number(kDropButtonWidth)));
-}
-
-void CKXComboBoxEx::paintEvent(QPaintEvent* e) {
-    QComboBox::paintEvent(e);
-    // The style sheet's drop-down button has no arrow of its own.
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF button(width() - 1 - kDropButtonWidth, 1, kDropButtonWidth, height() - 2);
-    const QPointF c = button.center();
-    QPainterPath arrow;
-    arrow.moveTo(c.x() - 4, c.y() - 2);
-    arrow.lineTo(c.x() + 4, c.y() - 2);
-    arrow.lineTo(c.x(), c.y() + 3);
-    arrow.closeSubpath();
-    p.fillPath(arrow, isEnabled() ? QColor(Qt::white) : QColor(0xEE, 0xEE, 0xEE));
+                      .arg(frame.name(), back.name(), accent.name()));
 }

@@ -12,7 +12,6 @@ class CKXComboBoxEx : public QComboBox {
 public:
     // Pixels one indent level moves an entry of the list to the right.
     static constexpr int kIndentPixels = 10;
-    static constexpr int kDropButtonWidth = 16;
 
     explicit CKXComboBoxEx(QWidget* parent = nullptr);
 
@@ -23,9 +22,6 @@ public:
     int InsertItem(int index, const QString& text, int image = -1, int indent = 0);
     int ItemIndent(int index) const;
     void SetStyleColors(const QColor& frame, const QColor& back, const QColor& accent);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     QPixmap m_strip;

@@ -6,7 +6,7 @@ SUDO=""
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev
-  qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
+  qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
   libtorrent-rasterbar-dev libboost-dev
   libpugixml-dev libcurl4-openssl-dev libsodium-dev libssl-dev libcpp-httplib-dev

@@ -55,6 +55,9 @@ int CKXComboBoxEx::ItemIndent(int index) const { return itemData(index, kIndentR
 void CKXComboBoxEx::SetStyleColors(const QColor& frame, const QColor& back, const QColor& accent) {
     setStyleSheet(QStringLiteral("QComboBox{border:1px solid %1;background:%2;padding:0 3px;}"
                                  "QComboBox::drop-down{background:%3;width:16px;border:none;}"
+                                 // A white triangle drawn by the borders of an empty box.
+                                 "QComboBox::down-arrow{width:0;height:0;border-left:4px solid %3;"
+                                 "border-right:4px solid %3;border-top:5px solid white;}"
                                  "QComboBox QAbstractItemView{selection-background-color:%3;background:%2;}")
                       .arg(frame.name(), back.name(), accent.name()));
 }

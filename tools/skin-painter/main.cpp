@@ -192,16 +192,28 @@ void Stretch(const std::string& name, int w, int h, const QColor& a, const QColo
         Index(name, 1, border, border, border, border);
 }
 
-// A strip of square pictures drawn by `draw(painter, index, cellRect)`.
+// A strip of square pictures drawn by `draw(painter, index, cellRect)`. A magenta-keyed
+// strip (its users take magenta as transparent) is drawn without antialiasing, so no
+// half-magenta pixel is left at the edges.
 template <class F>
-void Strip(const QString& file, int size, int count, F draw) {
+void DrawStrip(const QString& file, int size, int count, bool magentaKey, F draw) {
     QImage img(size * count, size, QImage::Format_RGB32);
-    img.fill(kLight);
+    img.fill(magentaKey ? QColor(255, 0, 255) : kLight);
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, !magentaKey);
     for (int i = 0; i < count; ++i) draw(p, i, QRectF(i * size, 0, size, size));
     p.end();
     Save(img, g_sys + file);
+}
+
+template <class F>
+void Strip(const QString& file, int size, int count, F draw) {
+    DrawStrip(file, size, count, false, draw);
+}
+
+template <class F>
+void MagentaKeyedStrip(const QString& file, int size, int count, F draw) {
+    DrawStrip(file, size, count, true, draw);
 }
 
 void Disc(QPainter& p, const QRectF& r, const QColor& c) {
@@ -255,7 +267,7 @@ void StatusIcons() {
             p.drawLine(QPointF(r.center().x(), r.top() + 4), QPointF(r.center().x(), r.bottom() - 4));
         }
     });
-    Strip("DM_bookmark.bmp", 16, 2, [](QPainter& p, int i, const QRectF& r) {
+    MagentaKeyedStrip("DM_bookmark.bmp", 16, 2, [](QPainter& p, int i, const QRectF& r) {
         QPainterPath path;
         path.moveTo(r.left() + 4, r.top() + 2);
         path.lineTo(r.right() - 4, r.top() + 2);

@@ -211,6 +211,9 @@ void CSysSettingDlg::UpdateSplitterRanges() {
 
 void CSysSettingDlg::OnSize(int width, int height) {
     CKXDialog::OnSize(width, height);
+    // A hidden panel gets its resize only when shown, after the container's 5118: it lays
+    // itself out here too.
+    PlacePages();
     UpdateSplitterRanges();
 }
 

@@ -65,11 +65,13 @@ protected:
         TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
         TheIni().SetString(kConfigSection, "setupVer", "0.0.0.0");
         host.resize(1000, 600);
+        host.show();
+        // As the container does: created and sized while hidden, shown later.
         panel = new CSysSettingDlg();
         panel->Create(&host);
         panel->setGeometry(0, 0, 1000, 600);
+        panel->SendMessage(kMsgSplitterMoved, 0, 0);
         panel->show();
-        host.show();
     }
     bool Selected(int id) { return panel->Item<CKXButtonImage>(id)->IsSelected(); }
     // Which of the four buttons show their selected state.
@@ -163,11 +165,9 @@ TEST_F(SysSettingDlgTest, LayoutFollowsSizeAndSplitters) {
     EXPECT_EQ(panel->AdView()->geometry(), QRect(1000 - 240, 0, 240, 600));
     EXPECT_EQ(panel->AdStrip()->geometry(), QRect(0, 600 - 95, 1000 - 246, 95));
     EXPECT_EQ(panel->AdStrip()->View()->geometry(), QRect(0, 0, 1000 - 246, 95));
-    EXPECT_EQ(base->geometry(), QRect(left->x() + 6, 0, right->x() - left->x() - 6, 600 - 95));
 
-    // The container re-lays the panel after a resize: a wide centre holds the pages 520
-    // pixels wide in the middle of the gap, 6 pixels off each splitter at the least.
-    panel->SendMessage(kMsgSplitterMoved, 0, 0);
+    // A wide centre holds the pages 520 pixels wide in the middle of the gap, 6 pixels off
+    // each splitter at the least, also when the panel was sized while hidden.
     const int gapLeft = left->x() + 12, gap = right->x() - 6 - gapLeft;
     for (QWidget* page :
          {base, static_cast<QWidget*>(panel->OptionPage()), static_cast<QWidget*>(panel->AccountView())})
@@ -175,7 +175,6 @@ TEST_F(SysSettingDlgTest, LayoutFollowsSizeAndSplitters) {
 
     // A narrow panel: the pages fill the gap.
     panel->resize(700, 500);
-    panel->SendMessage(kMsgSplitterMoved, 0, 0);
     EXPECT_EQ(right->x(), 700 - 246);
     EXPECT_EQ(base->geometry(), QRect(left->x() + 12, 0, right->x() - 6 - left->x() - 12, 500 - 95));
 

@@ -176,7 +176,7 @@ void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& 
         task.SetAttribute("progress", std::to_string(value));
         changed = true;
     }
-    if (changed) Save();
+    if (changed) SaveChanges();
 }
 
 int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book, FileMoveResult* move) {

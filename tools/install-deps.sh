@@ -6,13 +6,13 @@ SUDO=""
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev
-  qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
+  qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
   libtorrent-rasterbar-dev libboost-dev
   libpugixml-dev libcurl4-openssl-dev libsodium-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-noto-cjk fonts-wqy-microhei
-  opentracker aria2 mupdf-tools desktop-file-utils
+  opentracker aria2 mupdf-tools desktop-file-utils dbus-daemon dbus-bin
   clang libclang-rt-dev iproute2
 )
 missing=()

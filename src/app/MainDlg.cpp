@@ -12,8 +12,10 @@
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
 #include "app/BookShareDlg.h"
+#include "app/LoginDlg.h"
 #include "app/TrayIcon.h"
 #include "bt/DLBT.h"
+#include "library/DownloadTasks.h"
 #include "net/HttpFetcher.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -80,6 +82,7 @@ CMainDlg::CMainDlg()
 }
 
 CMainDlg::~CMainDlg() {
+    CKXHtmlView::SetLinkHandler({});
     // Fetchers report to this window: they stop before it goes.
     m_update->Stop();
     m_loginFetcher->Stop();
@@ -144,7 +147,9 @@ bool CMainDlg::OnInitDialog() {
             reg->setGeometry(login->x() + login->width() + 8, height() - 25, 57, 24);
     }
     StartAutoLogin();
-    if (!m_pendingLink.empty()) HandleLink(std::exchange(m_pendingLink, std::string()));
+    // The start-up link runs its dialog once the window's own loop is running.
+    CKXHtmlView::SetLinkHandler([this](const std::string& link) { HandleLink(link); });
+    if (!m_pendingLink.empty()) QTimer::singleShot(0, this, [this] { HandlePendingLink(); });
     SetTimer(kUpdateTimerId, static_cast<int>(kUpdateFirstCheckMs));
     SetTimer(2, 1);
     TheNotifyWnd().LoadBackground(144);
@@ -273,10 +278,12 @@ void CMainDlg::OnCopyData(unsigned long code, const std::string& data) {
 
 void CMainDlg::OnInstanceCommand(int id) { SendCommand(id); }
 
-void CMainDlg::HandleLink(const std::string&) {}
-
 bool CMainDlg::CanClose() {
-    // Releasing the downloads comes with the download manager page; the kernel is told in any case.
+    // Every downloader is closed (its companion written) before the kernel is told.
+    if (m_container) {
+        if (auto* downloads = dynamic_cast<IDownloadTasks*>(m_container->DownloadPage()))
+            downloads->ReleaseAllDownloaders();
+    }
     DLBT_PreShutdown();
     return true;
 }
@@ -285,6 +292,8 @@ void CMainDlg::ExitSequence() {
     if (m_ended) return;
     m_update->Stop();
     m_loginFetcher->Stop();
+    // An open torrent fetch dialog would hold the window's loop until the user closed it.
+    CancelLinkDialogs();
     CanClose();
     m_ended = true;
     EndDialog(IDOK);
@@ -327,7 +336,13 @@ void CMainDlg::ShowLoggedIn(const std::string& user) {
     SetDlgItemText(kLabelLogin, user);
 }
 
-bool CMainDlg::RunLoginDialog() { return false; }
+bool CMainDlg::RunLoginDialog() {
+    CLoginDlg dlg(m_savedUser, m_savedPassword, this);
+    if (dlg.DoModal() != IDOK) return false;
+    SetLoggedIn(dlg.UserName(), dlg.Password());
+    ShowLoggedIn(dlg.UserName());
+    return true;
+}
 
 std::string CMainDlg::LoginStatus() const { return GetDlgItemText(kLabelLogin); }
 

@@ -5,18 +5,18 @@
 
 #include "platform/InstanceRequests.h"
 #include "ui/CaptionDlg.h"
+#include "update/UpdateFlow.h"
 
 class CBookShareDlg;
 class CQuickReadDlg;
 class CKXHtmlView;
 class CTrayIcon;
 class CHttpFetcher;
-class CUpdateFlow;
 
 // The main window (dialog 102): the book-share and speed-reading tabs, the login
 // status along the bottom with the footer web strip, the tray icon, the update flow
 // and the automatic login. Start-up runs it modally; when it ends the program ends.
-class CMainDlg : public CCaptionDlg, public IInstanceRequestReceiver {
+class CMainDlg : public CCaptionDlg, public IInstanceRequestReceiver, public IUpdateFlowOwner {
     Q_OBJECT
 public:
     CMainDlg();
@@ -31,11 +31,17 @@ public:
     void OnCopyData(unsigned long code, const std::string& data) override;
     void OnInstanceCommand(int id) override;
 
-    // Decoding and downloading a link come with the download manager; until then a
-    // forwarded link is ignored.
-    virtual void HandleLink(const std::string& link);
+    // A "quvo://" link: decoded into the book's fields; a link that does not carry all
+    // four is ignored without a trace. Otherwise the window comes forward, the torrent
+    // fetch dialog runs and, once the .torrent is fetched, the download page starts the
+    // task. Returns when the dialog has closed (a second link meanwhile opens a second
+    // dialog on top).
+    void HandleLink(const std::string& link);
 
     bool CanClose() override;
+
+    // The settings panel's update button runs the manual check through this.
+    CUpdateFlow& UpdateFlow() override { return *m_update; }
 
     CBookShareDlg* Container() const { return m_container; }
     CQuickReadDlg* QuickRead() const { return m_quickRead; }
@@ -67,10 +73,12 @@ private:
     void SelectTab(bool bookShare);
     void ShowMainWindow();
     void ExitSequence();
+    void HandlePendingLink();
+    void CancelLinkDialogs();
     void StartAutoLogin();
     void OnLoginFetch(std::uintptr_t wParam);
     void ShowLoggedIn(const std::string& user);
-    // The login dialog (103) comes with the account subsystem; false while it is absent.
+    // The login dialog (103) with the remembered credentials; true after a login.
     bool RunLoginDialog();
     void OpenAbout();
 

@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainDlg.h"
+#include "app/Language.h"
 #include "app/ProgramPages.h"
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
@@ -74,9 +75,14 @@ int CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool ins
 
 int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args) {
     RegisterResScheme();  // the web engine only takes schemes declared before the application exists
+    UseChineseLocale();
     QApplication app(argc, argv);
+    LoadQtTranslations(app);
     QApplication::setApplicationName("Quorvia");
+    return RunMainWindow(args);
+}
 
+int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     CIniFile& ini = TheIni();
     ini.SetFileName(CIOUti::GetAppPath() + "conf.ini");
     ini.ReadIniFile();

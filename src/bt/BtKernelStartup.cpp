@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bt/DLBT.h"
+#include "bt/SpeedLimits.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/AppPath.h"
@@ -30,6 +31,7 @@ void StartBtKernel(const std::function<void(const std::string& caption, const st
     int port = TheIni().GetInt(kConfigSection, "port", 0);
     if (port < 0 || port > 65535) port = 0;
     DLBT_Startup(port, nullptr, 0, kKernelAppId);
+    ApplyStoredSpeedLimits();
     DLBT_DHT_Start(0);
     DLBT_SetUserAgent(L"DLBT_3.4");
     DLBT_SetEncryptSetting(1, 0);

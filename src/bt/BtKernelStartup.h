@@ -11,7 +11,8 @@ std::string ConnectionLimitNoticeText(unsigned oldLimit);
 
 // Starts the kernel as the client does at start-up: firewall entry, connection limit
 // (with `notice` called when the limit was raised — never on this platform), start-up
-// on the "port" setting of conf.ini (default 0), DHT, user agent, encryption. Results are
-// ignored, as the start-up routine wants; the kernel ends with DLBT_Shutdown.
+// on the "port" setting of conf.ini (default 0), the stored speed limits, DHT, user agent,
+// encryption. Results are ignored, as the start-up routine wants; the kernel ends with
+// DLBT_Shutdown.
 void StartBtKernel(
     const std::function<void(const std::string& caption, const std::string& text)>& notice = {});

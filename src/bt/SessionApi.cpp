@@ -188,6 +188,21 @@ void DLBT_SetUploadSpeedLimit(int bytesPerSecond) {
     });
 }
 
+int DLBT_GetDownloadSpeedLimit() {
+    int limit = -1;
+    WithSession([&](Kernel& k) {
+        limit = k.session().get_settings().get_int(lt::settings_pack::download_rate_limit);
+    });
+    return limit;
+}
+
+int DLBT_GetUploadSpeedLimit() {
+    int limit = -1;
+    WithSession(
+        [&](Kernel& k) { limit = k.session().get_settings().get_int(lt::settings_pack::upload_rate_limit); });
+    return limit;
+}
+
 int DLBT_AddAppToWindowsXPFirewall(const wchar_t*, const wchar_t*) { return 0; }
 unsigned DLBT_GetCurrentXPLimit() { return 0; }
 int DLBT_ChangeXPConnectionLimit(unsigned) { return 0; }

@@ -3,13 +3,11 @@
 #include <climits>
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
 #include "reader/ReaderTemplates.h"
+#include "ui/AppMessageBox.h"
 #include "ui/KXEdit.h"
 #include "util/ResultCodes.h"
 
@@ -120,9 +118,4 @@ void CSetIntervalDlg::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));  // the thin popup border
 }
 
-void CSetIntervalDlg::ShowIntegerPrompt() {
-    QMessageBox box(QMessageBox::NoIcon,
-                    QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
-                    QString::fromUtf8("请输入一个整数。"), QMessageBox::Ok, this);
-    box.exec();
-}
+void CSetIntervalDlg::ShowIntegerPrompt() { AppMessageBox(this, "请输入一个整数。"); }

@@ -1,5 +1,6 @@
 #include "ui/DialogTemplate.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QCheckBox>
@@ -81,7 +82,7 @@ QWidget* MakeControl(CKXDialog* dlg, const CtrlTemplate& c) {
             e->setText(text);
             if (c.style & kStylePassword) e->setEchoMode(QLineEdit::Password);
             if (c.style & kStyleReadOnly) e->setReadOnly(true);
-            if (c.style & kStyleNumber) e->setInputMask(QString());
+            if (c.style & kStyleNumber) e->SetNumberOnly(true);
             return e;
         }
         case CtrlKind::Combo: {
@@ -136,7 +137,10 @@ void BuildTemplateControls(CKXDialog* dlg, const DialogTemplate& tmpl) {
     for (const CtrlTemplate& c : tmpl.controls) {
         QWidget* w = MakeControl(dlg, c);
         SetControlId(w, c.id);
-        w->setGeometry(DuToPxX(c.x), DuToPxY(c.y), DuToPxX(c.cx), DuToPxY(c.cy));
+        // A combo box's template height is that of its dropped-down list; the box itself
+        // is one line high.
+        const int cy = c.kind == CtrlKind::Combo ? std::min(c.cy, kComboBoxHeightDu) : c.cy;
+        w->setGeometry(DuToPxX(c.x), DuToPxY(c.y), DuToPxX(c.cx), DuToPxY(cy));
         w->setEnabled(!(c.style & kStyleDisabled));
         w->setVisible(!(c.style & kStyleHidden));
     }

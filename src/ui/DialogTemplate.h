@@ -56,6 +56,9 @@ struct DialogTemplate {
     std::vector<CtrlTemplate> controls;
 };
 
+// Height of a closed combo box, in dialog units.
+inline constexpr int kComboBoxHeightDu = 14;
+
 // Dialog units to pixels by the dialog-font rule (MulDiv by 6/4 and 12/8, rounded).
 int DuToPxX(int du);
 int DuToPxY(int du);

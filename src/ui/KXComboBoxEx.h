@@ -5,16 +5,22 @@
 #include <QPixmap>
 
 // A drop-down list whose entries carry an image from an image strip and an indent.
-// Colours follow the shared combo style (frame #ACDDF2, white fills, accent #3EB4E5).
+// The indent is drawn, never part of an entry's text. Colours follow the shared combo
+// style (frame #ACDDF2, white fills, accent #3EB4E5).
 class CKXComboBoxEx : public QComboBox {
     Q_OBJECT
 public:
+    // Pixels one indent level moves an entry of the list to the right.
+    static constexpr int kIndentPixels = 10;
+
     explicit CKXComboBoxEx(QWidget* parent = nullptr);
 
-    // A strip of square images, `size` pixels each, side by side.
+    // A strip of square images, `size` pixels each, side by side; magenta (255, 0, 255)
+    // is transparent.
     void SetImageList(const QPixmap& strip, int size);
     // Appends (index -1) or inserts an entry; returns its index.
     int InsertItem(int index, const QString& text, int image = -1, int indent = 0);
+    int ItemIndent(int index) const;
     void SetStyleColors(const QColor& frame, const QColor& back, const QColor& accent);
 
 private:

@@ -22,10 +22,19 @@ public:
     std::string GetText() const { return text().toStdString(); }
     void SetText(const std::string& t) { setText(QString::fromStdString(t)); }
 
+    // Only digits can be typed; the program may still put any text in (as a
+    // number-only edit box that shows "无限制").
+    void SetNumberOnly(bool on) { m_numberOnly = on; }
+    bool IsNumberOnly() const { return m_numberOnly; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void ApplyColors();
 
     QColor m_border;
     QColor m_back;
     QColor m_text;
+    bool m_numberOnly = false;
 };

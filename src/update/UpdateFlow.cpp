@@ -72,9 +72,15 @@ void CUpdateFlow::OnVersionFetch(std::uintptr_t wParam, std::intptr_t) {
 
 std::string CUpdateFlow::CheckUpdateNow(bool showNotices) {
     std::string text;
-    const HRESULT hr = HttpGetText(SiteUrl(SitePath::kVersionFile), text);
+    const HRESULT hr = HttpGetText(VersionFileUrl(), text);
+    return OnManualCheckAnswer(hr, text, showNotices);
+}
+
+std::string CUpdateFlow::VersionFileUrl() { return SiteUrl(SitePath::kVersionFile); }
+
+std::string CUpdateFlow::OnManualCheckAnswer(HRESULT hr, const std::string& answer, bool showNotices) {
     // The text request ends every line with "\n"; the version is the text without it.
-    text = TrimLineBreaks(text);
+    const std::string text = TrimLineBreaks(answer);
     if (hr != S_OK || text.empty()) {
         if (showNotices) m_host.ShowNotice(kMsgNoticeInfo, kNoticeUnreachable);
         return {};

@@ -5,6 +5,7 @@
 
 #include "net/HttpFetcher.h"
 #include "util/MessageTarget.h"
+#include "util/ResultCodes.h"
 
 // Private messages of the update flow, handled by the main window and routed here.
 inline constexpr unsigned kMsgRunInstaller = 1030;    // notice click: run the installer
@@ -57,6 +58,11 @@ public:
     // The manual check (blocking): the server's version when an installer must be
     // downloaded, else the empty text.
     std::string CheckUpdateNow(bool showNotices);
+    // The manual check in two halves, for a window that reads the version file off the UI
+    // thread: the address to read with HttpGetText, then (UI thread) the evaluation of what
+    // the request gave, with CheckUpdateNow's notices and result.
+    static std::string VersionFileUrl();
+    std::string OnManualCheckAnswer(HRESULT result, const std::string& text, bool showNotices);
     void OnStartDownload(const std::string& version);
     void StartInstallerDownload(const std::string& version, bool silent);
     void OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam);
@@ -87,4 +93,12 @@ private:
     bool m_progressFlag = false;
     int m_updateNoticeId = -1;
     bool m_firstTime = true;
+};
+
+// The window that owns the update flow (the main window). The settings panel finds it as
+// its top-level window to run the manual check.
+class IUpdateFlowOwner {
+public:
+    virtual ~IUpdateFlowOwner() = default;
+    virtual CUpdateFlow& UpdateFlow() = 0;
 };

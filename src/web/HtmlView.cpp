@@ -3,13 +3,17 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include "ui/DialogTemplate.h"
 #include "util/Browser.h"
@@ -19,6 +23,58 @@ namespace {
 CKXHtmlView::OutsideOpener& Opener() {
     static CKXHtmlView::OutsideOpener opener = [](const std::string& url) { return OpenInBrowser(url); };
     return opener;
+}
+
+CKXHtmlView::LinkHandler& TheLinkHandler() {
+    static CKXHtmlView::LinkHandler handler;
+    return handler;
+}
+
+bool IsSiteLink(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("quvo"), Qt::CaseInsensitive) == 0;
+}
+
+// A parsed address loses the case of its host part, yet a link's payload may begin
+// right after "quvo://". So a click on a site link is taken from the page as written:
+// the script below hands the raw href over as the path of a "quvo:" address. It listens
+// last, after the page's own handlers, and leaves clicks the page has cancelled alone.
+constexpr char kRawLinkScript[] = R"JS(
+window.addEventListener('click', function (e) {
+    if (e.defaultPrevented || e.button !== 0) return;
+    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    if (!a) return;
+    var href = (a.getAttribute('href') || '').trim();
+    if (!/^quvo:\/\//i.test(href)) return;
+    e.preventDefault();
+    window.location.href = 'quvo:' + encodeURIComponent(href);
+}, false);
+)JS";
+
+void AddRawLinkScript(QWebEnginePage* page) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quorvia-site-links"));
+    script.setSourceCode(QString::fromUtf8(kRawLinkScript));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    page->scripts().insert(script);
+}
+
+// The link as the page wrote it: the raw href the script passed, else the address.
+std::string SiteLinkText(const QUrl& url) {
+    if (url.host().isEmpty()) {
+        const QString raw = url.path(QUrl::FullyDecoded);
+        if (raw.startsWith(QLatin1String("quvo://"), Qt::CaseInsensitive)) return raw.toStdString();
+    }
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+// The handler may run a modal dialog: it never runs inside the web engine's callback.
+void PassSiteLink(const QUrl& url) {
+    const std::string link = SiteLinkText(url);
+    QTimer::singleShot(0, qApp, [link] {
+        if (TheLinkHandler()) TheLinkHandler()(link);
+    });
 }
 
 bool SameAddress(const QUrl& a, const std::string& b) {
@@ -40,6 +96,10 @@ public:
         });
         // A link that asks for a new window opens in the user's browser.
         connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& req) {
+            if (IsSiteLink(req.requestedUrl())) {
+                PassSiteLink(req.requestedUrl());
+                return;
+            }
             const std::string url = req.requestedUrl().toString().toStdString();
             if (IsWebUrl(url)) Opener()(url);
         });
@@ -56,6 +116,8 @@ private:
 };
 
 void CKXHtmlView::SetOutsideOpener(OutsideOpener opener) { Opener() = std::move(opener); }
+
+void CKXHtmlView::SetLinkHandler(LinkHandler handler) { TheLinkHandler() = std::move(handler); }
 
 CKXHtmlView::CKXHtmlView(QWidget* owner, const QRect& rect, int id) : QWebEngineView(owner) {
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -105,7 +167,9 @@ void CKXHtmlView::EnsurePage() {
     m_pageReady = true;
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     InstallResSchemeHandler(profile);
-    setPage(new CKXWebPage(profile, this));
+    auto* page = new CKXWebPage(profile, this);
+    AddRawLinkScript(page);
+    setPage(page);
 }
 
 void CKXHtmlView::Navigate(const std::string& address) {
@@ -139,10 +203,20 @@ void CKXHtmlView::ApplyVisibility() {
         hide();
         return;
     }
+    const bool wasHidden = isHidden();
     if (m_loaded || !m_hideUntilLoaded)
         setVisible(m_showCommand != SW_HIDE);
     else
         hide();
+    // A view first shown in a window that is already on screen sometimes stays blank:
+    // the engine does not send a new frame. A size change makes it draw again.
+    if (wasHidden && !isHidden()) {
+        QTimer::singleShot(50, this, [this] {
+            const QSize size = this->size();
+            resize(size.width() + 1, size.height());
+            resize(size);
+        });
+    }
 }
 
 void CKXHtmlView::ShowPage(int showCommand) {
@@ -157,6 +231,10 @@ void CKXHtmlView::ReloadIfFailed() {
 }
 
 bool CKXHtmlView::OnBeforeNavigate(const QUrl& url, bool isMainFrame) {
+    if (IsSiteLink(url)) {
+        PassSiteLink(url);
+        return false;
+    }
     if (isMainFrame && m_completed && m_openOutside) {
         const std::string address = url.toString().toStdString();
         // Only web addresses leave the program; anything else is simply dropped.

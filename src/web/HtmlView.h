@@ -52,6 +52,12 @@ public:
     using OutsideOpener = std::function<bool(const std::string&)>;
     static void SetOutsideOpener(OutsideOpener opener);
 
+    // Where a "quvo://" navigation of any view goes (the main window's link handling):
+    // it is cancelled inside the view, handed over once the view's event has returned,
+    // and never opened by an outside program. Without a handler such links are dropped.
+    using LinkHandler = std::function<void(const std::string&)>;
+    static void SetLinkHandler(LinkHandler handler);
+
     // While held, navigations are remembered instead of started; Release starts each
     // view's latest one. The main window holds them until it has first been painted,
     // so the web engine's start never delays the window.

@@ -11,10 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "LinkTestSupport.h"
 #include "TestSupport.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "app/TrayIcon.h"
+#include "library_ui/DownSaveDlg.h"
 #include "platform/InstanceChannel.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -47,8 +49,6 @@ protected:
 class TestMainDlg : public CMainDlg {
 public:
     using CKXDialog::EnsureInitialised;
-    std::vector<std::string> links;
-    void HandleLink(const std::string& link) override { links.push_back(link); }
 };
 
 class MainDlgTest : public ::testing::Test {
@@ -191,41 +191,58 @@ TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
               (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
 }
 
+// A forwarded link opens the torrent fetch dialog and keeps its sender waiting until
+// the dialog has closed; bytes after the link's NUL are not part of it. A second start
+// without a link shows the hidden window; the exit command ends it.
 TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
     TestMainDlg dlg;
     CInstanceServer server(&dlg);
     ASSERT_TRUE(server.Listen());
+    const std::string link = linktest::MakeLink({"书名", "作者", "7", "http://127.0.0.1:1/7.torrent"});
     std::atomic<int> step{0};
-    bool hiddenBeforeShow = false, visibleAfterShow = false;
+    bool hiddenBeforeLink = false, shownForTheLink = false, senderWaited = false, visibleAfterShow = false;
+    std::string dialogBook;
     std::thread second;
     const int result = RunModal(dlg, [&] {
         dlg.SendCommand(1924);  // to the tray
-        hiddenBeforeShow = dlg.isHidden();
+        hiddenBeforeLink = dlg.isHidden();
         second = std::thread([&] {
-            InstanceRequest link{InstanceRequest::Kind::CopyData, kCopyDataLink,
-                                 std::string("quvo://abcd") + '\0'};
-            ForwardToRunningInstance(link);
+            ForwardToRunningInstance(
+                InstanceRequest{InstanceRequest::Kind::CopyData, kCopyDataLink, link + '\0' + "trailing"});
             step = 1;
+            while (step != 2) std::this_thread::sleep_for(10ms);
             ForwardToRunningInstance(InstanceRequest{InstanceRequest::Kind::Command, kCmdShowMainWindow, {}});
-            step = 2;
+            step = 3;
         });
         QTimer* poll = new QTimer(&dlg);
         QObject::connect(poll, &QTimer::timeout, &dlg, [&, poll] {
-            if (step != 2) return;
-            poll->stop();
-            visibleAfterShow = dlg.isVisible();
-            std::thread([] {
-                ForwardToRunningInstance(InstanceRequest{InstanceRequest::Kind::Command, kCmdExitApp, {}});
-            }).detach();
+            auto* save = linktest::TopLevel<CDownSaveDlg>();
+            if (step == 0 && save && save->GetDlgItemText(1078) != "") {
+                shownForTheLink = dlg.isVisible();
+                dialogBook = save->GetDlgItemText(1078);
+                senderWaited = step == 0;
+                save->Cancel();
+            } else if (step == 1) {
+                dlg.SendCommand(1924);
+                step = 2;
+            } else if (step == 3) {
+                poll->stop();
+                visibleAfterShow = dlg.isVisible();
+                std::thread([] {
+                    ForwardToRunningInstance(
+                        InstanceRequest{InstanceRequest::Kind::Command, kCmdExitApp, {}});
+                }).detach();
+            }
         });
         poll->start(20);
     });
     second.join();
     EXPECT_EQ(result, IDOK);
-    EXPECT_TRUE(hiddenBeforeShow);
+    EXPECT_TRUE(hiddenBeforeLink);
+    EXPECT_TRUE(shownForTheLink);
+    EXPECT_EQ(dialogBook, "书名");
+    EXPECT_TRUE(senderWaited);
     EXPECT_TRUE(visibleAfterShow);
-    ASSERT_EQ(dlg.links.size(), 1u);
-    EXPECT_EQ(dlg.links[0], "quvo://abcd");  // up to the NUL
     server.SetReceiver(nullptr);
 }
 

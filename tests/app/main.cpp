@@ -9,10 +9,13 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // A program folder and a private runtime folder of our own.
+    // A program folder, a config folder (credentials, autostart entry) and a private
+    // runtime folder of our own.
     testsupport::TempDir home;
+    testsupport::TempDir config;
     testsupport::TempDir runtime;
     ::setenv("QUORVIA_HOME", home.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     RegisterResScheme();
     QApplication app(argc, argv);

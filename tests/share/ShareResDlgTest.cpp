@@ -269,6 +269,11 @@ TEST(SharePanelInContainer, IsTheBookSharePage) {
     const int gapLeft = panel->LeftSplitter()->geometry().right() + 7;
     const int gap = panel->RightSplitter()->x() - 6 - gapLeft;
     EXPECT_EQ(panel->MakerPage()->x(), gapLeft + (gap - 560) / 2);
+    // The welcome line stays on the status strip.
+    QWidget* welcome = panel->GetDlgItem(1142);
+    EXPECT_TRUE(panel->StatusRect().contains(welcome->geometry()))
+        << welcome->geometry().y() << " " << panel->StatusRect().y();
+    EXPECT_TRUE(welcome->isVisible());
 }
 
 }  // namespace

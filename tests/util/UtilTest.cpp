@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "util/Browser.h"
 #include "util/FileSystem.h"
 #include "util/Format.h"
+#include "util/Number.h"
 #include "util/TextCodec.h"
 #include "util/UrlEncode.h"
 
@@ -29,6 +31,14 @@ TEST(Format, SizeAndHms) {
     EXPECT_EQ(FormatHms(0), "00:00:00");
     EXPECT_EQ(FormatHms(3725), "01:02:05");
     EXPECT_EQ(FormatHms(360000), "100:00:00");
+}
+
+TEST(Number, LeadingNumberOfATypedText) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 0},   {"abc", 0},    {"100", 100}, {"  250 ", 250},          {"8080x", 8080},
+        {"-5", 0}, {"无限制", 0}, {"\t7", 7},   {"99999999999", INT_MAX}, {"2147483647", INT_MAX},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(ParseLeadingNumber(text), value) << text;
 }
 
 TEST(Base64, EncodeRoundTripAndLimit) {

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <thread>
 
+#include <QDesktopServices>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -32,6 +34,13 @@ public:
         });
         m_server.Get("/b.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("<html><body>page b</body></html>", "text/html");
+        });
+        m_server.Get("/links.html", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content(
+                "<html><body><p>links</p><a id='q' href='quvo://dl/5Lmm5ZCNfDp8QWJj/'>a</a>"
+                "<a id='h' href='quvo://XyZ5Lmm5ZCN'>b</a>"
+                "<a id='t' target='_blank' href='quvo://dl/VGFyZ2V0'>c</a></body></html>",
+                "text/html");
         });
         m_server.Get("/frame.html", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content("<html><body>outer<iframe src='http://127.0.0.1:" + std::to_string(m_deadPort) +
@@ -73,6 +82,35 @@ QString BodyText(CKXHtmlView& view) {
 }
 
 bool Settled(CKXHtmlView& v) { return v.IsLoaded() || v.IsFailed(); }
+
+// Clicks the element with `id` as a user would: a mouse press and release on its centre.
+bool ClickElement(CKXHtmlView& view, const QString& id) {
+    QVariant rect;
+    bool done = false;
+    view.page()->runJavaScript(
+        QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                       "return [r.left+r.width/2, r.top+r.height/2];})()")
+            .arg(id),
+        [&](const QVariant& v) {
+            rect = v;
+            done = true;
+        });
+    if (!WaitFor([&] { return done; }, 10s, true)) return false;
+    const QVariantList xy = rect.toList();
+    if (xy.size() != 2) return false;
+    QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+    const QPoint at(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+class DesktopProbe : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> seen;
+public slots:
+    void open(const QUrl& url) { seen.push_back(url); }
+};
 
 }  // namespace
 
@@ -213,3 +251,51 @@ TEST(QuickReadDlg, ButtonsOpenPagesOfTheSpeedReadingSite) {
     EXPECT_EQ(CQuickReadDlg::ButtonAddress(1141), base + "competition.html");
     EXPECT_EQ(CQuickReadDlg::ButtonAddress(1000), "");
 }
+
+// A "quvo://" link clicked in a view, in its own frame or a new window, reaches the link
+// handler exactly as written (the payload may start in the host part, whose case an
+// address would lose) and never an outside program; the view keeps its page.
+TEST(HtmlView, SiteLinksGoToTheLinkHandlerOnly) {
+    Site site;
+    std::vector<std::string> handled, outside;
+    CKXHtmlView::SetLinkHandler([&](const std::string& link) { handled.push_back(link); });
+    CKXHtmlView::SetOutsideOpener([&](const std::string& url) {
+        outside.push_back(url);
+        return true;
+    });
+    // What the desktop would be asked to open.
+    DesktopProbe desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("quvo"), &desktop, "open");
+
+    for (bool openOutside : {false, true}) {
+        SCOPED_TRACE(openOutside);
+        handled.clear();
+        QWidget host;
+        CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1124);
+        view.SetOpenOutside(openOutside);
+        host.show();
+        view.LoadPage(site.Url("/links.html"));
+        ASSERT_TRUE(WaitFor([&] { return view.IsCompleted(); }, 30s, true));
+        const struct {
+            const char* id;
+            const char* link;
+        } cases[] = {
+            {"q", "quvo://dl/5Lmm5ZCNfDp8QWJj/"}, {"h", "quvo://XyZ5Lmm5ZCN"}, {"t", "quvo://dl/VGFyZ2V0"}};
+        for (const auto& c : cases) {
+            ASSERT_TRUE(ClickElement(view, QString::fromLatin1(c.id)));
+            ASSERT_TRUE(WaitFor([&] { return !handled.empty(); }, 20s, true)) << c.id;
+            EXPECT_EQ(handled.back(), c.link);
+            handled.clear();
+        }
+        EXPECT_TRUE(BodyText(view).contains("links"));
+        EXPECT_EQ(view.CurrentAddress(), site.Url("/links.html"));
+    }
+    WaitFor([] { return false; }, 300ms, true);
+    EXPECT_TRUE(outside.empty());
+    EXPECT_TRUE(desktop.seen.empty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("quvo"));
+    CKXHtmlView::SetLinkHandler({});
+    CKXHtmlView::SetOutsideOpener([](const std::string&) { return false; });
+}
+
+#include "HtmlViewTest.moc"

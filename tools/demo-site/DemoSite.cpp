@@ -92,7 +92,9 @@ std::string PercentDecode(const std::string& text) {
 }
 
 DemoSite::DemoSite(DemoOptions options)
-    : m_options(std::move(options)), m_server(std::make_unique<httplib::Server>()) {}
+    : m_options(std::move(options)),
+      m_faults(m_options.faults),
+      m_server(std::make_unique<httplib::Server>()) {}
 
 DemoSite::~DemoSite() {
     Stop();
@@ -180,7 +182,7 @@ void DemoSite::Stop() {
 
 void DemoSite::SendFile(const httplib::Request& req, httplib::Response& res, const std::string& data,
                         const std::string& type, bool isTorrent) {
-    const auto& f = m_options.faults;
+    const std::set<std::string> f = Faults();
     if (f.count("404")) {
         res.status = 404;
         res.set_content("not found", kText);
@@ -198,6 +200,11 @@ void DemoSite::SendFile(const httplib::Request& req, httplib::Response& res, con
     } else {
         res.set_content(data, type.c_str());
     }
+}
+
+std::set<std::string> DemoSite::Faults() const {
+    std::lock_guard<std::mutex> lock(m_faultMutex);
+    return m_faults;
 }
 
 void DemoSite::Route() {
@@ -350,6 +357,22 @@ void DemoSite::Route() {
                 raw += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
             text += hex + " " + std::to_string(m_tracker.PeerCount(raw)) + "\n";
         }
+        res.set_content(text, kText);
+    });
+
+    // Switches the faults of /bt/ files while the site runs: set=NAME, clear=NAME or clear=all.
+    s.Get("/demo/fault", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(m_faultMutex);
+        if (req.has_param("set")) m_faults.insert(req.get_param_value("set"));
+        if (req.has_param("clear")) {
+            const std::string name = req.get_param_value("clear");
+            if (name == "all")
+                m_faults.clear();
+            else
+                m_faults.erase(name);
+        }
+        std::string text;
+        for (const auto& f : m_faults) text += f + "\n";
         res.set_content(text, kText);
     });
 

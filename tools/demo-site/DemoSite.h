@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -53,7 +54,12 @@ private:
     void SendFile(const httplib::Request& req, httplib::Response& res, const std::string& data,
                   const std::string& type, bool isTorrent);
 
+    std::set<std::string> Faults() const;
+
     DemoOptions m_options;
+    // The faults of /bt/ files: --fault at start, then /demo/fault?set=NAME and ?clear=NAME.
+    mutable std::mutex m_faultMutex;
+    std::set<std::string> m_faults;
     std::unique_ptr<httplib::Server> m_server;
     DemoTracker m_tracker;
     DemoSeeder m_seeder;

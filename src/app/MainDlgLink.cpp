@@ -1,0 +1,42 @@
+// The main window's link handling: a "quvo://" link from the command line, a second
+// instance or a web view becomes a download task.
+#include <utility>
+
+#include "app/BookShareDlg.h"
+#include "app/MainDlg.h"
+#include "library/DownloadTasks.h"
+#include "library/Library.h"
+#include "library/LibraryPaths.h"
+#include "library_ui/DownSaveDlg.h"
+#include "net/SiteLinks.h"
+#include "util/ResultCodes.h"
+
+void CMainDlg::HandleLink(const std::string& link) {
+    const std::string received = link;
+    LinkFields fields;
+    if (!ParseLink(received, fields)) return;
+    const std::string localPath = MakeLocalTorrentPath(GetSaveFolder(), fields.torrentUrl);
+
+    ShowMainWindow();
+    CDownSaveDlg dlg(this);
+    dlg.SetBookName(fields.bookName);
+    dlg.SetLinkText(received);
+    dlg.SetTorrentUrl(fields.torrentUrl);
+    dlg.SetLocalTorrentPath(localPath);
+    if (dlg.DoModal() != IDOK || !m_container) return;
+
+    m_container->ShowDownloadPage();
+    auto* tasks = dynamic_cast<IDownloadTasks*>(m_container->DownloadPage());
+    if (!tasks) return;
+    tasks->SelectDownloadingNode();
+    tasks->StartTask(MakeTaskId(), localPath, fields.author, fields.bookName, dlg.Category(), 1,
+                     fields.bookId);
+}
+
+void CMainDlg::HandlePendingLink() {
+    if (!m_pendingLink.empty()) HandleLink(std::exchange(m_pendingLink, std::string()));
+}
+
+void CMainDlg::CancelLinkDialogs() {
+    for (CDownSaveDlg* dlg : findChildren<CDownSaveDlg*>()) dlg->Cancel();
+}

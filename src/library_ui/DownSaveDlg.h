@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/CaptionDlg.h"
+
+class CHttpFetcher;
+class CKXHtmlView;
+class CSkinProgressCtrl;
+
+// The torrent fetch and save dialog (template 111): names the book a site link asks
+// for, lets the user pick the shelf category and, on confirm, fetches the book's
+// .torrent file into the local torrent path. It ends with IDOK once the file is there;
+// the caller then starts the task with Category().
+class CDownSaveDlg : public CCaptionDlg {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 111;
+    static constexpr unsigned kMsgFetch = 1026;  // the fetcher's notifications
+    static constexpr int kBarTimer = 1;
+    static constexpr int kBarPeriodMs = 100;
+
+    explicit CDownSaveDlg(QWidget* parent = nullptr);
+    ~CDownSaveDlg() override;
+
+    // Set before the dialog is shown.
+    void SetBookName(const std::string& name) { m_bookName = name; }
+    void SetLinkText(const std::string& link) { m_linkText = link; }
+    void SetTorrentUrl(const std::string& url) { m_torrentUrl = url; }
+    void SetLocalTorrentPath(const std::string& path) { m_localPath = path; }
+
+    // The category box's text when the user confirmed.
+    const std::string& Category() const { return m_category; }
+    const std::string& LocalTorrentPath() const { return m_localPath; }
+    CSkinProgressCtrl* ProgressBar() const { return m_bar; }
+    CKXHtmlView* AdView() const { return m_ad; }
+    bool IsFetching() const;
+
+    // Stops a running fetch and ends the dialog with IDCANCEL, as the cancel button does.
+    void Cancel();
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id) override;
+    bool OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+    void OnTimer(int id) override;
+    // Enter never ends the dialog: only a fetched torrent does.
+    void OnOK() override {}
+    void OnCancel() override { Cancel(); }
+
+private:
+    void FillCategories();
+    void OnBarTick();
+    void OnConfirm();
+    void OnFetch(std::uintptr_t wParam);
+
+    std::string m_bookName;
+    std::string m_linkText;
+    std::string m_torrentUrl;
+    std::string m_localPath;
+    std::string m_category;
+    CSkinProgressCtrl* m_bar = nullptr;
+    CKXHtmlView* m_ad = nullptr;
+    std::unique_ptr<CHttpFetcher> m_fetcher;
+    bool m_closed = false;  // notifications that arrive after cancel are dropped
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "util/MessageTarget.h"
+#include "util/ResultCodes.h"
+
+// One HttpGetText at a time on a worker thread, for a window that waits for a short
+// answer without freezing. When the answer is in, the owner gets `ownerMessage` (both
+// parameters 0) and reads Result() and Text() on its own thread. The destructor waits
+// for a running request (bounded by the request's own timeouts).
+class CTextRequest {
+public:
+    CTextRequest() = default;
+    ~CTextRequest();
+    CTextRequest(const CTextRequest&) = delete;
+    CTextRequest& operator=(const CTextRequest&) = delete;
+
+    // False (and nothing sent) while the previous request still runs.
+    bool Start(IMessageTarget* owner, unsigned ownerMessage, const std::string& url);
+    bool IsRunning() const { return m_running.load(); }
+
+    // The finished request's result and text (valid once the owner message has arrived).
+    HRESULT Result() const { return m_result; }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    HRESULT m_result = S_OK;
+    std::string m_text;
+};

@@ -1,0 +1,331 @@
+// Link handling of the main window against the demo site: a link becomes a fetched
+// .torrent and a task on the download page; links that do not carry four fields do
+// nothing at all; the failure, cancel and "(n)" paths; a link while a dialog is open; the
+// start-up link; a "下载阅读" link clicked in the home page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include "DemoSiteProcess.h"
+#include "LinkTestSupport.h"
+#include "TestSupport.h"
+#include "app/BookShareDlg.h"
+#include "app/MainDlg.h"
+#include "library/DownloadTasks.h"
+#include "library/LibraryPaths.h"
+#include "library_ui/DownSaveDlg.h"
+#include "net/SiteLinks.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "ui/KXComboBoxEx.h"
+#include "util/FileSystem.h"
+#include "util/ResultCodes.h"
+#include "web/HtmlView.h"
+
+using namespace std::chrono_literals;
+using linktest::UiScript;
+using testsupport::WaitFor;
+
+namespace {
+
+// Stands in for the download page: records what link handling asks of it.
+class ProbeDownloads : public CKXDialog, public IDownloadTasks {
+public:
+    struct Task {
+        std::string id, torrentPath, author, bookName, type, bookID;
+        int isNew;
+    };
+    ProbeDownloads() : CKXDialog(107) { last = this; }
+    static inline ProbeDownloads* last = nullptr;
+    std::vector<std::string> calls;
+    std::vector<Task> tasks;
+
+    void SelectDownloadingNode() override { calls.push_back("select"); }
+    int StartTask(const std::string& id, const std::string& torrentPath, const std::string& author,
+                  const std::string& bookName, const std::string& type, int isNew,
+                  const std::string& bookID) override {
+        calls.push_back("start");
+        tasks.push_back({id, torrentPath, author, bookName, type, bookID, isNew});
+        return 1;
+    }
+    void ReleaseAllDownloaders() override {}
+};
+
+class TestMainDlg : public CMainDlg {
+public:
+    using CKXDialog::EnsureInitialised;
+};
+
+QAbstractButton* Button(CKXDialog* dlg, int id) {
+    return dlg ? qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id)) : nullptr;
+}
+CDownSaveDlg* OpenDialog() { return linktest::TopLevel<CDownSaveDlg>(); }
+bool ConfirmReady() {
+    QAbstractButton* b = Button(OpenDialog(), 1079);
+    return b && b->isEnabled();
+}
+
+class LinkTest : public testsupport::DemoSiteSuite<LinkTest> {
+protected:
+    void SetUp() override {
+        DemoSiteSuite::SetUp();
+        TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
+        TheIni().SetString(kConfigSection, "quickReadUrl", s_site->Url("/quickread/"));
+        TheIni().SetString(kConfigSection, "savePath", m_save.path());
+        TheIni().SetInt(kConfigSection, "directClose", 0);
+        CBookShareDlg::RegisterPageFactory(107, [] { return new ProbeDownloads(); });
+        std::string home;
+        ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/index.html"), &home), 200);
+        m_links = linktest::DownloadLinks(home);
+        ASSERT_GE(m_links.size(), 2u);
+        ASSERT_TRUE(ParseLink(m_links[0], m_book));
+    }
+    void TearDown() override { testsupport::SimpleGet(s_site->Url("/demo/fault?clear=all")); }
+
+    // The main window, initialised and then hidden to the tray.
+    void StartHidden(TestMainDlg& dlg) {
+        dlg.EnsureInitialised();
+        dlg.show();
+        dlg.SendCommand(CCaptionDlg::kCloseId);
+        ASSERT_TRUE(dlg.isHidden());
+        ASSERT_NE(ProbeDownloads::last, nullptr);
+    }
+    std::string TorrentFolder() const { return GetTorrentFolder(); }
+
+    testsupport::TempDir m_save;
+    std::vector<std::string> m_links;
+    LinkFields m_book;
+};
+
+}  // namespace
+
+// The story's main path, with the site's 404 on the first try: the failure message, the
+// dialog stays, and a retry once the fault is cleared fetches the .torrent; then the
+// download page shows, selects "正在下载" and gets the task with the link's fields.
+TEST_F(LinkTest, ALinkBecomesATaskAfterAFailedFetchAndARetry) {
+    TestMainDlg dlg;
+    StartHidden(dlg);
+    const std::string expectedPath = TorrentFolder() + SafeTorrentFileName(m_book.torrentUrl);
+    bool mainShown = false;
+    std::string dialogBook, dialogPath, boxText, boxCaption;
+    bool stayedAfterFailure = false;
+    UiScript script;
+    script
+        .Then(ConfirmReady,
+              [&] {
+                  mainShown = dlg.isVisible() && !dlg.isMinimized();
+                  dialogBook = OpenDialog()->GetDlgItemText(1078);
+                  dialogPath = OpenDialog()->LocalTorrentPath();
+                  ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/demo/fault?set=404")), 200);
+                  OpenDialog()->Item<CKXComboBoxEx>(1081)->setCurrentIndex(2);  // 小说传记
+                  Button(OpenDialog(), 1079)->click();
+              })
+        .Then([] { return linktest::OpenMessageBox() != nullptr; },
+              [&] {
+                  QMessageBox* box = linktest::OpenMessageBox();
+                  boxText = box->text().toStdString();
+                  boxCaption = box->windowTitle().toStdString();
+                  box->button(QMessageBox::Ok)->click();
+              })
+        .Then([] { return !linktest::OpenMessageBox() && ConfirmReady(); },
+              [&] {
+                  stayedAfterFailure = OpenDialog() != nullptr;
+                  EXPECT_FALSE(FileExists(expectedPath));
+                  ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/demo/fault?clear=404")), 200);
+                  Button(OpenDialog(), 1079)->click();
+              });
+    script.Start();
+    dlg.HandleLink(m_links[0] + "/");  // a browser adds the slash
+
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(mainShown);
+    EXPECT_EQ(dialogBook, m_book.bookName);
+    EXPECT_EQ(dialogPath, expectedPath);
+    EXPECT_EQ(boxText, "搜索种子文件失败，请稍候重试！");
+    EXPECT_EQ(boxCaption, "test_link");
+    EXPECT_TRUE(stayedAfterFailure);
+    std::string torrent;
+    ASSERT_EQ(testsupport::SimpleGet(m_book.torrentUrl, &torrent), 200);
+    EXPECT_EQ(testsupport::ReadFile(expectedPath), torrent);
+
+    EXPECT_EQ(dlg.Container()->CurrentPage(), 1010);
+    ProbeDownloads* page = ProbeDownloads::last;
+    EXPECT_EQ(page->calls, (std::vector<std::string>{"select", "start"}));
+    ASSERT_EQ(page->tasks.size(), 1u);
+    const auto& t = page->tasks[0];
+    EXPECT_FALSE(t.id.empty());
+    EXPECT_EQ(t.id.find_first_not_of("-0123456789"), std::string::npos) << t.id;
+    EXPECT_EQ(t.torrentPath, expectedPath);
+    EXPECT_EQ(t.author, m_book.author);
+    EXPECT_EQ(t.bookName, m_book.bookName);
+    EXPECT_EQ(t.type, "小说传记");
+    EXPECT_EQ(t.isNew, 1);
+    EXPECT_EQ(t.bookID, m_book.bookId);
+}
+
+// Links without four usable fields: nothing happens, the hidden window stays hidden.
+TEST_F(LinkTest, LinksWithoutFourFieldsDoNothingAtAll) {
+    TestMainDlg dlg;
+    StartHidden(dlg);
+    const std::string url = m_book.torrentUrl;
+    const std::string cases[] = {
+        linktest::MakeLink({"书名", "作者", "123"}),      // three fields
+        linktest::MakeLink({"", "作者", "123", url}),     // empty first field
+        linktest::MakeLink({"书名", "", "123", url}),     // empty author
+        linktest::MakeLink({"书名", "作者", "", url}),    // empty book number
+        linktest::MakeLink({"书名", "作者", "123", ""}),  // empty torrent URL
+        "quvo://dl/%%%%not-base64",                       // no base64
+        "quvo://",                                        // nothing at all
+        "/home/user/book.pdf",                            // a file, not a link
+    };
+    int dialogs = 0;
+    UiScript watch;
+    watch.Then([] { return OpenDialog() != nullptr; },
+               [&] {
+                   ++dialogs;
+                   OpenDialog()->Cancel();
+               });
+    watch.Start();
+    for (const std::string& link : cases) {
+        dlg.HandleLink(link);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg.isHidden()) << link;
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(ProbeDownloads::last->calls.empty());
+    EXPECT_EQ(dlg.Container()->CurrentPage(), 1009);
+}
+
+// The same book's torrent already present twice: the third copy is "(2)"; the two
+// earlier files stay as they were.
+TEST_F(LinkTest, ATorrentPresentTwiceIsFetchedAsTheSecondNumberedCopy) {
+    const std::string name = SafeTorrentFileName(m_book.torrentUrl);
+    const std::string stem = name.substr(0, name.rfind('.'));
+    ASSERT_EQ(CreateDirectoryChain(TorrentFolder()), 0);
+    testsupport::WriteFile(TorrentFolder() + name, "first");
+    testsupport::WriteFile(TorrentFolder() + stem + "(1).torrent", "second");
+    TestMainDlg dlg;
+    StartHidden(dlg);
+    UiScript script;
+    script.Then(ConfirmReady, [] { Button(OpenDialog(), 1079)->click(); });
+    script.Start();
+    dlg.HandleLink(m_links[0]);
+    ASSERT_EQ(ProbeDownloads::last->tasks.size(), 1u);
+    const std::string third = TorrentFolder() + stem + "(2).torrent";
+    EXPECT_EQ(ProbeDownloads::last->tasks[0].torrentPath, third);
+    EXPECT_EQ(ProbeDownloads::last->tasks[0].type, "我的书架");
+    EXPECT_GT(testsupport::ReadFile(third).size(), 100u);
+    EXPECT_EQ(testsupport::ReadFile(TorrentFolder() + name), "first");
+    EXPECT_EQ(testsupport::ReadFile(TorrentFolder() + stem + "(1).torrent"), "second");
+}
+
+// Cancel while the .torrent is coming: no task, the page is not switched, no file.
+TEST_F(LinkTest, CancelDuringTheFetchStartsNoTask) {
+    TestMainDlg dlg;
+    StartHidden(dlg);
+    const std::string link = linktest::MakeLink({m_book.bookName, m_book.author, m_book.bookId,
+                                                 s_site->Url("/fault/slow?size=200000&chunk=1024&ms=50")});
+    UiScript script;
+    script.Then(ConfirmReady, [] { Button(OpenDialog(), 1079)->click(); })
+        .Then([] { return OpenDialog() && OpenDialog()->IsFetching(); },
+              [] { Button(OpenDialog(), 1080)->click(); });
+    script.Start();
+    dlg.HandleLink(link);
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(ProbeDownloads::last->calls.empty());
+    EXPECT_EQ(dlg.Container()->CurrentPage(), 1009);
+    std::error_code ec;
+    EXPECT_TRUE(!std::filesystem::exists(TorrentFolder()) || std::filesystem::is_empty(TorrentFolder(), ec));
+}
+
+// A second link while the first dialog is open gets a second dialog on top; each ends
+// on its own, and only the confirmed one becomes a task.
+TEST_F(LinkTest, ASecondLinkOpensASecondDialogOnTop) {
+    TestMainDlg dlg;
+    StartHidden(dlg);
+    LinkFields second;
+    ASSERT_TRUE(ParseLink(m_links[1], second));
+    QPointer<CDownSaveDlg> first, top;
+    std::string topBook;
+    auto secondReady = [&] {
+        for (CDownSaveDlg* d : linktest::TopLevels<CDownSaveDlg>()) {
+            QAbstractButton* confirm = Button(d, 1079);
+            if (d != first && confirm && confirm->isEnabled()) top = d;
+        }
+        return top != nullptr;
+    };
+    UiScript script;
+    script
+        .Then([] { return OpenDialog() != nullptr; },
+              [&] {
+                  first = OpenDialog();
+                  QTimer::singleShot(0, &dlg, [&] { dlg.HandleLink(m_links[1]); });
+              })
+        .Then(secondReady,
+              [&] {
+                  topBook = top->GetDlgItemText(1078);
+                  EXPECT_TRUE(first && first->isVisible());
+                  Button(top, 1079)->click();
+              })
+        .Then([&] { return !top && first && Button(first, 1079)->isEnabled(); },
+              [&] { Button(first, 1080)->click(); });
+    script.Start();
+    dlg.HandleLink(m_links[0]);
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(topBook, second.bookName);
+    ASSERT_EQ(ProbeDownloads::last->tasks.size(), 1u);
+    EXPECT_EQ(ProbeDownloads::last->tasks[0].bookName, second.bookName);
+}
+
+// The start-up link of a first instance is handled once the window runs; the exit
+// command while its dialog is open ends the dialog and the program.
+TEST_F(LinkTest, TheStartUpLinkIsHandledOnceAfterInitialisation) {
+    TestMainDlg dlg;
+    dlg.SetPendingLink(m_links[0]);
+    int dialogsSeen = 0;
+    std::string pendingWhileOpen = "unset";
+    UiScript script;
+    script.Then([] { return OpenDialog() != nullptr; },
+                [&] {
+                    ++dialogsSeen;
+                    pendingWhileOpen = dlg.PendingLink();
+                    dlg.OnInstanceCommand(kCmdExitApp);  // as "quorvia install" asks
+                });
+    script.Start();
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dialogsSeen, 1);
+    EXPECT_EQ(pendingWhileOpen, "");
+    EXPECT_EQ(OpenDialog(), nullptr);
+    EXPECT_TRUE(ProbeDownloads::last->calls.empty());
+}
+
+// A "下载阅读" link clicked in the home page goes to the link handling directly.
+TEST_F(LinkTest, ADownloadLinkClickedInTheHomePageOpensTheDialog) {
+    std::vector<QUrl> outside;
+    CKXHtmlView::SetOutsideOpener([&](const std::string& url) {
+        outside.emplace_back(QString::fromStdString(url));
+        return true;
+    });
+    TestMainDlg dlg;
+    dlg.EnsureInitialised();
+    dlg.show();
+    CKXHtmlView* home = dlg.Container()->HomeView();
+    ASSERT_TRUE(WaitFor([&] { return home->IsLoaded(); }, 60s, true));
+    std::string book;
+    UiScript script;
+    script.Then(ConfirmReady, [&] {
+        book = OpenDialog()->GetDlgItemText(1078);
+        Button(OpenDialog(), 1080)->click();
+    });
+    script.Start();
+    ASSERT_TRUE(linktest::ClickElement(*home, QStringLiteral("a.download")));
+    ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 30s, true));
+    EXPECT_EQ(book, m_book.bookName);
+    EXPECT_TRUE(outside.empty());
+    EXPECT_EQ(home->CurrentAddress(), s_site->Url("/index.html"));
+    CKXHtmlView::SetOutsideOpener([](const std::string&) { return false; });
+}

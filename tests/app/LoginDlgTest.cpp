@@ -1,0 +1,258 @@
+// The login dialog (103) opened by the main window's button 1002, against the demo
+// site's /login.php with an account whose name holds "&" and Chinese: its messages, the
+// busy state while the site answers, what a login stores by boxes 1005 and 1006, the main
+// window afterwards, and the automatic login at the next start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "DemoSiteProcess.h"
+#include "TestSupport.h"
+#include "account/Login.h"
+#include "app/LoginDlg.h"
+#include "app/MainDlg.h"
+#include "settings/CredentialStore.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "util/AppPath.h"
+
+using namespace std::chrono_literals;
+using testsupport::WaitFor;
+
+namespace {
+
+const std::string kName = "读者&张三";
+const std::string kPassword = "密 码1";
+
+class InitMainDlg : public CMainDlg {
+public:
+    using CKXDialog::EnsureInitialised;
+};
+
+// Steps run one after the other from a timer, so that they also run inside the modal
+// loops of the dialog and its message boxes. A step returns false until it is done.
+// Past the deadline every open box and the dialog are closed, so a test never hangs.
+class Script {
+public:
+    using Step = std::function<bool()>;
+    explicit Script(std::vector<Step> steps) : m_steps(std::move(steps)) {
+        m_deadline = std::chrono::steady_clock::now() + 60s;
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start(10);
+    }
+    bool Finished() const { return m_next == m_steps.size(); }
+    std::size_t StepsDone() const { return m_next; }
+
+private:
+    void Tick() {
+        if (m_next < m_steps.size() && m_steps[m_next]()) ++m_next;
+        if (Finished() || std::chrono::steady_clock::now() < m_deadline) return;
+        m_timer.stop();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->done(0);
+            if (auto* dlg = qobject_cast<CLoginDlg*>(w)) dlg->EndDialog(IDCANCEL);
+        }
+    }
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+QMessageBox* OpenMessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+CLoginDlg* OpenLoginDlg() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dlg = qobject_cast<CLoginDlg*>(w); dlg && dlg->isVisible()) return dlg;
+    }
+    return nullptr;
+}
+
+bool Checked(CLoginDlg* dlg, int id) { return dlg->Item<QCheckBox>(id)->isChecked(); }
+
+// Runs `action` from the event loop, outside the script's timer: a message box it opens
+// runs its own loop while the script goes on.
+void Later(QObject* context, std::function<void()> action) {
+    QTimer::singleShot(0, context, std::move(action));
+}
+
+class LoginDlgTest : public testsupport::DemoSiteSuite<LoginDlgTest> {
+public:
+    static std::vector<std::string> SiteArgs() { return {"--no-seed", "--account", kName + ":" + kPassword}; }
+
+protected:
+    void SetUp() override {
+        DemoSiteSuite::SetUp();
+        std::remove(ConfPath().c_str());
+        std::remove(CredentialStorePath().c_str());
+        TheIni().SetFileName(ConfPath());
+        TheIni().ReadIniFile();
+        TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
+        SetLoggedIn("", "");
+    }
+    static std::string ConfPath() { return CIOUti::GetAppPath() + "conf.ini"; }
+    static std::string OnDisk(const std::string& key) {
+        CIniFile file;
+        file.SetFileName(ConfPath());
+        file.ReadIniFile();
+        return file.GetString(kConfigSection, key, "<absent>");
+    }
+    static std::string Credential(const char* prefix) {
+        std::string value = "<absent>";
+        LoadProtectedString(std::string(prefix) + kCredentialTag, value);
+        return value;
+    }
+    // A step that waits for a message box, keeps its text and owner, and presses OK.
+    static Script::Step TakeBox(std::string& text, QWidget** owner = nullptr) {
+        return [&text, owner] {
+            QMessageBox* box = OpenMessageBox();
+            if (!box) return false;
+            text = box->text().toStdString();
+            if (owner) *owner = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        };
+    }
+};
+
+TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
+    InitMainDlg main;
+    main.EnsureInitialised();
+    CLoginDlg* dlg = nullptr;
+    std::string empty, mismatch, network;
+    QWidget* owner = nullptr;
+    bool fieldsWereEmpty = false, busySeen = false, idleAfter = false;
+    Script script({
+        [&] {
+            dlg = OpenLoginDlg();
+            if (!dlg) return false;
+            fieldsWereEmpty = dlg->GetDlgItemText(1007).empty() && dlg->GetDlgItemText(1008).empty() &&
+                              !Checked(dlg, 1005) && !Checked(dlg, 1006);
+            Later(dlg, [&] { dlg->SendCommand(1002); });
+            return true;
+        },
+        TakeBox(empty, &owner),
+        [&] {
+            dlg->SetDlgItemText(1007, kName);
+            dlg->SetDlgItemText(1008, "wrong");
+            Later(dlg, [&] {
+                dlg->SendCommand(1002);
+                // The answer cannot arrive before this returns: the dialog is busy now.
+                busySeen = dlg->IsBusy() && !dlg->GetDlgItem(1002)->isEnabled() &&
+                           !dlg->GetDlgItem(1007)->isEnabled() && QApplication::overrideCursor() &&
+                           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                dlg->SendCommand(IDCANCEL);  // cannot close while the site is asked
+                dlg->SendCommand(1002);      // nor ask twice
+            });
+            return true;
+        },
+        TakeBox(mismatch),
+        [&] {
+            idleAfter = dlg->isVisible() && !dlg->IsBusy() && dlg->GetDlgItem(1002)->isEnabled() &&
+                        !QApplication::overrideCursor();
+            TheIni().SetString(kConfigSection, "siteRoot",
+                               "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()));
+            dlg->SetDlgItemText(1008, kPassword);
+            Later(dlg, [&] { dlg->SendCommand(1002); });
+            return true;
+        },
+        TakeBox(network),
+        [&] {
+            Later(dlg, [&] { dlg->SendCommand(CCaptionDlg::kCloseId); });
+            return true;
+        },
+    });
+    main.SendCommand(1002);
+    EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+    EXPECT_TRUE(fieldsWereEmpty);
+    EXPECT_EQ(empty, "请输入用户名！");
+    EXPECT_EQ(owner, dlg) << "the boxes belong to the dialog";
+    EXPECT_TRUE(busySeen);
+    EXPECT_EQ(mismatch, "用户名不存在或者用户名和密码不匹配\r\n，请检查后重新输入！");
+    EXPECT_TRUE(idleAfter);
+    EXPECT_EQ(network, "网络问题，无法进行登录验证，请稍候重试！");
+    // Nothing changed: still logged out, nothing stored.
+    EXPECT_FALSE(main.GetDlgItem(1002)->isHidden());
+    EXPECT_EQ(main.LoginStatus(), "未登录");
+    EXPECT_EQ(LoggedInUserName(), "");
+    EXPECT_EQ(OnDisk("autoLogin"), "<absent>");
+    EXPECT_EQ(Credential("un_"), "<absent>");
+}
+
+TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
+    const struct {
+        bool autoLogin, remember;
+        std::string storedName, storedPassword, autoLoginOnDisk, labelAtNextStart;
+    } cases[] = {
+        {true, true, kName, kPassword, "1", kName},
+        {false, true, kName, kPassword, "0", "未登录"},
+        {true, false, "", "", "1", "未登录"},  // nobody remembered: no automatic login
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        {
+            InitMainDlg main;
+            main.EnsureInitialised();
+            Script script({[&] {
+                CLoginDlg* dlg = OpenLoginDlg();
+                if (!dlg) return false;
+                dlg->SetDlgItemText(1007, kName);
+                dlg->SetDlgItemText(1008, kPassword);
+                dlg->Item<QCheckBox>(1005)->setChecked(c.autoLogin);
+                dlg->Item<QCheckBox>(1006)->setChecked(c.remember);
+                Later(dlg, [dlg] { dlg->SendCommand(1002); });
+                return true;
+            }});
+            main.SendCommand(1002);
+            ASSERT_TRUE(script.Finished());
+            EXPECT_TRUE(main.GetDlgItem(1002)->isHidden());
+            EXPECT_TRUE(main.GetDlgItem(1003)->isHidden());
+            EXPECT_EQ(main.LoginStatus(), kName);
+            EXPECT_EQ(LoggedInUserName(), kName);
+            EXPECT_EQ(LoggedInPassword(), kPassword);
+            EXPECT_EQ(Credential("un_"), c.storedName);
+            EXPECT_EQ(Credential("ps_"), c.storedPassword);
+            EXPECT_EQ(OnDisk("autoLogin"), c.autoLoginOnDisk);
+        }
+
+        // The next start, as start-up does it: settings and credentials from disk.
+        SetLoggedIn("", "");
+        TheIni().ReadIniFile();
+        std::string user, password;
+        LoadProtectedString(std::string("un_") + kCredentialTag, user);
+        LoadProtectedString(std::string("ps_") + kCredentialTag, password);
+        InitMainDlg next;
+        next.SetSavedCredentials(user, password);
+        next.EnsureInitialised();
+        EXPECT_TRUE(WaitFor([&] { return next.LoginStatus() == c.labelAtNextStart; }, 20s, true))
+            << next.LoginStatus();
+        if (c.labelAtNextStart != kName) {
+            // The dialog offers what is remembered, with "记住密码" ticked when there is a name.
+            bool filled = false;
+            Script script({[&] {
+                CLoginDlg* dlg = OpenLoginDlg();
+                if (!dlg) return false;
+                filled = dlg->GetDlgItemText(1007) == c.storedName &&
+                         dlg->GetDlgItemText(1008) == c.storedPassword &&
+                         Checked(dlg, 1006) == !c.storedName.empty() && !Checked(dlg, 1005);
+                Later(dlg, [dlg] { dlg->SendCommand(IDCANCEL); });
+                return true;
+            }});
+            next.SendCommand(1002);
+            EXPECT_TRUE(script.Finished());
+            EXPECT_TRUE(filled);
+            EXPECT_EQ(next.LoginStatus(), "未登录") << "cancel changes nothing";
+        }
+    }
+}
+
+}  // namespace

@@ -180,7 +180,10 @@ void CTaskEngine::ResumeRow(int row) {
     tag_TaskItem* item = TaskItemAt(row);
     if (!item) return;
     if (item->hDownloader) {
-        if (DLBT_Downloader_IsPaused(item->hDownloader) > 0) DLBT_Downloader_Resume(item->hDownloader);
+        // Continue also retries a download the kernel stopped on a disk error.
+        if (DLBT_Downloader_IsPaused(item->hDownloader) > 0 ||
+            DLBT_Downloader_GetState(item->hDownloader) == DLBT_STATE_ERROR)
+            DLBT_Downloader_Resume(item->hDownloader);
         m_list.SetItemImage(row, TaskCol::kStatus, 0);
         return;
     }

@@ -200,9 +200,10 @@ TEST_F(PdfCtrlTest, BadFilesOpenNothing) {
         QApplication::processEvents();
     }
     // A truncated file either opens what PDFium can repair or nothing; it never hangs.
-    ctrl->OpenDocument(dir / "truncated.pdf");
+    const int opened = ctrl->OpenDocument(dir / "truncated.pdf");
+    EXPECT_EQ(opened == 0, ctrl->GetPageCount() > 0) << "opened, or nothing to show";
     for (int i = 0; i < ctrl->GetPageCount(); ++i) ctrl->NextPage();
-    WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true);
+    EXPECT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
 }
 
 TEST_F(PdfCtrlTest, ColoursBlendWithThePaper) {

@@ -70,11 +70,13 @@ protected:
 
 std::string MakeTorrent(const std::string& dir, int i) {
     const std::string data = dir + "/src/book" + std::to_string(i) + ".pdf";
-    WriteFileAtomic(data, "book " + std::to_string(i) + std::string(30000, static_cast<char>('a' + i % 26)));
+    if (Failed(WriteFileAtomic(
+            data, "book " + std::to_string(i) + std::string(30000, static_cast<char>('a' + i % 26)))))
+        std::abort();
     const std::string torrent = dir + "/save/torrent/" + std::to_string(i) + ".torrent";
     DLBT_HANDLE t = DLBT_CreateTorrent(262144, Utf8ToWide(data).c_str(), L"", L"", L"", 0, nullptr, nullptr);
     DLBT_AddTracker(t, L"http://127.0.0.1:9/announce", 0);  // nobody answers: the tasks stay downloading
-    DLBT_SaveTorrentFile(t, Utf8ToWide(torrent).c_str(), 0);
+    if (DLBT_SaveTorrentFile(t, Utf8ToWide(torrent).c_str(), 0) != 0) std::abort();
     DLBT_ReleaseTorrent(t);
     return torrent;
 }
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
                "/gone/" + std::to_string(i) + ".pdf\" date=\"2024-01-01\" pn=\"120\" read=\"1\"/>";
     xml += "</fl></DL>\r\n";
     const std::string library = dir + "/download.xml";
-    WriteFileAtomic(library, xml);
+    if (Failed(WriteFileAtomic(library, xml))) return 1;
     std::filesystem::copy_file(library, dir + "/alone.xml");
     std::printf("library: %d tasks (%d restarted), %d books, %.1f MB\n", tasks, running, books,
                 xml.size() / 1e6);

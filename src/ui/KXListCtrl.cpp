@@ -5,9 +5,11 @@
 #include <limits>
 #include <numeric>
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "ui/KXHeaderCtrl.h"
@@ -204,6 +206,35 @@ QRect CKXListCtrl::CellTextRect(int item, int column) const {
     return r;
 }
 
+int CKXListCtrl::ColumnAt(int x) const {
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        const int left = m_header->ColumnLeft(c);
+        if (x >= left && x < left + GetColumnWidth(c)) return c;
+    }
+    return -1;
+}
+
+QString CKXListCtrl::CellToolTip(int item, int column) const {
+    const QString text = QString::fromStdString(GetItemText(item, column));
+    const int room = CellTextRect(item, column).width() - 8;
+    return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
+bool CKXListCtrl::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int item = HitTest(help->pos());
+    const int column = item < 0 ? -1 : ColumnAt(help->pos().x());
+    const QString tip = column < 0 ? QString() : CellToolTip(item, column);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        e->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, this, GetSubItemRect(item, column));
+    }
+    return true;
+}
+
 int CKXListCtrl::HitTest(const QPoint& p) const {
     if (p.y() < CKXHeaderCtrl::kHeight) return -1;
     const int item = (p.y() - CKXHeaderCtrl::kHeight + ScrollOffset()) / m_rowHeight;
@@ -302,7 +333,18 @@ int CKXListCtrl::PaintAreaRight() const {
     return m_scroll->isVisible() ? m_scroll->geometry().left() : width();
 }
 
+void CKXListCtrl::SetRedraw(bool on) {
+    if (m_redraw == on) return;
+    m_redraw = on;
+    setUpdatesEnabled(on);
+    if (on) {
+        UpdateScrollBar();
+        update();
+    }
+}
+
 void CKXListCtrl::UpdateScrollBar() {
+    if (!m_redraw) return;
     const int visibleRows = std::max(1, (height() - CKXHeaderCtrl::kHeight) / m_rowHeight);
     const int extra = GetItemCount() - visibleRows;
     m_scroll->setGeometry(width() - 16, CKXHeaderCtrl::kHeight, 16,

@@ -63,6 +63,10 @@ public:
     // The row last clicked or selected, or -1.
     int GetSelectionMark() const { return m_mark; }
 
+    // While off, adding, removing and changing rows neither repaints nor re-lays the
+    // scroll bar; turning it on again does both once (a fill of thousands of rows).
+    void SetRedraw(bool on);
+
     // Rows become `pixels` high.
     virtual void SetRowHeight(int pixels);
     int RowHeight() const { return m_rowHeight; }
@@ -116,8 +120,14 @@ protected:
     virtual void DrawItem(QPainter& p, int item, const QRect& paintArea);
     // Cell text rectangle used by the default drawing.
     QRect CellTextRect(int item, int column) const;
+    // The column under `x`, or -1.
+    int ColumnAt(int x) const;
+    // What the tooltip over a cell shows: its whole text when the cell cuts it short,
+    // otherwise nothing.
+    virtual QString CellToolTip(int item, int column) const;
     int ScrollOffset() const;
 
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -138,6 +148,7 @@ private:
     int m_mark = -1;
     QPixmap m_images;
     int m_imageSize = 16;
+    bool m_redraw = true;
     std::vector<int> m_sortCodes;
     int m_sortColumn = -1;
     bool m_sortAscending = true;

@@ -137,11 +137,23 @@ void CProgressListCtrl::DrawItem(QPainter& p, int item, const QRect& area) {
         } else if (i < 100) {
             const int right = (i == 0 ? l + GetColumnWidth(0) : r) - textMargin;
             const QRect text(QPoint(l + textMargin, t + 2), QPoint(right - 1, b - 1));
-            const QString s = QString::fromStdString(GetItemText(item, i)).left(255);
+            QString s = QString::fromStdString(GetItemText(item, i)).left(255);
+            // Text wider than its cell keeps its start: a right-aligned cell would
+            // otherwise lose the beginning.
+            if (p.fontMetrics().horizontalAdvance(s) > text.width())
+                s = p.fontMetrics().elidedText(s, Qt::ElideRight, text.width());
             p.drawText(text, ToQtAlign(m_formats[i]), s);
         }
     }
     p.setFont(oldFont);
+}
+
+QString CProgressListCtrl::CellToolTip(int item, int column) const {
+    if (column == imageColumn || FindProgressColumn(column) || column >= 100) return {};
+    // Measured as DrawItem draws it: its font, its margins, at most 255 characters.
+    const QString text = QString::fromStdString(GetItemText(item, column)).left(255);
+    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    return metrics.horizontalAdvance(text) > GetColumnWidth(column) - 2 * textMargin ? text : QString();
 }
 
 void CProgressListCtrl::DrawProgressCell(QPainter& p, const QRect& cell, int v, const ProgressColumn& desc) {

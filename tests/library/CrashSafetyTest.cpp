@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -49,6 +50,14 @@ std::string InitialLibrary() {
     return text + "</fl></DL>\r\n";
 }
 
+// The generation the file holds now, read without parsing the whole library; -1 when
+// there is none (the file is replaced whole, so a read never sees half a save).
+long GenerationOnDisk(const std::string& path) {
+    const std::string text = testsupport::ReadFile(path);
+    const auto at = text.find(" gen=\"");
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + 6);
+}
+
 }  // namespace
 
 TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
@@ -61,7 +70,12 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
         {
             ChildProcess child("/proc/self/exe", {kChildFlag, path});
             ASSERT_TRUE(child.started());
-            std::this_thread::sleep_for(std::chrono::milliseconds(60 + rng() % 200));
+            // A loaded machine can take long to start the child and load the library: the
+            // kill comes at a random moment once it is saving, not after a fixed start-up.
+            ASSERT_TRUE(
+                testsupport::WaitFor([&] { return GenerationOnDisk(path) > lastGen || !child.Running(); },
+                                     std::chrono::seconds(60)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 200));
             ASSERT_TRUE(child.Running()) << "the saving child ended early";
             child.Kill(SIGKILL);
             child.Wait(std::chrono::seconds(10));
@@ -79,7 +93,7 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
         EXPECT_EQ(pad, Pad(g)) << "round " << round;
         lastGen = g;
     }
-    EXPECT_GT(lastGen, 50) << "the children hardly saved at all";
+    EXPECT_GE(lastGen, 50) << "every child saved at least once";
     // Interrupted saves leave at most the temporary file of the last one.
     int leftovers = 0;
     for (const auto& e : fs::directory_iterator(dir.path()))

@@ -143,15 +143,17 @@ TEST_F(UpdateFlowTest, BadOrMissingSignatureIsNotRun) {
     ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
     EXPECT_TRUE(HasNotice(kMsgRunInstaller, kNoticeDownloadFailed));
     EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "0.0.0.0");
+    // The click is checked on the worker; a second click meanwhile is not another check.
+    EXPECT_TRUE(flow.OnRunInstaller());
     EXPECT_FALSE(flow.OnRunInstaller());
-    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeBadSignature));
+    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(kMsgNoticeInfo, kNoticeBadSignature); }));
 
     // With the right key but the signature gone: still refused.
     TheIni().SetString(kConfigSection, kUpdateKeySetting, s_site->PublicKey());
     std::filesystem::remove(GetInstallerSignaturePath());
     host.notices.clear();
-    EXPECT_FALSE(flow.OnRunInstaller());
-    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeBadSignature));
+    EXPECT_TRUE(flow.OnRunInstaller());
+    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(kMsgNoticeInfo, kNoticeBadSignature); }));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
 }

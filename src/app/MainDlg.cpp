@@ -15,6 +15,7 @@
 #include "app/LoginDlg.h"
 #include "app/TrayIcon.h"
 #include "bt/DLBT.h"
+#include "library/DownloadTasks.h"
 #include "net/HttpFetcher.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -278,7 +279,11 @@ void CMainDlg::OnCopyData(unsigned long code, const std::string& data) {
 void CMainDlg::OnInstanceCommand(int id) { SendCommand(id); }
 
 bool CMainDlg::CanClose() {
-    // Releasing the downloads comes with the download manager page; the kernel is told in any case.
+    // Every downloader is closed (its companion written) before the kernel is told.
+    if (m_container) {
+        if (auto* downloads = dynamic_cast<IDownloadTasks*>(m_container->DownloadPage()))
+            downloads->ReleaseAllDownloaders();
+    }
     DLBT_PreShutdown();
     return true;
 }

@@ -79,7 +79,10 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     QApplication app(argc, argv);
     LoadQtTranslations(app);
     QApplication::setApplicationName("Quorvia");
+    return RunMainWindow(args);
+}
 
+int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     CIniFile& ini = TheIni();
     ini.SetFileName(CIOUti::GetAppPath() + "conf.ini");
     ini.ReadIniFile();

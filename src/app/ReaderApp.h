@@ -11,6 +11,11 @@ class CReaderApp {
 public:
     int Run(int argc, char** argv);
 
+    // The first instance once the application object exists: settings, credentials, the
+    // kernel, the modal main window (with the pending start-up link of `args`) and the
+    // shutdown. The caller holds the instance lock; tests run it inside their own process.
+    static int RunMainWindow(const std::vector<std::string>& args);
+
 private:
     int RunSecondInstance(const std::vector<std::string>& args, bool install, bool uninstall);
     int RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args);

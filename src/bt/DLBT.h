@@ -74,14 +74,18 @@ constexpr int DLBT_SAVE_DEADLINE_MS = 10000;
 // `startPaused`: 1 = added paused. `useCompanion`: 1 = resume from the companion file
 // (the content path followed by ".dlbt") when one exists, so finished data is not
 // hashed again. `sequential`: 1 = pieces in order. The last three must be 0.
-// Returns 0 for a missing, unreadable, empty, oversized or invalid .torrent, an unusable
-// save path, a torrent already open, or a kernel that is not started.
+// Returns 0 for a missing, unreadable, empty, oversized or invalid .torrent, a torrent
+// already open, or a kernel that is not started. It returns at once: the session takes
+// the torrent in the background; until it has, the downloader reads as checking (state
+// 2), and should the session still refuse it, as an error (state 7, with the reason).
 DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t* savePath, int startPaused,
                                        int useCompanion, int sequential, int reserved1, int reserved2,
                                        int reserved3);
 
 // Closes the downloader. `deleteFiles` 0: the companion file is written first and the
-// data stays; 1: the data and the companion file are deleted. Returns 0, or -1 for an
+// data stays; 1: the data and the companion file are deleted. Returns once the session
+// has let go of the files (so they may be moved and the torrent opened again), which can
+// take seconds on a busy disk: a window calls it from a worker. Returns 0, or -1 for an
 // unknown handle.
 int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles);
 

@@ -15,7 +15,6 @@
 namespace bt {
 namespace {
 
-constexpr auto kAddDeadline = std::chrono::seconds(15);
 constexpr auto kReleaseDeadline = std::chrono::seconds(5);
 constexpr std::size_t kMaxCompanionBytes = 64u * 1024 * 1024;
 
@@ -107,23 +106,17 @@ DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t
                    lt::torrent_flags::upload_mode | lt::torrent_flags::seed_mode |
                    lt::torrent_flags::stop_when_ready | lt::torrent_flags::sequential_download);
     atp.flags |= lt::torrent_flags::duplicate_is_error;
-    if (d->paused || !d->folderError.empty()) atp.flags |= lt::torrent_flags::paused;
+    d->addedPaused = d->paused || !d->folderError.empty();
+    if (d->addedPaused) atp.flags |= lt::torrent_flags::paused;
     if (sequential) atp.flags |= lt::torrent_flags::sequential_download;
 
-    std::unique_lock lock(k->mutex);
+    // Everything that can refuse the torrent has been checked; the session adds it in the
+    // background, so an opener never waits on a busy network thread. Until it has, the
+    // downloader reads as checking; should the session still refuse it, as an error.
+    std::lock_guard lock(k->mutex);
     if (k->FindByHash(ti->info_hashes().v1)) return nullptr;  // already open
     k->downloaders[d->id] = d;
     k->session().async_add_torrent(std::move(atp));
-    const bool settled = k->changed.wait_until(lock, Clock::now() + kAddDeadline,
-                                               [&] { return d->handle.is_valid() || !d->addError.empty(); });
-    if (!settled) {
-        d->removed = true;  // the alert thread drops it if it still arrives
-        return nullptr;
-    }
-    if (!d->addError.empty()) {
-        k->downloaders.erase(d->id);
-        return nullptr;
-    }
     return ToHandle(d->id);
 }
 
@@ -134,6 +127,10 @@ int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles) {
     std::unique_lock lock(k->mutex);
     auto d = k->Find(h);
     if (!d) return -1;
+    if (!d->adding && !d->handle.is_valid()) {
+        k->downloaders.erase(d->id);  // the session refused it: nothing to let go of
+        return 0;
+    }
     if (!deleteFiles) {
         k->RequestSave(*d);
         k->WaitSaved(lock, *d, Clock::now() + kReleaseDeadline);
@@ -141,7 +138,9 @@ int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles) {
     d->removed = true;
     const lt::torrent_handle handle = d->handle;
     lock.unlock();
-    k->session().remove_torrent(handle, deleteFiles ? lt::session::delete_files : lt::remove_flags_t{});
+    // Still being added: the alert thread removes it once the session has it.
+    if (handle.is_valid())
+        k->session().remove_torrent(handle, deleteFiles ? lt::session::delete_files : lt::remove_flags_t{});
     lock.lock();
     // Wait until the session has let go of the files, so the same torrent can be opened
     // again at once and a caller may move the data.
@@ -159,7 +158,7 @@ int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles) {
 int DLBT_Downloader_Pause(DLBT_HANDLE h) {
     return WithDownloader(h, -1, [](Downloader& d) {
         d.paused = true;
-        d.handle.pause();
+        if (d.handle.is_valid()) d.handle.pause();  // else applied once the session has it
         return 0;
     });
 }
@@ -175,7 +174,7 @@ int DLBT_Downloader_Resume(DLBT_HANDLE h) {
             d.status.errc.clear();
             d.handle.clear_error();
         }
-        d.handle.resume();
+        if (d.handle.is_valid()) d.handle.resume();
         return 0;
     });
 }

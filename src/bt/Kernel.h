@@ -50,8 +50,10 @@ struct Downloader {
     int checkCount = 0;
     int pendingSaves = 0;
     bool removed = false;
-    std::string addError;     // the session refused the torrent
-    std::string folderError;  // the save folder could not be made or written at open
+    bool adding = true;        // until the session has answered the add
+    bool addedPaused = false;  // how it was handed to the session
+    std::string addError;      // the session refused the torrent
+    std::string folderError;   // the save folder could not be made or written at open
     Clock::time_point peersWantedUntil{};
     std::vector<PeerSnapshot> peers;
     Clock::time_point filesWantedUntil{};

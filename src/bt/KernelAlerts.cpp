@@ -55,16 +55,29 @@ void Kernel::HandleAdded(const lt::alert* a) {
     if (!at->error) st = at->handle.status();
     std::lock_guard lock(mutex);
     auto d = FindByHash(hash);
-    if (!d || d->handle.is_valid()) return;
-    if (at->error) {
+    if (!d || !d->adding) {
+        // Its downloader was given up meanwhile: the session must not keep it.
+        if (!at->error) m_session->remove_torrent(at->handle);
+        return;
+    }
+    d->adding = false;
+    if (at->error && d->removed) {
+        downloaders.erase(d->id);
+    } else if (at->error) {
         d->addError = at->error.message();
     } else if (d->removed) {
-        m_session->remove_torrent(at->handle);  // the opener gave up waiting
+        m_session->remove_torrent(at->handle);  // released while it was being added
         downloaders.erase(d->id);
     } else {
         d->handle = at->handle;
         d->status = st;
         byHandle[at->handle] = d;
+        // Pause or resume asked for while the session was adding it.
+        if (d->paused && !d->addedPaused) {
+            d->handle.pause();
+        } else if (!d->paused && d->addedPaused && d->folderError.empty()) {
+            d->handle.resume();
+        }
     }
     changed.notify_all();
 }

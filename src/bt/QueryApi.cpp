@@ -20,7 +20,8 @@ bool IsComplete(const lt::torrent_status& st) {
 
 int DLBT_Downloader_GetState(DLBT_HANDLE h) {
     return WithDownloader(h, DLBT_STATE_UNKNOWN, [](Downloader& d) {
-        if (!d.folderError.empty() || !d.storageError.empty() || d.status.errc) return DLBT_STATE_ERROR;
+        if (!d.addError.empty() || !d.folderError.empty() || !d.storageError.empty() || d.status.errc)
+            return DLBT_STATE_ERROR;
         const auto& st = d.status;
         if (d.paused) return IsComplete(st) ? DLBT_STATE_FINISHED : DLBT_STATE_PAUSED;
         switch (st.state) {
@@ -43,7 +44,8 @@ int DLBT_Downloader_GetState(DLBT_HANDLE h) {
 
 int DLBT_Downloader_GetErrorText(DLBT_HANDLE h, wchar_t* buffer, int bufferChars) {
     return WithDownloader(h, -1, [&](Downloader& d) {
-        std::string text = !d.folderError.empty()    ? d.folderError
+        std::string text = !d.addError.empty()       ? d.addError
+                           : !d.folderError.empty()  ? d.folderError
                            : !d.storageError.empty() ? d.storageError
                            : d.status.errc           ? d.status.errc.message()
                                                      : std::string();

@@ -137,6 +137,18 @@ void CLibrary::SaveTaskState(const std::string& id, int progress, const std::opt
     Save();
 }
 
+void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& progress) {
+    bool changed = false;
+    for (const auto& [id, value] : progress) {
+        if (value < 0) continue;
+        CXmlNode task = FindListItem(*m_doc, "list", "id", id);
+        if (!task.IsValid()) continue;
+        task.SetAttribute("progress", std::to_string(value));
+        changed = true;
+    }
+    if (changed) Save();
+}
+
 int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book, FileMoveResult* move) {
     CXmlNode list = m_doc->GetRoot().FindChild("list");
     CXmlNode task = FindListItem(*m_doc, "list", "id", id);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library/ContentMove.h"
 #include "library/LibraryRecords.h"
@@ -63,6 +65,8 @@ public:
                        const TaskFigures& figures);
     // Negative progress leaves it as it is; no status leaves the status.
     void SaveTaskState(const std::string& id, int progress, const std::optional<std::string>& status);
+    // SaveTaskState(id, progress, none) for many tasks with one save of the file.
+    void SaveTaskProgress(const std::vector<std::pair<std::string, int>>& progress);
     // Moves the task onto the shelf (into the recycle bin when `toRecycle`), taking over
     // its file bookmark. 1 done (`book` holds the new record), 0 no such task. When the
     // content could not be moved to the recycle bin, the book still lands there but keeps

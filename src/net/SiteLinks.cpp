@@ -1,5 +1,7 @@
 #include "net/SiteLinks.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "util/Base64.h"
@@ -93,6 +95,9 @@ std::string SearchPath(const std::string& keyword) {
 }
 
 std::string BookPagePath(const std::string& bookId) {
-    const long id = std::atol(bookId.c_str());
-    return "/book/" + std::to_string(id / 1000) + "/" + bookId + "_" + Base64Encode(bookId) + ".html";
+    // Both numbers are "%d" of the number the text starts with (0 when none; clamped).
+    const long long value = std::strtoll(bookId.c_str(), nullptr, 10);
+    const int id = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return "/book/" + std::to_string(id / 1000) + "/" + std::to_string(id) + "_" + Base64Encode(bookId) +
+           ".html";
 }

@@ -56,5 +56,6 @@ inline constexpr const char* kInstallerSignature = "/bt/Setup.exe.sig";
 std::string CommentPath(const std::string& bookId);
 // "/search.php?keyword=" + the UTF-8 keyword percent-encoded
 std::string SearchPath(const std::string& keyword);
-// "/book/" + bookId / 1000 + "/" + bookId + "_" + Base64Encode(bookId) + ".html"
+// "/book/" + id / 1000 + "/" + id + "_" + Base64Encode(bookId) + ".html", id being the
+// bookId read as a number ("%d")
 std::string BookPagePath(const std::string& bookId);

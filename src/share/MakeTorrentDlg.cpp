@@ -1,5 +1,8 @@
 #include "share/MakeTorrentDlg.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
@@ -8,6 +11,7 @@
 #include "settings/Settings.h"
 #include "share/ShareTemplates.h"
 #include "ui/AppMessageBox.h"
+#include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXComboBoxEx.h"
 #include "ui/KXEdit.h"
@@ -43,6 +47,11 @@ constexpr const char* kNetworkTypes[] = {"加入公共DHT网络(推荐)", "不�
 constexpr int kPrivateNetworkType = 2;
 
 constexpr const char* kDefaultPieceSizeK = "256";
+
+// What follows the page's width: frames and fields stretch, buttons move with the right edge.
+constexpr int kStretched[] = {1070,      1071, 1072, 1073,      kSource, kNetworkType,
+                              kTrackers, 1068, 1067, kSavePath, kRemark};
+constexpr int kMoved[] = {kBrowseSource, kBrowseSave, kMake, kCancel};
 
 int RegisterBrowseMenu(int id) {
     static const bool done =
@@ -88,6 +97,7 @@ bool CMakeTorrentDlg::OnInitDialog() {
         if (auto* l = Item<CKXTransStatic>(id)) l->ApplySharedStyle();
     for (int id : {kSource, kPieceSize, kSavePath, kPublisher, kRemark})
         if (auto* e = Item<CKXEdit>(id)) e->SetBorderColor(kx::kEditBorder);
+    if (auto* e = Item<CKXEdit>(kPublisher)) e->SetBackColor(kx::kLabelBack);  // read-only looks it
     if (auto* e = Item<CKXMultiEdit>(kTrackers)) {
         e->SetBorderColor(kx::kEditBorder);
         e->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line is one tier: never fold a URL
@@ -105,7 +115,31 @@ bool CMakeTorrentDlg::OnInitDialog() {
         CSkinScrollBar::Attach(combo->view());
     }
     SetDlgItemText(kPublisher, LoggedInUserName());
+    FitToWidth(width());
     return true;
+}
+
+void CMakeTorrentDlg::OnSize(int width, int height) {
+    CKXDialog::OnSize(width, height);
+    FitToWidth(width);
+}
+
+void CMakeTorrentDlg::FitToWidth(int width) {
+    const DialogTemplate* t = FindDialogTemplate(IDD_MAKETORRENT);
+    if (!t) return;
+    const int dx = std::max(width, kMinWidth) - kDesignWidth;
+    for (const CtrlTemplate& c : t->controls) {
+        QWidget* w = GetDlgItem(c.id);
+        if (!w) continue;
+        QRect r(DuToPxX(c.x), DuToPxY(c.y), DuToPxX(c.cx), w->height());
+        if (std::find(std::begin(kStretched), std::end(kStretched), c.id) != std::end(kStretched))
+            r.setWidth(std::max(0, r.width() + dx));
+        else if (std::find(std::begin(kMoved), std::end(kMoved), c.id) != std::end(kMoved))
+            r.moveLeft(r.left() + dx);
+        else
+            continue;
+        w->setGeometry(r.x(), w->y(), r.width(), r.height());
+    }
 }
 
 bool CMakeTorrentDlg::OnCommand(int id) {

@@ -23,6 +23,10 @@ public:
     static constexpr int kCmdSourceFile = 32950;
     static constexpr int kCmdSourceFolder = 32951;
     static constexpr int kBrowseMenu = 161;
+    // The page is laid out for 560 pixels; narrower or wider, its fields and frames
+    // stretch and its buttons keep to the right edge, down to 360 pixels.
+    static constexpr int kDesignWidth = 560;
+    static constexpr int kMinWidth = 360;
 
     CMakeTorrentDlg();
     ~CMakeTorrentDlg() override;
@@ -41,8 +45,10 @@ protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
     bool OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+    void OnSize(int width, int height) override;
 
 private:
+    void FitToWidth(int width);
     void ChooseSourceFile();
     void ChooseSourceFolder();
     void ChooseSavePath();

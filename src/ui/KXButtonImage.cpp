@@ -50,11 +50,16 @@ void CKXButtonImage::paintEvent(QPaintEvent*) {
         DrawNinePatch(p, rect(), m_image.pixmap, QRect(index * fw, 0, fw, m_image.pixmap.height()),
                       m_image.borders);
         if (m_image.drawText) {
-            p.setPen(f == kSelected || f == kPressed ? QColor(Qt::white)
-                                                     : (f == kDisabled ? QColor(Qt::gray) : kx::kCheckText));
-            QFont font = p.font();
-            font.setBold(f == kSelected);
-            p.setFont(font);
+            if (m_textColor.isValid()) {
+                p.setPen(f == kDisabled ? QColor(Qt::gray) : m_textColor);
+            } else {
+                p.setPen(f == kSelected || f == kPressed
+                             ? QColor(Qt::white)
+                             : (f == kDisabled ? QColor(Qt::gray) : kx::kCheckText));
+                QFont font = p.font();
+                font.setBold(f == kSelected);
+                p.setFont(font);
+            }
             p.drawText(rect(), Qt::AlignCenter, text());
         }
         return;
@@ -72,8 +77,13 @@ void CKXButtonImage::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), back);
     p.setPen(kx::kFrame);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setPen(fore);
+    p.setPen(m_textColor.isValid() && f != kDisabled ? m_textColor : fore);
     p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void CKXButtonImage::SetTextColor(const QColor& c) {
+    m_textColor = c;
+    update();
 }
 
 void CKXButtonImage::enterEvent(QEnterEvent* e) {

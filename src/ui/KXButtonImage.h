@@ -21,6 +21,10 @@ public:
     // The frame the next paint uses (tests and owners read it).
     Frame CurrentFrame() const;
     bool HasImage() const { return !m_image.IsNull(); }
+    // Caption colour for skins without a caption of their own (tab buttons set it with
+    // their font); an invalid colour restores the frame's own colours.
+    void SetTextColor(const QColor& c);
+    QColor TextColor() const { return m_textColor; }
 
     void ApplySkin(const CKXSkins& skins) override;
     QSize sizeHint() const override;
@@ -36,4 +40,5 @@ private:
     bool m_hoverLook = true;
     bool m_pressedLook = true;
     bool m_hovered = false;
+    QColor m_textColor;
 };

@@ -1,6 +1,8 @@
 #include "ui/KXListCtrl.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <numeric>
 
 #include <QKeyEvent>
@@ -19,6 +21,11 @@ CKXListCtrl::CKXListCtrl(QWidget* parent)
     m_scroll->hide();
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { update(); });
     connect(m_header, &CKXHeaderCtrl::columnClicked, this, &CKXListCtrl::headerClicked);
+    connect(m_header, &CKXHeaderCtrl::columnClicked, this, [this](int column) {
+        if (GetColumnSortCode(column) == 0) return;
+        const bool ascending = column == m_sortColumn ? !m_sortAscending : true;
+        SortByColumn(column, ascending);
+    });
     connect(m_header, &CKXHeaderCtrl::columnsChanged, this, [this] { update(); });
 }
 
@@ -217,6 +224,65 @@ void CKXListCtrl::SortItems(const std::function<bool(std::uintptr_t, std::uintpt
     const bool hadMark = m_mark >= 0;
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [&](const Row& a, const Row& b) { return less(a.data, b.data); });
+    if (hadMark) m_mark = FindItemByData(markData);
+    update();
+}
+
+namespace {
+
+// "5000 B", "9.77 KB", "12 MB/s" as bytes; "?" and anything unreadable sort last.
+double SizeTextValue(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return std::numeric_limits<double>::max();
+    std::string unit(end);
+    while (!unit.empty() && unit.front() == ' ') unit.erase(0, 1);
+    double scale = 1;
+    if (unit.rfind("KB", 0) == 0)
+        scale = 1024.0;
+    else if (unit.rfind("MB", 0) == 0)
+        scale = 1024.0 * 1024;
+    else if (unit.rfind("GB", 0) == 0)
+        scale = 1024.0 * 1024 * 1024;
+    return v * scale;
+}
+
+long long LeadingNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+}  // namespace
+
+void CKXListCtrl::SetColumnSortCode(int column, int code) {
+    if (column < 0) return;
+    if (static_cast<int>(m_sortCodes.size()) <= column) m_sortCodes.resize(column + 1, 0);
+    m_sortCodes[column] = code;
+}
+
+int CKXListCtrl::GetColumnSortCode(int column) const {
+    return column >= 0 && column < static_cast<int>(m_sortCodes.size()) ? m_sortCodes[column] : 0;
+}
+
+void CKXListCtrl::SortByColumn(int column, bool ascending) {
+    const int code = GetColumnSortCode(column);
+    if (column < 0 || column >= GetColumnCount()) return;
+    m_sortColumn = column;
+    m_sortAscending = ascending;
+    auto text = [column](const Row& r) -> const std::string& {
+        static const std::string empty;
+        return column < static_cast<int>(r.cells.size()) ? r.cells[column].text : empty;
+    };
+    auto image = [column](const Row& r) {
+        return column < static_cast<int>(r.cells.size()) ? r.cells[column].image : -1;
+    };
+    auto less = [&](const Row& a, const Row& b) {
+        if (code & (256 | 512)) return SizeTextValue(text(a)) < SizeTextValue(text(b));
+        if (code == 16) return LeadingNumber(text(a)) < LeadingNumber(text(b));
+        if (code == 128) return image(a) < image(b);
+        return QString::fromStdString(text(a)).localeAwareCompare(QString::fromStdString(text(b))) < 0;
+    };
+    const std::uintptr_t markData = m_mark >= 0 ? m_rows[m_mark].data : 0;
+    const bool hadMark = m_mark >= 0;
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [&](const Row& a, const Row& b) { return ascending ? less(a, b) : less(b, a); });
     if (hadMark) m_mark = FindItemByData(markData);
     update();
 }

@@ -75,6 +75,14 @@ public:
     // Orders the rows by their data values; `less` gets two data values.
     void SortItems(const std::function<bool(std::uintptr_t, std::uintptr_t)>& less);
 
+    // How a header click orders the rows by a column (0: it does not): 1 and 4 by text,
+    // 16 by the number the text starts with, 128 by the image, and codes with bit 256 or
+    // 512 set by a size ("9.77 KB", "12 MB/s"). A second click on the same column
+    // reverses the order.
+    void SetColumnSortCode(int column, int code);
+    int GetColumnSortCode(int column) const;
+    void SortByColumn(int column, bool ascending);
+
     // Small pictures for the rows, from a strip of `size`-pixel squares.
     void SetImageList(const QPixmap& strip, int size);
     bool HasImageList() const { return !m_images.isNull(); }
@@ -130,4 +138,7 @@ private:
     int m_mark = -1;
     QPixmap m_images;
     int m_imageSize = 16;
+    std::vector<int> m_sortCodes;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
 };

@@ -6,7 +6,6 @@
 #include <QStyleOptionMenuItem>
 #include <QWidgetAction>
 
-#include "library/LibraryPaths.h"
 #include "ui/KXDialog.h"
 #include "ui/KXSkins.h"
 #include "ui/MenuTemplate.h"
@@ -122,9 +121,8 @@ void CNewMenu::DropIcons() {
     for (QAction* a : actions()) a->setIcon(QIcon());
 }
 
-const std::vector<std::string>& MenuCategories() { return TenCategories(); }
-
-CNewMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::string* currentCategory) {
+CNewMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::vector<std::string>* categories,
+                         const std::string& currentCategory) {
     const MenuTemplate* t = FindMenuTemplate(menuId);
     if (!t) return nullptr;
     const MenuItemTemplate* popup = nullptr;
@@ -149,13 +147,13 @@ CNewMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::string* current
             sub->DropIcons();
         }
     }
-    if (currentCategory && entries.size() > 3) {
+    if (categories && entries.size() > 3) {
         if (auto* sub = qobject_cast<CNewMenu*>(entries[3]->menu())) {
-            const auto& names = MenuCategories();
+            const auto& names = *categories;
             for (std::size_t i = 0; i < names.size(); ++i) {
                 QAction* a = sub->addAction(QStringLiteral("   ") + QString::fromStdString(names[i]));
                 a->setData(kCategoryCommandBase + static_cast<int>(i));
-                if (names[i] == *currentCategory) a->setEnabled(false);
+                if (names[i] == currentCategory) a->setEnabled(false);
             }
         }
     }
@@ -179,9 +177,10 @@ int TrackAndDeliver(CNewMenu* menu, QWidget* owner) {
 }  // namespace
 
 int ShowPopupMenu(int menuId, QWidget* owner) {
-    return TrackAndDeliver(BuildPopupMenu(menuId, owner, nullptr), owner);
+    return TrackAndDeliver(BuildPopupMenu(menuId, owner), owner);
 }
 
-int ShowCategoryPopupMenu(int menuId, QWidget* owner, const std::string& currentCategory) {
-    return TrackAndDeliver(BuildPopupMenu(menuId, owner, &currentCategory), owner);
+int ShowCategoryPopupMenu(int menuId, QWidget* owner, const std::vector<std::string>& categories,
+                          const std::string& currentCategory) {
+    return TrackAndDeliver(BuildPopupMenu(menuId, owner, &categories, currentCategory), owner);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QMenu>
 
@@ -44,12 +45,12 @@ private:
 // The chosen id (0 when none).
 int ShowPopupMenu(int menuId, QWidget* owner);
 // The same for the book list's menu (133): the "转移至" submenu (position 3, counting
-// the title) gets the ten categories with ids 35000 + i; the current one is greyed.
-int ShowCategoryPopupMenu(int menuId, QWidget* owner, const std::string& currentCategory);
+// the title) gets `categories` in their order with ids 35000 + i; the entry equal to
+// `currentCategory` is greyed.
+int ShowCategoryPopupMenu(int menuId, QWidget* owner, const std::vector<std::string>& categories,
+                          const std::string& currentCategory);
 
 // Builds the menu without showing it (what the two operations show; tests read it).
-// `currentCategory` non-null adds the category entries.
-CNewMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::string* currentCategory);
-
-// The ten shelf categories the menu offers, in their order.
-const std::vector<std::string>& MenuCategories();
+// `categories` non-null adds the category entries.
+CNewMenu* BuildPopupMenu(int menuId, QWidget* parent, const std::vector<std::string>* categories = nullptr,
+                         const std::string& currentCategory = {});

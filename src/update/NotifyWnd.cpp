@@ -10,13 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSoundEffect>
-#include <QUrl>
 #include <QWidget>
 
 #include "update/NotifyArt.h"
-#include "util/AppPath.h"
-#include "util/FileSystem.h"
 #include "util/TextCodec.h"
 
 namespace {
@@ -274,15 +270,7 @@ void CNotifyWnd::CloseWindow() {
     window->deleteLater();
 }
 
-void CNotifyWnd::PlaySound() {
-    std::string path = CIOUti::GetAppPath() + "notify.wav";
-    if (!FileExists(path)) path = GetAssetPath() + "notify.wav";
-    if (!FileExists(path)) return;
-    if (!m_sound) m_sound = std::make_unique<QSoundEffect>();
-    const QUrl url = QUrl::fromLocalFile(ToQ(path));
-    if (m_sound->source() != url) m_sound->setSource(url);
-    m_sound->play();
-}
+void CNotifyWnd::PlaySound() { m_sound.Play(NotifySoundPath()); }
 
 CNotifyWnd& TheNotifyWnd() {
     static CNotifyWnd* instance = nullptr;

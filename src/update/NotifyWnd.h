@@ -8,8 +8,9 @@
 #include <QPixmap>
 #include <QRect>
 
+#include "ui/SoundPlayer.h"
+
 class QWidget;
-class QSoundEffect;
 class CNotifyPopup;
 
 // The window that raised a notice: it receives the notice's click message synchronously,
@@ -83,7 +84,7 @@ private:
     std::string m_bodyText;
     std::string m_titleText;
     CNotifyPopup* m_window = nullptr;  // owned; deleted when the last notice goes
-    std::unique_ptr<QSoundEffect> m_sound;
+    CSoundPlayer m_sound;
 };
 
 // The one popup of the program.

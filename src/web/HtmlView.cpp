@@ -203,10 +203,20 @@ void CKXHtmlView::ApplyVisibility() {
         hide();
         return;
     }
+    const bool wasHidden = isHidden();
     if (m_loaded || !m_hideUntilLoaded)
         setVisible(m_showCommand != SW_HIDE);
     else
         hide();
+    // A view first shown in a window that is already on screen sometimes stays blank:
+    // the engine does not send a new frame. A size change makes it draw again.
+    if (wasHidden && !isHidden()) {
+        QTimer::singleShot(50, this, [this] {
+            const QSize size = this->size();
+            resize(size.width() + 1, size.height());
+            resize(size);
+        });
+    }
 }
 
 void CKXHtmlView::ShowPage(int showCommand) {

@@ -104,12 +104,14 @@ TEST_F(DownSaveDlgTest, ConfirmFetchesIntoTheLocalPathWithTheCategoryOfThatMomen
     Prepare(dlg, s_site->Url("/fault/delay?ms=800&size=300"), "delayed.torrent");
     QElapsedTimer clock;
     qint64 enabledAt = -1;
-    bool changedDuringFetch = false;
+    bool changedDuringFetch = false, adShown = false;
     UiScript script;
     script
         .Then([&] { return Button(&dlg, 1079)->isEnabled(); },
               [&] {
                   enabledAt = clock.elapsed();
+                  // The strip has had its 3.5 seconds to load from the site.
+                  adShown = dlg.AdView()->isVisible();
                   dlg.Item<CKXComboBoxEx>(1081)->setCurrentIndex(2);  // 小说传记
                   Button(&dlg, 1079)->click();
                   EXPECT_FALSE(Button(&dlg, 1079)->isEnabled());
@@ -122,6 +124,7 @@ TEST_F(DownSaveDlgTest, ConfirmFetchesIntoTheLocalPathWithTheCategoryOfThatMomen
     script.Start();
     clock.start();
     EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(adShown);
     EXPECT_TRUE(changedDuringFetch);
     EXPECT_GE(enabledAt, 3300);
     EXPECT_EQ(dlg.Category(), "小说传记");

@@ -79,6 +79,24 @@ TEST_F(LibraryTest, TaskFileStaysInsideTheSaveFolder) {
     }
 }
 
+// The minute's progress save: every known task in one save; unknown ids and negative
+// values change nothing, and nothing at all leaves the file as it was.
+TEST_F(LibraryTest, SaveTaskProgressWritesEveryTaskAtOnce) {
+    lib.AddTaskRecord("a", "t1", "b", "1", "x", "", TaskFigures{1, 10, L"one"});
+    lib.AddTaskRecord("b", "t2", "b", "2", "x", "", TaskFigures{1, 20, L"two"});
+    const std::string before = FileText();
+    lib.SaveTaskProgress({{"nope", 5}, {"a", -1}});
+    EXPECT_EQ(FileText(), before);
+    lib.SaveTaskProgress({{"a", 33}, {"b", 77}, {"nope", 5}});
+    CXmlDocument reread;
+    ASSERT_EQ(reread.Load(path), 1);
+    const auto tasks = ReadTaskRecords(reread);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].progress, "33");
+    EXPECT_EQ(tasks[1].progress, "77");
+    EXPECT_EQ(tasks[0].status, "0");
+}
+
 TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
     lib.AddTaskRecord("dup", "t1", "b", "1", "a", "", TaskFigures{1, 10, L"one"});
     lib.AddTaskRecord("dup", "t2", "b", "1", "a", "", TaskFigures{1, 20, L"two"});

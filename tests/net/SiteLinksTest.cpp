@@ -101,6 +101,9 @@ TEST(SiteLinksTest, LocalTorrentPathIsUnique) {
 TEST(SiteLinksTest, SitePaths) {
     EXPECT_EQ(BookPagePath("2345"), "/book/2/2345_MjM0NQ==.html");
     EXPECT_EQ(BookPagePath("123"), "/book/0/123_MTIz.html");
+    // The numbers are the value, the base64 part the text as it is.
+    EXPECT_EQ(BookPagePath("0123"), "/book/0/123_MDEyMw==.html");
+    EXPECT_EQ(BookPagePath(""), "/book/0/0_.html");
     EXPECT_EQ(CommentPath("7"), "/comment.php?bID=7");
     EXPECT_EQ(SearchPath("灯塔"), "/search.php?keyword=%E7%81%AF%E5%A1%94");
 }

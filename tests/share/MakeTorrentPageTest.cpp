@@ -137,10 +137,19 @@ TEST_F(MakeTorrentPage, ShowsItsControls) {
     EXPECT_EQ(NetworkType()->currentIndex(), 0);
     EXPECT_TRUE(Control(1064)->isEnabled());
     EXPECT_FALSE(Control(1065)->isEnabled());  // nothing to cancel yet
-    // The page fits the 560 pixels the panel gives it.
-    for (QObject* o : Page()->children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
-            EXPECT_LE(w->geometry().right(), 560) << w->objectName().toStdString();
+    // Laid out for the 560 pixels the panel gives it; narrower or wider, the fields
+    // stretch and the buttons keep their place at the right edge.
+    Page()->resize(560, Page()->height());
+    const int margin = 560 - Control(1065)->geometry().right();
+    for (int width : {420, 612}) {
+        Page()->resize(width, Page()->height());
+        for (QObject* o : Page()->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
+                EXPECT_LT(w->geometry().right(), width) << w->objectName().toStdString() << " " << width;
+        EXPECT_EQ(width - Control(1065)->geometry().right(), margin) << width;
+        EXPECT_EQ(Control(1054)->geometry().left() - Control(1053)->geometry().right(),
+                  Control(1061)->geometry().left() - Control(1060)->geometry().right());
+    }
 }
 
 // Each refused or failed make shows its message and keeps every field; a successful

@@ -17,14 +17,14 @@ QStringList Texts(QMenu* m) {
 }  // namespace
 
 TEST(PopupMenu, TitleStripComesFirst) {
-    std::unique_ptr<CNewMenu> m(BuildPopupMenu(140, nullptr, nullptr));
+    std::unique_ptr<CNewMenu> m(BuildPopupMenu(140, nullptr));
     ASSERT_TRUE(m);
     EXPECT_EQ(Texts(m.get()),
               (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
     EXPECT_FALSE(m->actions()[0]->isEnabled());
     EXPECT_EQ(m->titleColors[0], QColor("#8FD2EF"));
     EXPECT_EQ(m->titleColors[2], QColor("#38AFE2"));
-    EXPECT_EQ(BuildPopupMenu(99999, nullptr, nullptr), nullptr);
+    EXPECT_EQ(BuildPopupMenu(99999, nullptr), nullptr);
 }
 
 TEST(PopupMenu, CategorySubmenuGreysTheCurrentCategory) {
@@ -32,9 +32,11 @@ TEST(PopupMenu, CategorySubmenuGreysTheCurrentCategory) {
         const char* current;
         int greyed;  // index among the ten, -1 none
     } cases[] = {{"成功励志", 4}, {"我的书架", -1}, {"其它类别", 9}};
+    // The owner hands the categories in; the toolkit knows nothing of the library.
+    const std::vector<std::string> ten = {"古典哲学", "小说传记", "玄幻魔幻", "儿童文学", "成功励志",
+                                          "营销管理", "电脑网络", "科普教育", "漫画系列", "其它类别"};
     for (const Case& c : cases) {
-        const std::string current = c.current;
-        std::unique_ptr<CNewMenu> m(BuildPopupMenu(133, nullptr, &current));
+        std::unique_ptr<CNewMenu> m(BuildPopupMenu(133, nullptr, &ten, c.current));
         ASSERT_TRUE(m);
         QMenu* sub = m->actions()[3]->menu();
         ASSERT_NE(sub, nullptr);
@@ -45,7 +47,7 @@ TEST(PopupMenu, CategorySubmenuGreysTheCurrentCategory) {
         for (int i = 0; i < 10; ++i) {
             QAction* a = entries[2 + i];
             EXPECT_EQ(a->data().toInt(), 35000 + i);
-            EXPECT_EQ(a->text(), QStringLiteral("   ") + QString::fromStdString(MenuCategories()[i]));
+            EXPECT_EQ(a->text(), QStringLiteral("   ") + QString::fromStdString(ten[i]));
             EXPECT_EQ(a->isEnabled(), i != c.greyed) << c.current << " " << i;
         }
     }

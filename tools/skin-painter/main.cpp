@@ -93,6 +93,27 @@ void Button(const std::string& name, int w, int h, const QString& caption, int b
         Index(name, 5, border, border, border, border, ownText ? 1 : 0);
 }
 
+// A tab under a list: light when normal, white with an accent edge along the top when
+// pressed or selected. The button draws its own caption in its own colour and font.
+void Tab(const std::string& name, int w, int h) {
+    QImage img(w * 5, h, QImage::Format_RGB32);
+    img.fill(kBack);
+    QPainter p(&img);
+    const QColor tops[5] = {kLight, QColor(0xEF, 0xF9, 0xFF), Qt::white, QColor(0xF4, 0xF4, 0xF4), Qt::white};
+    for (int i = 0; i < 5; ++i) {
+        const QRect r(i * w, 0, w, h);
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, tops[i]);
+        g.setColorAt(1, i == 2 || i == 4 ? Qt::white : kPale);
+        p.fillRect(r, g);
+        p.setPen(kFrame);
+        p.drawRect(r.adjusted(0, -1, -1, -1));
+        if (i == 2 || i == 4) p.fillRect(QRect(r.left() + 1, r.bottom() - 2, w - 2, 3), kAccent);
+    }
+    p.end();
+    if (Save(img, g_sys + QString::fromStdString(name) + ".bmp")) Index(name, 5, 4, 4, 4, 4, 1);
+}
+
 // A window background: caption band, light body, frame; corners kept when stretched.
 void Background(const std::string& name, int band, const QString& title, int footer = 0) {
     const int w = 300, h = std::max(120, band + footer + 40);
@@ -171,16 +192,28 @@ void Stretch(const std::string& name, int w, int h, const QColor& a, const QColo
         Index(name, 1, border, border, border, border);
 }
 
-// A strip of square pictures drawn by `draw(painter, index, cellRect)`.
+// A strip of square pictures drawn by `draw(painter, index, cellRect)`. A magenta-keyed
+// strip (its users take magenta as transparent) is drawn without antialiasing, so no
+// half-magenta pixel is left at the edges.
 template <class F>
-void Strip(const QString& file, int size, int count, F draw) {
+void DrawStrip(const QString& file, int size, int count, bool magentaKey, F draw) {
     QImage img(size * count, size, QImage::Format_RGB32);
-    img.fill(kLight);
+    img.fill(magentaKey ? QColor(255, 0, 255) : kLight);
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, !magentaKey);
     for (int i = 0; i < count; ++i) draw(p, i, QRectF(i * size, 0, size, size));
     p.end();
     Save(img, g_sys + file);
+}
+
+template <class F>
+void Strip(const QString& file, int size, int count, F draw) {
+    DrawStrip(file, size, count, false, draw);
+}
+
+template <class F>
+void MagentaKeyedStrip(const QString& file, int size, int count, F draw) {
+    DrawStrip(file, size, count, true, draw);
 }
 
 void Disc(QPainter& p, const QRectF& r, const QColor& c) {
@@ -190,10 +223,10 @@ void Disc(QPainter& p, const QRectF& r, const QColor& c) {
 }
 
 void StatusIcons() {
-    // Downloading, paused, finished (seeding), stopped, error, waiting.
+    // By task status code: 0 running, 1 stopped, 2 finished, 3 waiting, 4 paused, 5 failed.
     Strip("DM_List.bmp", 16, 6, [](QPainter& p, int i, const QRectF& r) {
-        const QColor colors[6] = {QColor(0x2E, 0xA0, 0x4A), QColor(0xE8, 0xA3, 0x17), kAccent,
-                                  QColor(0x80, 0x80, 0x80), QColor(0xD0, 0x30, 0x30), kDeep};
+        const QColor colors[6] = {QColor(0x2E, 0xA0, 0x4A), QColor(0x80, 0x80, 0x80), kAccent, kDeep,
+                                  QColor(0xE8, 0xA3, 0x17), QColor(0xD0, 0x30, 0x30)};
         Disc(p, r, colors[i]);
         p.setPen(QPen(Qt::white, 1.5));
         const QPointF c = r.center();
@@ -201,31 +234,40 @@ void StatusIcons() {
             p.drawLine(c + QPointF(0, -4), c + QPointF(0, 4)),
                 p.drawLine(c + QPointF(-3, 1), c + QPointF(0, 4)),
                 p.drawLine(c + QPointF(3, 1), c + QPointF(0, 4));
-        if (i == 1)
-            p.drawLine(c + QPointF(-2, -3), c + QPointF(-2, 3)),
-                p.drawLine(c + QPointF(2, -3), c + QPointF(2, 3));
+        if (i == 1) p.fillRect(QRectF(c.x() - 2.5, c.y() - 2.5, 5, 5), Qt::white);
         if (i == 2)
             p.drawLine(c + QPointF(-3, 0), c + QPointF(-1, 3)),
                 p.drawLine(c + QPointF(-1, 3), c + QPointF(3, -3));
-        if (i == 3) p.fillRect(QRectF(c.x() - 2.5, c.y() - 2.5, 5, 5), Qt::white);
-        if (i == 4) p.drawLine(c + QPointF(0, -4), c + QPointF(0, 1)), p.drawPoint(c + QPointF(0, 3.5));
-        if (i == 5) p.drawEllipse(c, 3, 3);
+        if (i == 3) p.drawEllipse(c, 3, 3);
+        if (i == 4)
+            p.drawLine(c + QPointF(-2, -3), c + QPointF(-2, 3)),
+                p.drawLine(c + QPointF(2, -3), c + QPointF(2, 3));
+        if (i == 5) p.drawLine(c + QPointF(0, -4), c + QPointF(0, 1)), p.drawPoint(c + QPointF(0, 3.5));
     });
-    // Shelf, downloading, finished, recycle bin, category.
+    // The download tree's nodes: the site, downloading, the shelf, a category, the recycle bin.
     Strip("DM_Tree.bmp", 20, 5, [](QPainter& p, int i, const QRectF& r) {
-        const QColor colors[5] = {kAccent, QColor(0x2E, 0xA0, 0x4A), kDeep, QColor(0x80, 0x80, 0x80),
-                                  QColor(0xE8, 0xA3, 0x17)};
+        const QColor colors[5] = {kAccent, QColor(0x2E, 0xA0, 0x4A), kDeep, QColor(0xE8, 0xA3, 0x17),
+                                  QColor(0x80, 0x80, 0x80)};
         p.setPen(QPen(colors[i], 1.5));
-        p.setBrush(i == 3 ? Qt::NoBrush : QBrush(colors[i].lighter(170)));
-        if (i == 3) {
+        p.setBrush(i == 4 ? Qt::NoBrush : QBrush(colors[i].lighter(170)));
+        if (i == 4) {
             p.drawRect(r.adjusted(5, 6, -5, -2));
             p.drawLine(QPointF(r.left() + 3, r.top() + 5), QPointF(r.right() - 3, r.top() + 5));
+        } else if (i == 0) {
+            p.drawEllipse(r.adjusted(3, 3, -3, -3));
+            p.drawLine(QPointF(r.left() + 3, r.center().y()), QPointF(r.right() - 3, r.center().y()));
+        } else if (i == 1) {
+            p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 2, 2);
+            const QPointF c = r.center();
+            p.drawLine(c + QPointF(0, -4), c + QPointF(0, 4));
+            p.drawLine(c + QPointF(-3, 1), c + QPointF(0, 4));
+            p.drawLine(c + QPointF(3, 1), c + QPointF(0, 4));
         } else {
             p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 2, 2);
             p.drawLine(QPointF(r.center().x(), r.top() + 4), QPointF(r.center().x(), r.bottom() - 4));
         }
     });
-    Strip("DM_bookmark.bmp", 16, 2, [](QPainter& p, int i, const QRectF& r) {
+    MagentaKeyedStrip("DM_bookmark.bmp", 16, 2, [](QPainter& p, int i, const QRectF& r) {
         QPainterPath path;
         path.moveTo(r.left() + 4, r.top() + 2);
         path.lineTo(r.right() - 4, r.top() + 2);
@@ -371,13 +413,13 @@ int main(int argc, char** argv) {
         {"popup_Login", 60, 22, "登录"},
         {"popup_Help", 60, 22, "帮助"},
         {"treeButton", 75, 21, "分类"},
-        {"DM_Bottom", 75, 22, "详情"},
         {"SR_TopRight", 60, 21, "帮助"},
     };
     for (const Caption& b : buttons) Button(b.name, b.w, b.h, QString::fromUtf8(b.text));
     // The tab buttons stretch across the window: the button draws its caption itself.
     Button("FrameTopA", 160, 17, QString(), 6, true);
     Button("FrameTopB", 160, 17, QString(), 6, true);
+    Tab("DM_Bottom", 75, 22);
 
     Background("Frame", 46, QStringLiteral("悦卷阅读器"), 30);
     AboutPicture();

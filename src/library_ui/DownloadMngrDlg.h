@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "library/DownloadTasks.h"
+#include "library/Library.h"
+#include "library_ui/FolderOpener.h"
+#include "ui/KXDialog.h"
+
+class CBookshelfView;
+class CKXHtmlView;
+class CKXSplitterWndImage;
+class CKXTreeCtrlEx;
+class CProgressListCtrl;
+class CReadWindowDlg;
+class CTaskDetails;
+class CTaskEngine;
+class QTreeWidgetItem;
+
+// The download manager page (dialog 107): a tree of views and shelf categories on the
+// left; on the right the task list over its detail panes, or the book list of one
+// category; six command buttons and the site search along the top. It opens the library
+// and owns the task engine, the detail panes and the bookshelf view.
+class CDownloadMngrDlg : public CKXDialog, public IDownloadTasks {
+    Q_OBJECT
+public:
+    // `libraryPath` empty: the program folder's download.xml.
+    explicit CDownloadMngrDlg(CLibrary& library = TheLibrary(), std::string libraryPath = {},
+                              QWidget* parent = nullptr);
+    ~CDownloadMngrDlg() override;
+
+    // IDownloadTasks
+    void SelectDownloadingNode() override;
+    int StartTask(const std::string& id, const std::string& torrentPath, const std::string& author,
+                  const std::string& bookName, const std::string& type, int isNew,
+                  const std::string& bookID) override;
+    void ReleaseAllDownloaders() override;
+
+    CTaskEngine& Engine() const { return *m_engine; }
+    CBookshelfView& Shelf() const { return *m_shelf; }
+    CTaskDetails& Details() const { return *m_details; }
+    CProgressListCtrl* TaskList() const;
+    CProgressListCtrl* BookList() const;
+    CKXTreeCtrlEx* Tree() const;
+    CKXHtmlView* AdView() const { return m_ad; }
+    QTreeWidgetItem* DownloadingNode() const { return m_downloadingNode; }
+    // The tree node of a shelf category ("我的书架", the ten, "回收站"), or null.
+    QTreeWidgetItem* CategoryNode(const std::string& name) const;
+    // Empty unless a shelf node is selected.
+    const std::string& CurrentCategory() const { return m_currentCategory; }
+    int CurrentTab() const { return m_currentTab; }
+    // What the last open-folder command asked for.
+    const FolderRequest& LastFolderRequest() const { return m_lastFolder; }
+    // One poll timer step, as timer 1 runs it.
+    void PollTick();
+
+    // The reader a book opens in, and the container that shows its page; found among
+    // the panel's siblings when not set.
+    void SetReader(CReadWindowDlg* reader) { m_reader = reader; }
+
+signals:
+    // The open-folder command has gone out ("dbus" or "open").
+    void folderShown(const QString& how, const QString& path);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id) override;
+    bool OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+    void OnTimer(int id) override;
+    void OnSize(int width, int height) override;
+
+private:
+    void SetupSkins();
+    void SetupResizing();
+    void SetupSearchBox();
+    void SetupTree();
+    void SetupPanes();
+    void OpenLibrary();
+    void SwitchView(QTreeWidgetItem* node);
+    void SelectTab(int tab);
+    void OpenFolder();
+    void OpenBookPage(bool comment);
+    void OpenBookInformation();
+    void Search();
+    void MoveSplitter(QWidget* splitter, int pos);
+    void UpdateSplitterRanges();
+    QRect InfoPaneRect() const;
+    CReadWindowDlg* Reader();
+    void ShowReaderPage();
+
+    CLibrary& m_library;
+    std::string m_libraryPath;
+    std::unique_ptr<CTaskEngine> m_engine;
+    std::unique_ptr<CTaskDetails> m_details;
+    std::unique_ptr<CBookshelfView> m_shelf;
+    CKXSplitterWndImage* m_splitter = nullptr;
+    CKXSplitterWndImage* m_splitterY = nullptr;
+    CKXHtmlView* m_ad = nullptr;
+    QTreeWidgetItem* m_downloadingNode = nullptr;
+    std::string m_currentCategory;
+    int m_currentTab = 0;
+    FolderRequest m_lastFolder;
+    CReadWindowDlg* m_reader = nullptr;
+};

@@ -1,0 +1,163 @@
+#include "library_ui/TaskDetails.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "bt/DLBT.h"
+#include "ui/ProgressListCtrl.h"
+#include "util/FileSystem.h"
+#include "util/Format.h"
+#include "util/TextCodec.h"
+
+namespace {
+
+constexpr const char* kInfoLabels[13] = {
+    "Info Hash:",         "文件分块信息:", "",      "上传情况:",     "种子和普通用户情况:", "",
+    "内核整体情况如下：", "DHT:",          "端口:", "总下载字节数:", "总上传字节数:",       "总下载速度(/s):",
+    "总上传速度(/s):",
+};
+
+std::string Printf(const char* format, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, args...);
+    return buf;
+}
+
+std::string Size(std::int64_t bytes) { return FormatSize(static_cast<std::uint64_t>(bytes)); }
+
+// Creates row `row` when the list does not have it yet.
+void EnsureRow(CProgressListCtrl& list, int row) {
+    if (list.GetItemCount() <= row) list.InsertItem(row, "");
+}
+
+void TrimRows(CProgressListCtrl& list, int count) {
+    while (list.GetItemCount() > std::max(0, count)) list.DeleteItem(list.GetItemCount() - 1);
+}
+
+}  // namespace
+
+std::string GroupInfoHash(const std::string& hex) {
+    std::string out;
+    for (char c : hex) {
+        // Blanks at character positions 8, 17, 26 and 35.
+        if (out.size() == 8 || out.size() == 17 || out.size() == 26 || out.size() == 35) out += ' ';
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+std::string FormatShareRate(double rate) { return Printf("%.*g", 4, rate); }
+
+std::string SwarmSentence(int connectedPeers, int swarmComplete, int connectedSeeds, int swarmIncomplete,
+                          int onlineSeeds, int onlinePeers) {
+    if (swarmComplete != -1 && swarmIncomplete != -1)
+        return Printf(
+            "共%d人下载过该文件，其中%d人已经完成, 当前在线 %d 用户，其中%d个种子； 已经连接上 %d 用户, "
+            "连接上 %d 种子",
+            swarmIncomplete + swarmComplete, swarmComplete, onlinePeers, onlineSeeds, connectedPeers,
+            connectedSeeds);
+    return Printf("当前在线 %d 用户，其中%d个种子； 已经连接上 %d 用户, %d 种子", onlinePeers, onlineSeeds,
+                  connectedPeers, connectedSeeds);
+}
+
+CTaskDetails::CTaskDetails(CProgressListCtrl& files, CProgressListCtrl& peers, CProgressListCtrl& info)
+    : m_files(files), m_peers(peers), m_info(info) {}
+
+void CTaskDetails::Clear() {
+    m_peers.DeleteAllItems();
+    m_files.DeleteAllItems();
+    m_info.DeleteAllItems();
+}
+
+void CTaskDetails::Refresh(const CProgressListCtrl& taskList) {
+    const std::vector<int> selected = taskList.GetSelectedItems();
+    const int row = selected.empty() ? 0 : selected.front();
+    const auto* item = reinterpret_cast<const tag_TaskItem*>(taskList.GetItemData(row));
+    if (!item || !item->hDownloader) return;
+    if (!m_info.isHidden())
+        RefreshInfo(item->hDownloader);
+    else if (!m_peers.isHidden())
+        RefreshPeers(item->hDownloader);
+    else if (!m_files.isHidden())
+        RefreshFiles(item->hDownloader);
+}
+
+void CTaskDetails::RefreshInfo(DownloaderHandle h) {
+    std::string values[13];
+    bool has[13] = {};
+    wchar_t hash[256] = {};
+    values[0] =
+        DLBT_Downloader_GetInfoHash(h, hash, 256) == 0 ? GroupInfoHash(WideToUtf8(hash)) : kUnknownInfoHash;
+    has[0] = true;
+    values[1] =
+        Printf("%d x %s", DLBT_Downloader_GetPieceCount(h), Size(DLBT_Downloader_GetPieceSize(h)).c_str());
+    has[1] = true;
+    values[3] = "速度：[" + Size(DLBT_Downloader_GetUploadSpeed(h)) + "/s]  共上传：[" +
+                Size(DLBT_Downloader_GetUploadedBytes(h)) + "]  分享率：[" +
+                FormatShareRate(DLBT_Downloader_GetShareRate(h)) + "]";
+    has[3] = true;
+    int connectedPeers = 0, swarmComplete = -1, connectedSeeds = 0, swarmIncomplete = -1, onlineSeeds = 0,
+        onlinePeers = 0;
+    DLBT_Downloader_GetPeerNums(h, &connectedPeers, &swarmComplete, &connectedSeeds, &swarmIncomplete,
+                                &onlineSeeds, &onlinePeers);
+    values[4] = SwarmSentence(connectedPeers, swarmComplete, connectedSeeds, swarmIncomplete, onlineSeeds,
+                              onlinePeers);
+    has[4] = true;
+    DLBT_KERNEL_INFO kernel{};
+    if (DLBT_GetKernelInfo(&kernel) == 0) {
+        values[7] = kernel.dhtStarted ? Printf("已启动 （连接上：%d， 缓存： %d）", kernel.dhtConnectedNodes,
+                                               kernel.dhtCachedNodes)
+                                      : std::string("未启动");
+        values[8] = Printf("%d", static_cast<int>(kernel.port));
+        values[9] = Size(kernel.totalDownloadBytes);
+        values[10] = Size(kernel.totalUploadBytes);
+        values[11] = Size(kernel.downloadSpeed);
+        values[12] = Size(kernel.uploadSpeed);
+        for (int k = 7; k <= 12; ++k) has[k] = true;
+    }
+    for (int k = 0; k < 13; ++k) {
+        if (m_info.GetItemCount() <= k) {
+            m_info.InsertItem(k, kInfoLabels[k]);
+            m_info.SetItemText(k, 0, kInfoLabels[k]);
+        }
+        if (has[k]) m_info.SetItemText(k, 1, values[k]);
+    }
+}
+
+void CTaskDetails::RefreshPeers(DownloaderHandle h) {
+    DLBT_PEER_INFO* list = nullptr;
+    const int count = DLBT_GetDownloaderPeerInfoList(h, &list);
+    int shown = 0;
+    if (list) {
+        for (int i = 0; i < count; ++i) {
+            const DLBT_PEER_INFO& p = list[i];
+            EnsureRow(m_peers, i);
+            m_peers.SetItemText(i, 0, WideToUtf8(p.ip));
+            m_peers.SetItemText(i, 1, WideToUtf8(p.client));
+            m_peers.SetItemText(i, 2, " " + Size(p.downloadSpeed) + "/s");
+            m_peers.SetItemText(i, 3, Size(p.uploadSpeed) + "/s");
+            m_peers.SetItemText(i, 4, Size(p.downloadedBytes));
+            m_peers.SetItemText(i, 5, Size(p.uploadedBytes));
+        }
+        shown = count;
+        DLBT_FreeDownloaderPeerInfoList(list);
+    }
+    TrimRows(m_peers, shown);
+}
+
+void CTaskDetails::RefreshFiles(DownloaderHandle h) {
+    const int n = DLBT_Downloader_GetFileCount(h);
+    for (int i = 0; i < n; ++i) {
+        wchar_t path[260] = {};
+        if (DLBT_Downloader_GetFilePathName(h, i, path, 260, 0) != 0) continue;
+        const std::string full = WideToUtf8(path);
+        std::string name = BaseName(full);
+        if (name.empty()) name = full;
+        EnsureRow(m_files, i);
+        const int row = std::min(i, m_files.GetItemCount() - 1);
+        m_files.SetItemText(row, 0, name);
+        m_files.SetItemText(row, 1, Size(DLBT_Downloader_GetFileSize(h, i)));
+        m_files.SetItemText(row, 2, Printf("%.2f%%", 100.0 * DLBT_Downloader_GetFileProgress(h, i)));
+    }
+    TrimRows(m_files, n);
+}

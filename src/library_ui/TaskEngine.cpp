@@ -1,0 +1,355 @@
+#include "library_ui/TaskEngine.h"
+
+#include <algorithm>
+
+#include <QMetaObject>
+
+#include "bt/DLBT.h"
+#include "library/Library.h"
+#include "library/LibraryPaths.h"
+#include "library_ui/ListSetup.h"
+#include "library_ui/ReleaseWorker.h"
+#include "ui/AppMessageBox.h"
+#include "ui/ProgressListCtrl.h"
+#include "util/FileSystem.h"
+#include "util/TextCodec.h"
+#include "xml/XmlDocument.h"
+
+namespace {
+
+// A stored status shown as its picture: 1..5 as they are; anything else is not running,
+// so it shows as stopped.
+int StoredPicture(const std::string& status) {
+    if (status.size() == 1 && status[0] >= '1' && status[0] <= '5') return status[0] - '0';
+    return 1;
+}
+
+}  // namespace
+
+CTaskEngine::CTaskEngine(CLibrary& library, CProgressListCtrl& taskList, QWidget* messageParent)
+    : m_library(library), m_list(taskList), m_messageParent(messageParent) {
+    m_releaser = std::make_unique<CReleaseWorker>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnReleasesFinished(); }, Qt::QueuedConnection);
+    });
+}
+
+CTaskEngine::~CTaskEngine() {
+    // Downloaders still open close with their files kept; nothing is run after them. The
+    // worker is joined before anything else goes: its wake-ups post to this object.
+    m_exiting = true;
+    for (const auto& t : m_tasks)
+        if (t->hDownloader) m_releaser->Release(t->hDownloader, false, nullptr);
+    for (const auto& b : m_books)
+        if (b->hDownloader) m_releaser->Release(b->hDownloader, false, nullptr);
+    m_releaser.reset();
+}
+
+// --- rows and entries -----------------------------------------------------------------
+
+tag_TaskItem* CTaskEngine::TaskItemAt(int row) const {
+    return reinterpret_cast<tag_TaskItem*>(m_list.GetItemData(row));
+}
+
+int CTaskEngine::AppendRow(std::unique_ptr<tag_TaskItem> item, const std::string& bookName,
+                           const std::string& author, int picture, const std::string& size, int progress) {
+    const int row = m_list.InsertItem(m_list.GetItemCount(), "", picture);
+    m_list.SetItemImage(row, TaskCol::kStatus, picture);
+    m_list.SetItemText(row, TaskCol::kName, "《" + bookName + "》");
+    m_list.SetItemText(row, TaskCol::kAuthor, author);
+    m_list.SetItemText(row, TaskCol::kSize, size);
+    m_list.SetProgress(row, progress, TaskCol::kProgress, false);
+    m_list.SetItemData(row, reinterpret_cast<std::uintptr_t>(item.get()));
+    m_tasks.push_back(std::move(item));
+    return row;
+}
+
+void CTaskEngine::RemoveTaskItem(const tag_TaskItem* item) {
+    m_tasks.erase(
+        std::remove_if(m_tasks.begin(), m_tasks.end(), [item](const auto& t) { return t.get() == item; }),
+        m_tasks.end());
+}
+
+tag_TaskItem* CTaskEngine::FindTask(const std::string& id) const {
+    for (const auto& t : m_tasks)
+        if (t->id == id) return t.get();
+    return nullptr;
+}
+
+tag_BookItem* CTaskEngine::AddBookItem(std::unique_ptr<tag_BookItem> item) {
+    m_books.push_back(std::move(item));
+    return m_books.back().get();
+}
+
+void CTaskEngine::FreeBookItem(const tag_BookItem* item) {
+    m_books.erase(
+        std::remove_if(m_books.begin(), m_books.end(), [item](const auto& b) { return b.get() == item; }),
+        m_books.end());
+}
+
+void CTaskEngine::FreeIdleBookItems() {
+    m_books.erase(
+        std::remove_if(m_books.begin(), m_books.end(), [](const auto& b) { return !b->hDownloader; }),
+        m_books.end());
+}
+
+bool CTaskEngine::HasBookItem(const tag_BookItem* item) const {
+    return std::any_of(m_books.begin(), m_books.end(), [item](const auto& b) { return b.get() == item; });
+}
+
+tag_BookItem* CTaskEngine::FindBookItem(const std::string& id) const {
+    for (const auto& b : m_books)
+        if (b->id == id) return b.get();
+    return nullptr;
+}
+
+int CTaskEngine::SharingCount() const {
+    return static_cast<int>(
+        std::count_if(m_books.begin(), m_books.end(), [](const auto& b) { return b->hDownloader; }));
+}
+
+void CTaskEngine::Message(const std::string& text) {
+    if (!m_exiting) AppMessageBox(m_messageParent, text);
+}
+
+// --- starting -------------------------------------------------------------------------
+
+DownloaderHandle CTaskEngine::OpenTask(const std::string& torrent, const std::string& type) const {
+    // A category read from the library names a folder only when it is a known one.
+    const std::string folder = GetCategoryFolder(type);
+    return DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(folder).c_str(), 0, 1, 0, 0, 0,
+                                      0);
+}
+
+int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, const std::string& author,
+                           const std::string& bookName, const std::string& type, int isNew,
+                           const std::string& bookID) {
+    const DownloaderHandle h = OpenTask(torrent, type);
+    if (!h) {
+        if (isNew) Message(kStartFailedMessage);
+        return 0;
+    }
+    if (isNew) {
+        TaskFigures figures;
+        figures.totalSize = static_cast<std::uint64_t>(DLBT_Downloader_GetTotalFileSize(h));
+        figures.progress = std::max(0, DLBT_Downloader_GetProgress(h));
+        wchar_t name[1024] = {};
+        if (DLBT_Downloader_GetTorrentName(h, name, 1024) == 0) figures.torrentName = name;
+        m_library.AddTaskRecord(id, torrent, bookName, bookID, author, type, figures);
+    }
+    auto item = std::make_unique<tag_TaskItem>(tag_TaskItem{h, id, type, torrent, bookID});
+    AppendRow(std::move(item), bookName, author, 0, "", 0);
+    return 1;
+}
+
+void CTaskEngine::RestoreTasks() {
+    for (const tag_TaskRecord& rec : ReadTaskRecords(m_library.Document())) {
+        const int progress = std::atoi(rec.progress.c_str());
+        if (rec.status != "0") {
+            auto item = std::make_unique<tag_TaskItem>(
+                tag_TaskItem{nullptr, rec.id, rec.type, rec.torrent, rec.bookID});
+            AppendRow(std::move(item), rec.bookName, rec.author, StoredPicture(rec.status), rec.size,
+                      progress);
+        } else if (!StartTask(rec.id, rec.torrent, rec.author, rec.bookName, rec.type, 0, rec.bookID)) {
+            // Refused: listed with picture 5; the file keeps "0", so the next start tries again.
+            auto item = std::make_unique<tag_TaskItem>(
+                tag_TaskItem{nullptr, rec.id, rec.type, rec.torrent, rec.bookID});
+            AppendRow(std::move(item), rec.bookName, rec.author, 5, rec.size, progress);
+        }
+    }
+}
+
+// --- commands on the selected rows ---------------------------------------------------------
+
+void CTaskEngine::PauseTasks() {
+    for (int row : m_list.GetSelectedItems()) {
+        tag_TaskItem* item = TaskItemAt(row);
+        if (!item || !item->hDownloader) continue;
+        if (DLBT_Downloader_IsPaused(item->hDownloader) == 0) DLBT_Downloader_Pause(item->hDownloader);
+        m_list.SetItemImage(row, TaskCol::kStatus, 4);
+    }
+}
+
+void CTaskEngine::ResumeTasks() {
+    for (int row : m_list.GetSelectedItems()) ResumeRow(row);
+}
+
+void CTaskEngine::ResumeRow(int row) {
+    tag_TaskItem* item = TaskItemAt(row);
+    if (!item) return;
+    if (item->hDownloader) {
+        if (DLBT_Downloader_IsPaused(item->hDownloader) > 0) DLBT_Downloader_Resume(item->hDownloader);
+        m_list.SetItemImage(row, TaskCol::kStatus, 0);
+        return;
+    }
+    if (IsClosing(item->torrent)) {
+        // Stopped a moment ago: open it again once the kernel has let go of it.
+        RunWhenClosed(item->torrent, [this, id = item->id] {
+            tag_TaskItem* again = FindTask(id);
+            if (again && !again->hDownloader)
+                ResumeRow(m_list.FindItemByData(reinterpret_cast<std::uintptr_t>(again)));
+        });
+        return;
+    }
+    const DownloaderHandle h = OpenTask(item->torrent, item->type);
+    if (!h) {
+        m_list.SetItemImage(row, TaskCol::kStatus, 5);
+        return;
+    }
+    item->hDownloader = h;
+    m_library.SaveTaskState(item->id, -1, std::string("0"));
+    m_list.SetItemImage(row, TaskCol::kStatus, 0);
+}
+
+void CTaskEngine::StopTasks() {
+    for (int row : m_list.GetSelectedItems()) {
+        tag_TaskItem* item = TaskItemAt(row);
+        if (!item || !item->hDownloader) continue;
+        const int progress = DLBT_Downloader_GetProgress(item->hDownloader);
+        Close(item->hDownloader, false, item->torrent, nullptr);
+        item->hDownloader = nullptr;
+        m_library.SaveTaskState(item->id, progress, std::string("1"));
+        m_list.SetItemImage(row, TaskCol::kStatus, 1);
+    }
+}
+
+void CTaskEngine::DeleteTasks() {
+    const std::vector<int> rows = m_list.GetSelectedItems();
+    // One report for the whole command, once every task has reached the recycle bin.
+    struct Report {
+        int pending = 0;
+        std::vector<std::string> failures;
+    };
+    auto report = std::make_shared<Report>();
+    report->pending = static_cast<int>(rows.size());
+    auto shelve = [this, report](const std::string& id) {
+        tag_BookRecord book;
+        FileMoveResult move;
+        if (m_library.ShelveTask(id, true, &book, &move)) {
+            tag_BookItem* item = AddBookItem(std::make_unique<tag_BookItem>(MakeBookItem(book)));
+            emit bookShelved(book, item);
+            if (!move.ok() && std::find(report->failures.begin(), report->failures.end(), move.message) ==
+                                  report->failures.end())
+                report->failures.push_back(move.message);
+        }
+        if (--report->pending == 0 && !report->failures.empty()) {
+            std::string text;
+            for (const std::string& f : report->failures) text += (text.empty() ? "" : "\r\n") + f;
+            Message(text);
+        }
+    };
+    for (int row : rows) {
+        tag_TaskItem* item = TaskItemAt(row);
+        if (!item) {
+            --report->pending;
+            continue;
+        }
+        const std::string id = item->id;
+        if (item->hDownloader) {
+            // The partly downloaded content moves only once the kernel has let go of it.
+            Close(item->hDownloader, false, item->torrent, [shelve, id] { shelve(id); });
+            item->hDownloader = nullptr;
+        } else {
+            shelve(id);
+        }
+        RemoveTaskItem(item);
+    }
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_list.DeleteItem(*it);
+}
+
+// --- seeding ------------------------------------------------------------------------
+
+void CTaskEngine::StartSeeding(tag_BookItem& item) {
+    if (SharingCount() >= kSeedLimit) return;
+    if (item.torrent.empty() || !FileExists(item.torrent)) return;
+    if (item.file.empty() || !FileExists(item.file)) return;
+    for (const auto& other : m_books)
+        if (other.get() != &item && IsSameBook(*other, item)) return;
+    std::string type;
+    m_library.GetBookAttribute(item.id, "type", type);
+    if (type == kRecycleBin) return;
+    if (IsClosing(item.torrent)) {
+        RunWhenClosed(item.torrent, [this, id = item.id] {
+            if (tag_BookItem* again = FindBookItem(id); again && !again->hDownloader) StartSeeding(*again);
+        });
+        return;
+    }
+    item.hDownloader = DLBT_Downloader_Initialize(Utf8ToWide(item.torrent).c_str(),
+                                                  Utf8ToWide(item.file).c_str(), 0, 1, 0, 0, 0, 0);
+}
+
+void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::function<void()> then) {
+    std::vector<std::pair<DownloaderHandle, std::string>> closing;
+    if (item.hDownloader) {
+        closing.emplace_back(item.hDownloader, item.torrent);
+        item.hDownloader = nullptr;
+    } else {
+        for (const auto& other : m_books) {
+            if (other.get() == &item || !other->hDownloader || !IsSameBook(*other, item)) continue;
+            closing.emplace_back(other->hDownloader, other->torrent);
+            other->hDownloader = nullptr;
+        }
+    }
+    if (closing.empty()) {
+        if (then) then();
+        return;
+    }
+    auto left = std::make_shared<std::size_t>(closing.size());
+    auto after = std::make_shared<std::function<void()>>(std::move(then));
+    for (const auto& [h, torrent] : closing) {
+        Close(h, deleteFiles, torrent, [left, after] {
+            if (--*left == 0 && *after) (*after)();
+        });
+    }
+}
+
+void CTaskEngine::ReleaseAllDownloaders() {
+    m_exiting = true;
+    // Nothing opens again now; what earlier commands started is finished first.
+    m_whenClosed.clear();
+    m_releaser->Drain();
+    for (const auto& t : m_tasks)
+        if (t->hDownloader) Close(t->hDownloader, false, t->torrent, nullptr);
+    m_tasks.clear();
+    m_list.DeleteAllItems();
+    for (const auto& b : m_books)
+        if (b->hDownloader) Close(b->hDownloader, false, b->torrent, nullptr);
+    m_books.clear();
+    m_releaser->Drain();
+    m_whenClosed.clear();
+}
+
+// --- closing off the window's thread ------------------------------------------------------
+
+void CTaskEngine::Close(DownloaderHandle h, bool deleteFiles, const std::string& torrent,
+                        std::function<void()> after) {
+    ++m_closing[torrent];
+    m_releaser->Release(h, deleteFiles, [this, torrent, after = std::move(after)] {
+        if (after) after();
+        auto it = m_closing.find(torrent);
+        if (it != m_closing.end() && --it->second <= 0) {
+            m_closing.erase(it);
+            auto range = m_whenClosed.equal_range(torrent);
+            std::vector<std::function<void()>> actions;
+            for (auto a = range.first; a != range.second; ++a) actions.push_back(std::move(a->second));
+            m_whenClosed.erase(range.first, range.second);
+            for (auto& a : actions) a();
+        }
+    });
+}
+
+bool CTaskEngine::IsClosing(const std::string& torrent) const { return m_closing.count(torrent) != 0; }
+
+void CTaskEngine::RunWhenClosed(const std::string& torrent, std::function<void()> action) {
+    if (!IsClosing(torrent)) {
+        action();
+        return;
+    }
+    m_whenClosed.emplace(torrent, std::move(action));
+}
+
+void CTaskEngine::OnReleasesFinished() { m_releaser->RunFinished(); }
+
+int CTaskEngine::PendingReleases() const { return m_releaser->Pending(); }
+
+void CTaskEngine::WaitForReleases() { m_releaser->Drain(); }

@@ -1,0 +1,289 @@
+// The task engine with the real kernel and no panel: a task from a demo torrent finishes
+// onto the shelf; commands act on the selected rows; restart restores; the seeding cap.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "BtTestSupport.h"
+#include "DemoSiteProcess.h"
+#include "DownloadTestSupport.h"
+#include "bt/DLBT.h"
+#include "library/Library.h"
+#include "library/LibraryPaths.h"
+#include "library_ui/ListSetup.h"
+#include "library_ui/TaskEngine.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "util/FileSystem.h"
+#include "util/TextCodec.h"
+#include "xml/XmlDocument.h"
+
+using namespace std::chrono_literals;
+using testsupport::ReadFile;
+using testsupport::WaitFor;
+using testsupport::WriteFile;
+
+namespace {
+
+class EngineTest : public testsupport::DemoSiteSuite<EngineTest> {
+public:
+    static std::vector<std::string> SiteArgs() { return {}; }  // with its seeder
+
+protected:
+    void SetUp() override {
+        DemoSiteSuite::SetUp();
+        TheIni().SetString(kConfigSection, "savePath", save);
+        TheIni().SetInt(kConfigSection, "soundPrompt", 1);
+        ASSERT_EQ(library.Open(dir / "download.xml").status, LibraryOpenStatus::kCreated);
+        SetupTaskList(list);
+        engine = std::make_unique<CTaskEngine>(library, list);
+    }
+    void TearDown() override {
+        engine->ReleaseAllDownloaders();
+        engine.reset();
+    }
+
+    std::string DemoTorrent(int book) {
+        const std::string path = save + "torrent/" + std::to_string(book) + ".torrent";
+        std::filesystem::create_directories(save + "torrent");
+        EXPECT_TRUE(
+            dltest::FetchTorrent(s_site->Url("/bt/torrent/" + std::to_string(book) + ".torrent"), path));
+        return path;
+    }
+    // A torrent of `size` pattern bytes named `name` (no tracker: nobody else has it).
+    std::string LocalTorrent(const std::string& name, std::size_t size, unsigned seed) {
+        const std::string source = dir / ("source/" + name);
+        std::filesystem::create_directories(dir / "source");
+        WriteFile(source, bttest::PatternBytes(size, seed));
+        const std::string torrent = save + "torrent/" + name + ".torrent";
+        std::filesystem::create_directories(save + "torrent");
+        bttest::MakeTorrentFile(source, torrent, "");
+        return torrent;
+    }
+    std::string Task(const std::string& id, const std::string& attr) {
+        std::string out;
+        GetListItemAttribute(library.Document(), "list", "id", id, attr, out);
+        return out;
+    }
+    std::string Book(const std::string& id, const std::string& attr) {
+        std::string out;
+        library.GetBookAttribute(id, attr, out);
+        return out;
+    }
+    // Polls as the timer would, until `pred` holds.
+    bool PollUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+        return WaitFor(
+            [&] {
+                engine->PollTasks(false);
+                return pred();
+            },
+            timeout, true);
+    }
+    int Picture(int row) { return list.GetItemImage(row, TaskCol::kStatus); }
+
+    testsupport::TempDir dir;
+    std::string save = dir / "save/";
+    CLibrary library;
+    CProgressListCtrl list;
+    std::unique_ptr<CTaskEngine> engine;
+};
+
+// A task started from a demo torrent fills its row, then finishes onto the shelf: its row
+// goes, its `f` record holds the downloaded file, it keeps seeding, and the sound is
+// asked for only while soundPrompt is 1.
+TEST_F(EngineTest, StartedTaskFinishesOntoTheShelf) {
+    ASSERT_TRUE(WaitFor([&] { return testsupport::SimpleGet(s_site->Url("/demo/status")) == 200; }, 30s));
+    struct Case {
+        int book;
+        int soundPrompt;
+        int sounds;
+    } cases[] = {{1001, 1, 1}, {1002, 0, 0}};
+    for (const Case& c : cases) {
+        TheIni().SetInt(kConfigSection, "soundPrompt", c.soundPrompt);
+        QSignalSpy sound(engine.get(), &CTaskEngine::completionSoundRequested);
+        QSignalSpy shelved(engine.get(), &CTaskEngine::bookShelved);
+        const std::string id = "t" + std::to_string(c.book);
+        ASSERT_EQ(engine->StartTask(id, DemoTorrent(c.book), "作者", "书" + id, "小说传记", 1,
+                                    std::to_string(c.book)),
+                  1);
+        ASSERT_EQ(list.GetItemCount(), 1);
+        EXPECT_EQ(list.GetItemText(0, TaskCol::kName), "《书" + id + "》");
+        EXPECT_EQ(list.GetItemText(0, TaskCol::kAuthor), "作者");
+        EXPECT_EQ(Picture(0), 0);
+        EXPECT_EQ(Task(id, "status"), "0");
+        const std::string file = save + "小说传记/" + std::to_string(c.book) + ".pdf";
+        EXPECT_EQ(Task(id, "file"), file);
+
+        ASSERT_TRUE(PollUntil(
+            [&] { return list.GetItemCount() == 0 || !list.GetItemText(0, TaskCol::kSize).empty(); }, 30s));
+        ASSERT_TRUE(PollUntil([&] { return list.GetItemCount() == 0; }, 90s));
+        EXPECT_EQ(Task(id, "id"), "");
+        EXPECT_EQ(Book(id, "type"), "小说传记");
+        EXPECT_EQ(Book(id, "file"), file);
+        EXPECT_EQ(ReadFile(file),
+                  ReadFile(s_site->DataFolder() + "/site/books/" + std::to_string(c.book) + ".pdf"));
+        ASSERT_EQ(shelved.count(), 1);
+        const auto* item = shelved.at(0).at(1).value<tag_BookItem*>();
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(item->hDownloader, nullptr) << "the finished download goes on seeding";
+        EXPECT_EQ(sound.count(), c.sounds);
+        EXPECT_TRUE(engine->TaskItems().empty());
+    }
+}
+
+// Pause, resume, stop, resume again and delete act on rows 1 and 3 of four and on
+// nothing else; a stop writes status "1" with the progress, a resume "0"; a delete puts
+// the partly downloaded content into the recycle bin as a book.
+TEST_F(EngineTest, CommandsActOnTheSelectedRowsOnly) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "part" + std::to_string(i) + ".bin";
+        const std::string torrent = LocalTorrent(name, 1 << 20, 40 + i);
+        if (i == 1 || i == 3) {
+            // Half the data is there already: the kernel finds 50 %.
+            std::string data = ReadFile(dir / ("source/" + name));
+            std::fill(data.begin() + data.size() / 2, data.end(), '\0');
+            std::filesystem::create_directories(save + "其它类别");
+            WriteFile(save + "其它类别/" + name, data);
+        }
+        ids.push_back("id" + std::to_string(i));
+        ASSERT_EQ(engine->StartTask(ids.back(), torrent, "a", name, "其它类别", 1, "7"), 1);
+    }
+    auto item = [&](int row) { return engine->TaskItemAt(row); };
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            return list.GetProgress(1, TaskCol::kProgress) == 50 &&
+                   list.GetProgress(3, TaskCol::kProgress) == 50;
+        },
+        30s));
+    list.SetSelected(1, true);
+    list.SetSelected(3, true);
+
+    engine->PauseTasks();
+    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
+              std::vector<int>({0, 4, 0, 4}));
+    EXPECT_EQ(DLBT_Downloader_IsPaused(item(1)->hDownloader), 1);
+    EXPECT_EQ(DLBT_Downloader_IsPaused(item(0)->hDownloader), 0);
+
+    engine->ResumeTasks();
+    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
+              std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(DLBT_Downloader_IsPaused(item(3)->hDownloader), 0);
+
+    const DownloaderHandle stopped = item(1)->hDownloader;
+    engine->StopTasks();
+    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
+              std::vector<int>({0, 1, 0, 1}));
+    EXPECT_EQ(item(1)->hDownloader, nullptr);
+    EXPECT_EQ(item(3)->hDownloader, nullptr);
+    EXPECT_NE(item(0)->hDownloader, nullptr);
+    EXPECT_EQ(Task("id1", "status"), "1");
+    EXPECT_EQ(Task("id1", "progress"), "50");
+    EXPECT_EQ(Task("id0", "status"), "0");
+
+    // Resumed at once: the stopped downloaders may still be closing; they open again after.
+    engine->ResumeTasks();
+    ASSERT_TRUE(WaitFor([&] { return item(1)->hDownloader && item(3)->hDownloader; }, 20s, true));
+    EXPECT_EQ(DLBT_Downloader_GetState(stopped), DLBT_STATE_UNKNOWN);
+    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
+              std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(Task("id3", "status"), "0");
+
+    engine->DeleteTasks();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(item(0)->id, "id0");
+    EXPECT_EQ(item(1)->id, "id2");
+    ASSERT_TRUE(
+        WaitFor([&] { return engine->PendingReleases() == 0 && Book("id3", "id") == "id3"; }, 20s, true));
+    for (const char* id : {"id1", "id3"}) {
+        EXPECT_EQ(Task(id, "id"), "");
+        EXPECT_EQ(Book(id, "type"), kRecycleBin);
+    }
+    EXPECT_EQ(Book("id1", "file"), save + "回收站/part1.bin");
+    EXPECT_TRUE(FileExists(save + "回收站/part1.bin"));
+    EXPECT_FALSE(FileExists(save + "其它类别/part1.bin"));
+    EXPECT_EQ(Task("id0", "status"), "0");
+}
+
+// At start: "0" starts again, "1" is listed stopped, and a "0" the kernel refuses is
+// listed with picture 5 and keeps "0" for the next start.
+TEST_F(EngineTest, RestoreStartsOnlyRunningTasks) {
+    const std::string good = LocalTorrent("r.bin", 300000, 3);
+    const std::string other = LocalTorrent("s.bin", 300000, 4);
+    WriteFile(save + "torrent/bad.torrent", "not a torrent");
+    WriteFile(dir / "restore.xml",
+              dltest::LibraryXml(
+                  "<task id=\"a\" torrent=\"" + good +
+                      "\" bookName=\"甲\" bookID=\"1\" author=\"x\" type=\"我的书架\" status=\"0\" "
+                      "size=\"293 KB\" progress=\"12\" file=\"\"/>"
+                      "<task id=\"b\" torrent=\"" +
+                      other +
+                      "\" bookName=\"乙\" bookID=\"2\" author=\"y\" type=\"我的书架\" status=\"1\" "
+                      "size=\"293 KB\" progress=\"34\" file=\"\"/>"
+                      "<task id=\"c\" torrent=\"" +
+                      save +
+                      "torrent/bad.torrent\" bookName=\"丙\" bookID=\"3\" author=\"z\" type=\"我的书架\" "
+                      "status=\"0\" size=\"1 KB\" progress=\"56\" file=\"\"/>",
+                  ""));
+    ASSERT_EQ(library.Open(dir / "restore.xml").status, LibraryOpenStatus::kLoaded);
+    engine->RestoreTasks();
+    ASSERT_EQ(list.GetItemCount(), 3);
+    struct Row {
+        const char* name;
+        int picture;
+        bool running;
+        const char* size;
+        int progress;
+    } rows[] = {
+        {"《甲》", 0, true, "", 0}, {"《乙》", 1, false, "293 KB", 34}, {"《丙》", 5, false, "1 KB", 56}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.GetItemText(i, TaskCol::kName), rows[i].name);
+        EXPECT_EQ(Picture(i), rows[i].picture) << i;
+        EXPECT_EQ(engine->TaskItemAt(i)->hDownloader != nullptr, rows[i].running) << i;
+        EXPECT_EQ(list.GetItemText(i, TaskCol::kSize), rows[i].size) << i;
+        EXPECT_EQ(list.GetProgress(i, TaskCol::kProgress), rows[i].progress) << i;
+    }
+    EXPECT_EQ(Task("c", "status"), "0");
+    EXPECT_EQ(Task("b", "status"), "1");
+}
+
+// With six books seeding, a download that finishes is released and its book gets no
+// handle; a seventh book is not seeded either.
+TEST_F(EngineTest, SixSeedingBooksLeaveAFinishedDownloadWithoutAHandle) {
+    ASSERT_TRUE(WaitFor([&] { return testsupport::SimpleGet(s_site->Url("/demo/status")) == 200; }, 30s));
+    std::string books;
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "seed" + std::to_string(i) + ".bin";
+        const std::string torrent = LocalTorrent(name, 100000, 70 + i);
+        std::filesystem::create_directories(save + "我的书架");
+        std::filesystem::copy_file(dir / ("source/" + name), save + "我的书架/" + name);
+        books += "<f id=\"s" + std::to_string(i) + "\" torrent=\"" + torrent +
+                 "\" bookName=\"b\" bookID=\"1\" " + "author=\"a\" type=\"我的书架\" file=\"" + save +
+                 "我的书架/" + name + "\" date=\"2024-01-01\"/>";
+    }
+    WriteFile(dir / "six.xml", dltest::LibraryXml("", books));
+    ASSERT_EQ(library.Open(dir / "six.xml").status, LibraryOpenStatus::kLoaded);
+    for (const tag_BookRecord& rec : ReadBookRecords(library.Document())) {
+        auto item = std::make_unique<tag_BookItem>(MakeBookItem(rec));
+        engine->StartSeeding(*item);
+        engine->AddBookItem(std::move(item));
+    }
+    EXPECT_EQ(engine->SharingCount(), 6);
+    EXPECT_EQ(engine->BookItems().back()->hDownloader, nullptr);
+
+    QSignalSpy shelved(engine.get(), &CTaskEngine::bookShelved);
+    ASSERT_EQ(engine->StartTask("late", DemoTorrent(1001), "a", "晚到", "我的书架", 1, "1001"), 1);
+    const DownloaderHandle task = engine->TaskItemAt(0)->hDownloader;
+    ASSERT_TRUE(PollUntil([&] { return list.GetItemCount() == 0; }, 90s));
+    ASSERT_EQ(shelved.count(), 1);
+    EXPECT_EQ(shelved.at(0).at(1).value<tag_BookItem*>()->hDownloader, nullptr);
+    EXPECT_EQ(engine->SharingCount(), 6);
+    EXPECT_EQ(Book("late", "type"), "我的书架");
+    engine->WaitForReleases();
+    EXPECT_EQ(DLBT_Downloader_GetState(task), DLBT_STATE_UNKNOWN);
+}
+
+}  // namespace

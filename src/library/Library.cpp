@@ -195,17 +195,32 @@ int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* 
 
 int CLibrary::MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
                              FileMoveResult* move) {
-    CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
-    if (!f.IsValid()) return 0;
-    std::string file = f.GetAttribute("file");
+    std::string file, targetFolder;
+    if (!GetBookMove(id, category, file, targetFolder)) return 0;
     if (!file.empty()) {
-        const FileMoveResult moved = MoveContent(file, GetCategoryFolder(category), file);
+        const FileMoveResult moved = MoveContent(file, targetFolder, file);
         if (move) *move = moved;
         if (!moved.ok()) return 0;
     }
+    return FinishBookMove(id, category, file, item);
+}
+
+bool CLibrary::GetBookMove(const std::string& id, const std::string& category, std::string& file,
+                           std::string& targetFolder) const {
+    CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
+    if (!f.IsValid()) return false;
+    file = f.GetAttribute("file");
+    targetFolder = GetCategoryFolder(category);
+    return true;
+}
+
+int CLibrary::FinishBookMove(const std::string& id, const std::string& category, const std::string& newFile,
+                             tag_BookItem& item) {
+    CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
+    if (!f.IsValid()) return 0;
     f.SetAttribute("type", category);
-    f.SetAttribute("file", file);
-    item.file = file;
+    f.SetAttribute("file", newFile);
+    item.file = newFile;
     item.torrent = f.GetAttribute("torrent");
     Save();
     return 1;

@@ -67,3 +67,9 @@ int CWorkQueue::Pending() const {
     std::lock_guard lock(m_mutex);
     return m_pending;
 }
+
+void CWorkQueue::DropQueued() {
+    std::lock_guard lock(m_mutex);
+    m_pending -= static_cast<int>(m_queue.size());
+    m_queue.clear();
+}

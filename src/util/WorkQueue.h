@@ -30,6 +30,8 @@ public:
     void Drain();
     // Jobs given and not yet reported by RunFinished.
     int Pending() const;
+    // Drops the jobs not started yet (their `done` never runs); the running one goes on.
+    void DropQueued();
 
 private:
     struct Job {

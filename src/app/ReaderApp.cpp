@@ -8,12 +8,13 @@
 #include <QMessageBox>
 
 #include "app/CommandLine.h"
-#include "app/MainDlg.h"
 #include "app/Language.h"
+#include "app/MainDlg.h"
 #include "app/ProgramPages.h"
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "library/Library.h"
+#include "platform/ExitSignals.h"
 #include "platform/InstanceChannel.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
@@ -106,6 +107,9 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     });
     CInstanceServer server(&mainDlg);
     server.Listen();
+    // A logout or kill ends the program as the tray's exit does: downloads closed with
+    // their companions, then the library and settings saved below.
+    CExitSignals exitSignals([&mainDlg](int) { mainDlg.SendCommand(kCmdExitApp); });
     mainDlg.DoModal();  // whatever it returns, the shutdown below runs
     server.SetReceiver(nullptr);
 

@@ -46,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(decoded.find('\0') == std::string::npos && IsValidUtf8(decoded));
     CheckFileName(input);
 
-    // The input as the fields text of a link the site writes: it must come back whole.
+    // The input as the fields text of a link the site writes: it must come back whole. A last
+    // group "////" (bytes FF FF FF, never UTF-8 text) cannot be told from slashes a browser
+    // added, and is read as theirs.
     const std::string payload = Base64Encode(input);
-    if (!payload.empty()) {
+    if (!payload.empty() && !payload.ends_with("////")) {
         LinkFields expected, got;
         const bool ok = ExpectedFields(input, expected);
         FUZZ_CHECK(ParseLink(std::string(kLinkScheme) + "abc" + payload + "/", got) == ok);

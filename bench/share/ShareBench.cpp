@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <QApplication>
@@ -64,6 +65,58 @@ private:
     QElapsedTimer m_clock;
 };
 
+// One window under test: what it repaints, and the maker page inside it.
+struct Setup {
+    const char* name;
+    QWidget* painted;
+    std::function<QRect()> dirty;
+    CMakeTorrentDlg* page;
+};
+
+struct Result {
+    qint64 idleGap = 0;
+    qint64 makeGap = 0;
+    double make = 1e9;
+    double sha = 1e9;
+};
+
+Result Measure(QApplication& app, const Setup& s, const std::string& file, const std::string& dir) {
+    Watcher watcher(s.painted);
+    app.installEventFilter(&watcher);
+    QTimer animation;
+    QObject::connect(&animation, &QTimer::timeout, s.painted, [&] { s.painted->update(s.dirty()); });
+    animation.start(10);
+    Result r;
+    // The same window with nothing to do: what the machine's own load and the window's
+    // own painting cost.
+    const auto settle = std::chrono::steady_clock::now();
+    while (benchbt::Seconds(settle) < 1) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    watcher.StartPaints();
+    const auto idle0 = std::chrono::steady_clock::now();
+    while (benchbt::Seconds(idle0) < 2) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    watcher.watchingPaints = false;
+    r.idleGap = watcher.maxGapMs;
+    for (int i = 0; i < 3; ++i) {
+        r.sha = std::min(r.sha, TimeCommand("sha1sum '" + file + "' > /dev/null"));
+        s.page->SetDlgItemText(1053, file);
+        s.page->SetDlgItemText(1060, dir + "/big.torrent");
+        watcher.boxShown = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        watcher.StartPaints();
+        s.page->Item<CKXButtonImage>(1064)->click();
+        while (!watcher.boxShown) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double t = benchbt::Seconds(t0);
+        watcher.watchingPaints = false;
+        r.make = std::min(r.make, t);
+        r.makeGap = std::max(r.makeGap, watcher.maxGapMs);
+        std::printf("  %s run %d: make %.2f s, longest pause %lld ms\n", s.name, i + 1, t,
+                    static_cast<long long>(watcher.maxGapMs));
+        while (s.page->IsMaking()) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    app.removeEventFilter(&watcher);
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,50 +131,39 @@ int main(int argc, char** argv) {
     TheIni().SetString(kConfigSection, "siteRoot", "http://127.0.0.1:9");
     RegisterResScheme();
     QApplication app(argc, argv);
-    QWidget host;
+    TimeCommand("sha1sum '" + file + "' > /dev/null");  // warm the page cache
+
+    // The share panel as the program shows it, with its two web views.
+    QWidget panelHost;
     auto* panel = new CShareResDlg();
-    panel->Create(&host);
+    panel->Create(&panelHost);
     panel->setGeometry(0, 0, 1100, 600);
     panel->show();
-    host.resize(1100, 600);
-    host.show();
-    CMakeTorrentDlg* page = panel->MakerPage();
-    Watcher watcher(panel);
-    app.installEventFilter(&watcher);
-    QTimer animation;
-    QObject::connect(&animation, &QTimer::timeout, panel, [panel] { panel->update(panel->StatusRect()); });
-    animation.start(10);
+    panelHost.resize(1100, 600);
+    panelHost.show();
+    const Result withPanel = Measure(
+        app, {"share panel", panel, [panel] { return panel->StatusRect(); }, panel->MakerPage()}, file, dir);
+    panelHost.hide();
 
-    TimeCommand("sha1sum '" + file + "' > /dev/null");  // warm the page cache
-    // The same window with nothing to do: what the machine's own load costs.
-    for (int i = 0; i < 100; ++i) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
-    watcher.StartPaints();
-    const auto idle0 = std::chrono::steady_clock::now();
-    while (benchbt::Seconds(idle0) < 2) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
-    watcher.watchingPaints = false;
-    const qint64 idleGap = watcher.maxGapMs;
-    double sha = 1e9, make = 1e9;
-    qint64 worstGap = 0;
-    for (int i = 0; i < 3; ++i) {
-        sha = std::min(sha, TimeCommand("sha1sum '" + file + "' > /dev/null"));
-        page->SetDlgItemText(1053, file);
-        page->SetDlgItemText(1060, dir + "/big.torrent");
-        watcher.boxShown = false;
-        const auto t0 = std::chrono::steady_clock::now();
-        watcher.StartPaints();
-        page->Item<CKXButtonImage>(1064)->click();
-        while (!watcher.boxShown) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
-        make = std::min(make, benchbt::Seconds(t0));
-        watcher.watchingPaints = false;
-        worstGap = std::max(worstGap, watcher.maxGapMs);
-        std::printf("run %d: make %.2f s, longest pause %lld ms\n", i + 1, benchbt::Seconds(t0),
-                    static_cast<long long>(watcher.maxGapMs));
-        while (page->IsMaking()) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+    // The maker page alone in a plain window: no web engine compositing.
+    QWidget pageHost;
+    auto* page = new CMakeTorrentDlg();
+    page->Create(&pageHost);
+    page->show();
+    pageHost.resize(page->size());
+    pageHost.show();
+    const Result alone = Measure(app, {"page alone", page, [page] { return page->rect(); }, page}, file, dir);
+
+    const double sha = std::min(withPanel.sha, alone.sha);
+    const double make = std::min(withPanel.make, alone.make);
     std::printf("%lld MiB: sha1sum %.2f s (%.0f MB/s), page make %.2f s (%.0f MB/s), ratio %.2f\n", mib, sha,
                 mib * 1.048576 / sha, make, mib * 1.048576 / make, make / sha);
-    std::printf("longest pause between two paints while hashing: %lld ms (goal < 50 ms); idle: %lld ms\n",
-                static_cast<long long>(worstGap), static_cast<long long>(idleGap));
+    std::printf(
+        "longest pause between two paints (goal < 50 ms):\n"
+        "  share panel: %lld ms while hashing, %lld ms idle\n"
+        "  page alone:  %lld ms while hashing, %lld ms idle\n",
+        static_cast<long long>(withPanel.makeGap), static_cast<long long>(withPanel.idleGap),
+        static_cast<long long>(alone.makeGap), static_cast<long long>(alone.idleGap));
     std::string cmd = "rm -rf '" + dir + "'";
     return std::system(cmd.c_str()) == 0 ? 0 : 1;
 }

@@ -14,7 +14,8 @@
 void CMainDlg::HandleLink(const std::string& link) {
     const std::string received = link;
     LinkFields fields;
-    if (!ParseLink(received, fields)) return;
+    // A link that arrives while the window is ending has nowhere to go.
+    if (m_ended || !ParseLink(received, fields)) return;
     const std::string localPath = MakeLocalTorrentPath(GetSaveFolder(), fields.torrentUrl);
 
     ShowMainWindow();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/LibraryPaths.h"
+#include "library_ui/ListSetup.h"
 #include "net/HttpFetcher.h"
 #include "net/SiteLinks.h"
 #include "settings/Settings.h"
@@ -113,7 +114,7 @@ bool CDownSaveDlg::OnInitDialog() {
 void CDownSaveDlg::FillCategories() {
     auto* box = Item<CKXComboBoxEx>(kCategoryBox);
     if (!box) return;
-    box->SetImageList(TheSkins().SysFile("DM_bookmark.bmp"), 16);
+    box->SetImageList(LoadImageStrip("DM_bookmark.bmp"), 16);
     box->InsertItem(-1, QString::fromUtf8(kShelfCategory), 0, 0);
     for (const std::string& name : TenCategories()) box->InsertItem(-1, QString::fromStdString(name), 0, 1);
     box->setCurrentIndex(0);

@@ -40,16 +40,13 @@ std::string LinkPayload(const std::string& link) {
     std::string rest = link;
     RemoveAll(rest, kLinkScheme);
     rest.erase(0, std::min<std::size_t>(3, rest.size()));
-    // Browsers add "/" after the link, but the payload may end in a "/" of its own (its last
-    // byte ends in six one-bits, as "?" does). A payload is whole groups of four characters:
-    // when dropping every "/" leaves it one short, the last one was its own.
+    // Browsers add "/" after the link, but the payload may end in "/" of its own (base64 of
+    // bytes that end in six one-bits, as "?" does). A payload is whole groups of four
+    // characters: the "/" that complete its last group are its own.
     const std::size_t payloadStart = rest.rfind("+ ", 0) == 0 ? 2 : 0;
-    bool dropped = false;
-    while (!rest.empty() && rest.back() == '/') {
-        rest.pop_back();
-        dropped = true;
-    }
-    if (dropped && rest.size() >= payloadStart && (rest.size() - payloadStart) % 4 == 3) rest += '/';
+    std::size_t dropped = 0;
+    for (; !rest.empty() && rest.back() == '/'; ++dropped) rest.pop_back();
+    for (; dropped > 0 && (rest.size() - payloadStart) % 4 != 0; --dropped) rest += '/';
     return rest;
 }
 

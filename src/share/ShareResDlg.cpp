@@ -43,7 +43,13 @@ bool CShareResDlg::OnInitDialog() {
     for (CKXStretchImage* image : {&m_title, &m_title2, &m_status}) TheSkins().AddStretchImage(image);
     if (auto* b = Item<CKXButtonImage>(kPublish)) TheSkins().AddBtnImage(b, "publish");
     if (auto* b = Item<CKXButtonImage>(kShare)) TheSkins().AddBtnImage(b, "share");
-    if (auto* b = Item<CKXButtonImage>(kHelp)) TheSkins().AddBtnImage(b, "SR_TopRight");
+    if (auto* b = Item<CKXButtonImage>(kHelp)) {
+        TheSkins().AddBtnImage(b, "SR_TopRight");
+        b->SetTextColor(kx::kAccent);
+        QFont font(QStringLiteral("宋体"), 9);
+        font.setBold(true);
+        b->setFont(font);
+    }
     SetRgnImage("ShareRes");
 
     const QRect r = rect();

@@ -1,6 +1,5 @@
 #include "ui/KXComboBoxEx.h"
 
-#include <QBitmap>
 #include <QStyledItemDelegate>
 
 #include "ui/Palette.h"
@@ -35,7 +34,6 @@ CKXComboBoxEx::CKXComboBoxEx(QWidget* parent) : QComboBox(parent) {
 
 void CKXComboBoxEx::SetImageList(const QPixmap& strip, int size) {
     m_strip = strip;
-    if (!m_strip.isNull()) m_strip.setMask(m_strip.createMaskFromColor(QColor(255, 0, 255)));
     m_imageSize = size > 0 ? size : 16;
     setIconSize(QSize(m_imageSize, m_imageSize));
 }

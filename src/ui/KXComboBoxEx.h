@@ -15,8 +15,7 @@ public:
 
     explicit CKXComboBoxEx(QWidget* parent = nullptr);
 
-    // A strip of square images, `size` pixels each, side by side; magenta (255, 0, 255)
-    // is transparent.
+    // A strip of square images, `size` pixels each, side by side.
     void SetImageList(const QPixmap& strip, int size);
     // Appends (index -1) or inserts an entry; returns its index.
     int InsertItem(int index, const QString& text, int image = -1, int indent = 0);

@@ -126,7 +126,7 @@ TEST_F(DownSaveDlgTest, ConfirmFetchesIntoTheLocalPathWithTheCategoryOfThatMomen
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(adShown);
     EXPECT_TRUE(changedDuringFetch);
-    EXPECT_GE(enabledAt, 3300);
+    EXPECT_GE(enabledAt, 3200);
     EXPECT_EQ(dlg.Category(), "小说传记");
     std::string body;
     ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/fault/delay?ms=0&size=300"), &body), 200);

@@ -35,6 +35,9 @@ TEST(SiteLinksTest, ParsesLinks) {
         // Found by fuzzing: dropping the payload's last group with the browser's "/" left a
         // valid text and a cut URL where the whole payload is not UTF-8.
         {Link(std::string("5|:|5p|:|p5|:|8\xff\xd3\xff", 18)), false, "", "", "", ""},
+        {Link("/书|:|0|:|0|:|3:|:\xff\xff"), false, "", "", "", ""},
+        // Four more "/" make a whole group again: they are taken as the browser's.
+        {Link("书|:|作者|:|7|:|" + kUrl, "/////"), true, "书", "作者", "7", kUrl},
         // F4 keeps any further separators.
         {Link("a|:|b|:|1|:|http://x/y|:|z.torrent"), true, "a", "b", "1", "http://x/y|:|z.torrent"},
         // "+ " before the payload is skipped.

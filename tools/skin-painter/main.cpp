@@ -413,12 +413,13 @@ int main(int argc, char** argv) {
         {"popup_Login", 60, 22, "登录"},
         {"popup_Help", 60, 22, "帮助"},
         {"treeButton", 75, 21, "分类"},
-        {"SR_TopRight", 60, 21, "帮助"},
     };
     for (const Caption& b : buttons) Button(b.name, b.w, b.h, QString::fromUtf8(b.text));
     // The tab buttons stretch across the window: the button draws its caption itself.
     Button("FrameTopA", 160, 17, QString(), 6, true);
     Button("FrameTopB", 160, 17, QString(), 6, true);
+    // The share panel's help button draws its caption in the accent colour.
+    Button("SR_TopRight", 60, 21, QString(), 4, true);
     Tab("DM_Bottom", 75, 22);
 
     Background("Frame", 46, QStringLiteral("悦卷阅读器"), 30);

@@ -18,6 +18,10 @@ if [ ! -f "$DEMO_HOME/conf.ini" ]; then
   printf '[CONFIG]\r\nsiteRoot=http://127.0.0.1:%s\r\ntrackerUrl=http://127.0.0.1:%s/announce\r\nquickReadUrl=http://127.0.0.1:%s/quickread/\r\nupdateKey=4ab1641724144c94703720090f51a93a83bb98be68fed018d507afc3b4366676\r\n' \
     "$PORT" "$PORT" "$PORT" > "$DEMO_HOME/conf.ini"
 fi
+# A demo on 127.0.0.1 has no use for DHT, UPnP or local peer discovery: they stay off,
+# also in a conf.ini kept from an earlier run.
+sed -i -E '/^(DHT|UPnP|LSD)[[:space:]]*=/Id' "$DEMO_HOME/conf.ini"
+sed -i -E 's/^\[CONFIG\]\r?$/&\nDHT=0\r\nUPnP=0\r\nLSD=0\r/I' "$DEMO_HOME/conf.ini"
 export QUORVIA_HOME="$DEMO_HOME"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 # Not exec: the demo site is stopped (trap above) when the client ends.

@@ -76,12 +76,13 @@ int main(int argc, char** argv) {
     DLBT_HANDLE t = DLBT_CreateTorrent(262144, Utf8ToWide(dir + "/seed/big.bin").c_str(), L"", L"", L"", 0,
                                        nullptr, nullptr);
     DLBT_AddTracker(t, Utf8ToWide("http://127.0.0.1:" + std::to_string(port) + "/announce").c_str(), 0);
-    DLBT_SaveTorrentFile(t, Utf8ToWide(torrent).c_str(), 0);
+    const int saved = DLBT_SaveTorrentFile(t, Utf8ToWide(torrent).c_str(), 0);
     DLBT_ReleaseTorrent(t);
+    if (saved != 0) return 1;
     TorrentSummary summary;
     std::string error;
     if (!ReadTorrentSummary(torrent, summary, error)) return 1;
-    WriteFileAtomic(dir + "/whitelist", summary.infoHash + "\n");
+    if (Failed(WriteFileAtomic(dir + "/whitelist", summary.infoHash + "\n"))) return 1;
     const pid_t tracker = Spawn({"opentracker", "-i", "127.0.0.1", "-p", std::to_string(port), "-P",
                                  std::to_string(port), "-w", dir + "/whitelist"},
                                 {}, dir + "/tracker.log");

@@ -25,13 +25,14 @@ int main(int argc, char** argv) {
     const auto openStart = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         const std::string name = dir + "/data/book" + std::to_string(i) + ".pdf";
-        WriteFileAtomic(name, "book " + std::to_string(i) + std::string(20000, 'x'));
+        if (Failed(WriteFileAtomic(name, "book " + std::to_string(i) + std::string(20000, 'x')))) return 1;
         DLBT_HANDLE t =
             DLBT_CreateTorrent(262144, Utf8ToWide(name).c_str(), L"", L"", L"", 0, nullptr, nullptr);
         const std::string torrent = dir + "/torrents/" + std::to_string(i) + ".torrent";
         DLBT_AddTracker(t, L"http://127.0.0.1:9/announce", 0);
-        DLBT_SaveTorrentFile(t, Utf8ToWide(torrent).c_str(), 0);
+        const int saved = DLBT_SaveTorrentFile(t, Utf8ToWide(torrent).c_str(), 0);
         DLBT_ReleaseTorrent(t);
+        if (saved != 0) return 1;
         // Half are complete (seeding), half download into an empty folder.
         const std::string save = i % 2 ? dir + "/data" : dir + "/empty";
         handles.push_back(DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(save).c_str(), 0,

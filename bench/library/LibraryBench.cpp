@@ -56,6 +56,11 @@ double Ms(const std::function<void()>& fn) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A write that fails makes every figure meaningless: stop.
+void MustWrite(const std::string& path, const std::string& data) {
+    if (Failed(WriteFileAtomic(path, data))) std::exit(1);
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -64,7 +69,7 @@ double Median(std::vector<double> v) {
 // Writing `bytes` bytes with flush and rename: the floor every save stands on.
 double RawWrite(const std::string& folder, std::size_t bytes) {
     const std::string data(bytes, 'x');
-    return Ms([&] { WriteFileAtomic(folder + "raw.bin", data); });
+    return Ms([&] { MustWrite(folder + "raw.bin", data); });
 }
 
 void Row(const char* name, const std::vector<double>& op, const std::vector<double>& raw) {
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
     ::setenv("QUORVIA_HOME", dir.c_str(), 1);
     TheIni().SetString(kConfigSection, "savePath", save);
     const std::string path = dir + "download.xml";
-    WriteFileAtomic(path, LibraryText(save));
+    MustWrite(path, LibraryText(save));
     std::printf("library: %d books, %d tasks, %d bookmarks, %zu bytes, %d rounds\n", kBooks, kTasks,
                 kBookmarks, static_cast<std::size_t>(fs::file_size(path)), rounds);
 
@@ -100,8 +105,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i) {
         const std::string file = save + "古典哲学/书" + std::to_string(kBooks - 1 - i) + ".pdf";
         fs::create_directories(save + "古典哲学");
-        WriteFileAtomic(file, std::string(4096, 'p'));
-        WriteFileAtomic(file + ".dlbt", "resume");
+        MustWrite(file, std::string(4096, 'p'));
+        MustWrite(file + ".dlbt", "resume");
     }
 
     std::vector<double> shelve, move, setAttr, raw1, raw2, raw3;

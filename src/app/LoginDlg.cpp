@@ -140,7 +140,8 @@ void CLoginDlg::OnLoginAnswer() {
     StoreProtectedString(std::string("ps_") + kCredentialTag, keep ? m_password : std::string());
     const auto* autoLogin = Item<QCheckBox>(kAutoLogin);
     TheIni().SetInt(kConfigSection, "autoLogin", autoLogin && autoLogin->isChecked() ? 1 : 0);
-    TheIni().WriteIniFile();
+    // The login stands; only the remembered choice is lost, and the user hears of it.
+    if (TheIni().WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(TheIni()));
     EndDialog(IDOK);
 }
 

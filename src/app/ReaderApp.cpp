@@ -11,6 +11,7 @@
 #include "app/Language.h"
 #include "app/MainDlg.h"
 #include "app/ProgramPages.h"
+#include "app/SaveFailureNotice.h"
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "library/Library.h"
@@ -96,6 +97,7 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     std::srand(TickCountMs());
 
     RegisterProgramPages();
+    InstallLibrarySaveFailureNotice();
     // The main window lives until the routine returns, after the kernel and the library.
     CMainDlg mainDlg;
     mainDlg.SetSavedCredentials(savedUser, savedPassword);
@@ -116,6 +118,7 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     // Fixed order: the main window has ended, then the kernel, then the library, then settings.
     DLBT_Shutdown();
     if (TheLibrary().IsOpen()) TheLibrary().Close();
-    ini.WriteIniFile();
-    return 0;
+    ShowPendingSaveFailureNotices();  // a failed last save of the library still tells the user
+    // A failed settings write has been logged; with no window left, the exit code says it.
+    return ini.WriteIniFile() == 0 ? 0 : 1;
 }

@@ -20,6 +20,16 @@ std::string ConnectionLimitNoticeText(unsigned oldLimit) {
     return text;
 }
 
+KernelStartupSettings ReadKernelStartupSettings(const CIniFile& ini) {
+    KernelStartupSettings s;
+    s.port = ini.GetInt(kConfigSection, "port", 0);
+    if (s.port < 0 || s.port > 65535) s.port = 0;
+    s.dht = ini.GetInt(kConfigSection, "DHT", 1) != 0;
+    if (ini.GetInt(kConfigSection, "UPnP", 1) == 0) s.flags |= DLBT_STARTUP_NO_UPNP;
+    if (ini.GetInt(kConfigSection, "LSD", 1) == 0) s.flags |= DLBT_STARTUP_NO_LSD;
+    return s;
+}
+
 void StartBtKernel(const std::function<void(const std::string& caption, const std::string& text)>& notice) {
     const std::string exe = GetExePath();
     if (!exe.empty()) DLBT_AddAppToWindowsXPFirewall(Utf8ToWide(exe).c_str(), L"悦卷阅读器");
@@ -28,11 +38,10 @@ void StartBtKernel(const std::function<void(const std::string& caption, const st
     if (limit != 0 && limit < 256u && DLBT_ChangeXPConnectionLimit(256) != 0 && notice)
         notice("悦卷网自动优化", ConnectionLimitNoticeText(limit));
 
-    int port = TheIni().GetInt(kConfigSection, "port", 0);
-    if (port < 0 || port > 65535) port = 0;
-    DLBT_Startup(port, nullptr, 0, kKernelAppId);
+    const KernelStartupSettings settings = ReadKernelStartupSettings(TheIni());
+    DLBT_Startup(settings.port, nullptr, settings.flags, kKernelAppId);
     ApplyStoredSpeedLimits();
-    DLBT_DHT_Start(0);
+    if (settings.dht) DLBT_DHT_Start(0);
     DLBT_SetUserAgent(L"DLBT_3.4");
     DLBT_SetEncryptSetting(1, 0);
     DLBT_SetEncryptSetting(1, 1);

@@ -9,9 +9,21 @@ inline constexpr const wchar_t* kKernelAppId = L"{6F1C2A4E-3B7D-4E59-9A8C-52D0E1
 // Text of the connection-limit notice (caption "悦卷网自动优化"), for `oldLimit`.
 std::string ConnectionLimitNoticeText(unsigned oldLimit);
 
+class CIniFile;
+
+// What the kernel's start-up takes from conf.ini: "port" (default 0; outside 0-65535 is
+// 0), and the switches "DHT", "UPnP" (UPnP and NAT-PMP) and "LSD" (local peer
+// discovery), each on unless it reads 0.
+struct KernelStartupSettings {
+    int port = 0;
+    bool dht = true;
+    unsigned flags = 0;  // DLBT_STARTUP_NO_LSD, DLBT_STARTUP_NO_UPNP
+};
+KernelStartupSettings ReadKernelStartupSettings(const CIniFile& ini);
+
 // Starts the kernel as the client does at start-up: firewall entry, connection limit
 // (with `notice` called when the limit was raised — never on this platform), start-up
-// on the "port" setting of conf.ini (default 0), the stored speed limits, DHT, user agent,
+// with the settings above, the stored speed limits, DHT when it is on, user agent,
 // encryption. Results are ignored, as the start-up routine wants; the kernel ends with
 // DLBT_Shutdown.
 void StartBtKernel(

@@ -216,6 +216,6 @@ int DLBT_AddTracker(DLBT_HANDLE torrent, const wchar_t* url, int tier);
 
 // Writes the .torrent file through a temporary file and a rename, so a file already at
 // `path` survives a failed save. `reserved` must be 0. 0 = saved, -1 otherwise.
-int DLBT_SaveTorrentFile(DLBT_HANDLE torrent, const wchar_t* path, int reserved);
+[[nodiscard]] int DLBT_SaveTorrentFile(DLBT_HANDLE torrent, const wchar_t* path, int reserved);
 
 void DLBT_ReleaseTorrent(DLBT_HANDLE torrent);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/read_resume_data.hpp>
 
@@ -11,6 +13,7 @@
 #include "bt/Kernel.h"
 #include "bt/TorrentLoader.h"
 #include "util/FileSystem.h"
+#include "util/Log.h"
 
 namespace bt {
 namespace {
@@ -47,7 +50,10 @@ std::string ProbeFolder(const std::string& folder) {
     if (Failed(CreateDirectoryChain(folder))) return "save folder cannot be created: " + folder;
     std::string probe = folder + "/.quorvia-probe-XXXXXX";
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return "save folder is not writable: " + folder;
+    if (fd < 0) {
+        LogWriteFailure(folder, HResultFromSystemError(errno));
+        return "save folder is not writable: " + folder;
+    }
     ::close(fd);
     ::unlink(probe.c_str());
     return {};

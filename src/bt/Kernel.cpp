@@ -117,12 +117,14 @@ void Kernel::Tick() {
     m_session->post_session_stats();
     m_session->post_dht_stats();
     RefreshWanted();
-    // Companions are refreshed now and then, so a crash costs little re-hashing.
+    // Companions are refreshed now and then, so a crash costs little re-hashing. One whose
+    // write failed is asked for again even though the session counts it as saved.
     if (now - m_lastSaveSweep > std::chrono::minutes(5)) {
         m_lastSaveSweep = now;
         std::lock_guard lock(mutex);
         for (auto& [id, d] : downloaders)
-            if (!d->removed && d->handle.is_valid() && d->status.need_save_resume) RequestSave(*d);
+            if (!d->removed && d->handle.is_valid() && (d->status.need_save_resume || d->companionUnsaved))
+                RequestSave(*d);
     }
 }
 

@@ -49,6 +49,7 @@ struct Downloader {
     std::string storageError;   // non-empty: state error
     int checkCount = 0;
     int pendingSaves = 0;
+    bool companionUnsaved = false;  // the last companion write failed: the next sweep retries
     bool removed = false;
     bool adding = true;        // until the session has answered the add
     bool addedPaused = false;  // how it was handed to the session

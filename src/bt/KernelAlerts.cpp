@@ -3,6 +3,7 @@
 
 #include "bt/Kernel.h"
 #include "util/FileSystem.h"
+#include "util/Log.h"
 
 // The alert thread's side of the kernel: one switch, one small handler per alert.
 
@@ -103,8 +104,9 @@ void Kernel::HandleSaveResume(const lt::alert* a) {
     }
     if (!d) return;
     const std::vector<char> buf = lt::write_resume_data_buf(sr->params);
-    WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end()));
+    const bool written = Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
     std::lock_guard lock(mutex);
+    d->companionUnsaved = !written;
     --d->pendingSaves;
     changed.notify_all();
 }
@@ -142,10 +144,16 @@ void Kernel::HandleStateChanged(const lt::alert* a) {
 
 void Kernel::HandleFileError(const lt::alert* a) {
     const auto* fe = static_cast<const lt::file_error_alert*>(a);
-    std::lock_guard lock(mutex);
-    auto it = byHandle.find(fe->handle);
-    if (it == byHandle.end()) return;
-    it->second->storageError = fe->error.message() + ": " + fe->filename();
+    const std::string error = fe->error.message() + ": " + fe->filename();
+    {
+        std::lock_guard lock(mutex);
+        auto it = byHandle.find(fe->handle);
+        if (it == byHandle.end()) return;
+        // The disk threads report every block that failed; the log wants the failure once.
+        if (it->second->storageError == error) return;
+        it->second->storageError = error;
+    }
+    if (fe->op != lt::operation_t::file_read) LogWriteFailure(fe->filename(), fe->error.message());
 }
 
 void Kernel::HandleListen(const lt::alert* a) {

@@ -10,6 +10,7 @@
 
 #include "library/LibraryPaths.h"
 #include "util/FileSystem.h"
+#include "util/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -97,6 +98,7 @@ FileMoveResult Failure(int err, const std::string& source, const std::string& ta
     FileMoveResult r;
     r.hr = HResultFromSystemError(err ? err : EIO);
     r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件仍保留在“" + source + "”。";
+    LogWriteFailure(targetFolder, r.hr);
     return r;
 }
 
@@ -155,10 +157,19 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     if (fs::exists(fs::symlink_status(target, ec))) fs::remove_all(target, ec);
     if (::rename(staged.c_str(), target.c_str()) != 0) {
         const int err = errno;
-        if (renamed)
-            ::rename(staged.c_str(), source.c_str());
-        else
+        if (!renamed) {
             fs::remove_all(staged, ec);
+            return Failure(err, source, targetFolder);
+        }
+        if (::rename(staged.c_str(), source.c_str()) != 0) {
+            // The content now lies only under its staging name: point the caller there
+            // rather than at a path that no longer exists.
+            LogWriteFailure(source, HResultFromSystemError(errno));
+            FileMoveResult r = Failure(err, source, targetFolder);
+            r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件现在位于“" + staged + "”。";
+            newPath = staged;
+            return r;
+        }
         return Failure(err, source, targetFolder);
     }
     if (!renamed) fs::remove_all(source, ec);  // a failed deletion leaves the old copy behind

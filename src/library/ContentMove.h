@@ -14,7 +14,8 @@ struct FileMoveResult {
 // Moves the file or folder `source` into `targetFolder` under its own name and sets
 // `newPath` to where it now lies. The old content and its ".dlbt" companion are deleted
 // only once the new copy is complete and checked; on failure nothing is deleted and
-// `newPath` is `source`. Content of the same name already in the target is replaced.
+// `newPath` is where the content lies: `source`, or — when even putting it back failed —
+// its staging name beside the target. Content of the same name already in the target is replaced.
 // A source that does not exist has nothing to move: `newPath` is the target path.
 FileMoveResult MoveContent(const std::string& source, const std::string& targetFolder, std::string& newPath);
 

@@ -73,9 +73,13 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
             return r;
         }
         r.status = LibraryOpenStatus::kCreated;
+        WatchSaves();
         return r;
     }
-    if (m_doc->Load(m_path)) return r;
+    if (m_doc->Load(m_path)) {
+        WatchSaves();
+        return r;
+    }
 
     std::string aside = m_path + ".bad-" + UtcStamp();
     for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
@@ -94,21 +98,47 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
         return r;
     }
     r.status = LibraryOpenStatus::kReplacedUnreadable;
+    WatchSaves();
     r.movedAsidePath = aside;
     r.message = "书库文件已损坏，无法读取。原文件已另存为“" + aside + "”，并已新建一个空的书库文件。";
     return r;
 }
 
 void CLibrary::Close() {
-    if (IsOpen()) Save();
+    if (IsOpen()) SaveChanges();
     m_doc = std::make_unique<CXmlDocument>();
 }
+
+// Only a loaded library reports: when it could not be opened, Open's message has already
+// told the user that nothing will be saved.
+void CLibrary::WatchSaves() {
+    m_saveFailing = false;
+    m_doc->SetSaveObserver([this](const std::string& file, HRESULT result) { OnSaved(file, result); });
+}
+
+void CLibrary::OnSaved(const std::string& file, HRESULT result) {
+    if (Succeeded(result)) {
+        m_saveFailing = false;
+        return;
+    }
+    if (m_saveFailing) return;  // this streak has been reported
+    m_saveFailing = true;
+    if (m_onSaveFailure) m_onSaveFailure(file, FileErrorText(result));
+}
+
+// For the record operations, which return no save result: a failure has reached the
+// failure handler through the document's observer.
+void CLibrary::SaveChanges() { static_cast<void>(Save()); }
 
 bool CLibrary::IsOpen() const { return HasRoot() && !m_doc->GetSourcePath().empty(); }
 
 bool CLibrary::HasRoot() const { return m_doc->GetRoot().IsValid(); }
 
 int CLibrary::Save() { return m_doc->Save(""); }
+
+std::string LibrarySaveFailureText(const std::string& file, const std::string& reason) {
+    return "无法保存书库文件“" + file + "”：" + reason + "。本次的改动仍保留在程序中，下次保存时会再次写入。";
+}
 
 void CLibrary::AddTaskRecord(const std::string& id, const std::string& torrent, const std::string& bookName,
                              const std::string& bookID, const std::string& author, const std::string& type,
@@ -126,7 +156,7 @@ void CLibrary::AddTaskRecord(const std::string& id, const std::string& torrent, 
     task.SetAttribute("size", FormatSize(figures.totalSize));
     task.SetAttribute("progress", std::to_string(figures.progress));
     task.SetAttribute("file", GetCategoryFolder(type) + ContentName(figures.torrentName, id));
-    Save();
+    SaveChanges();
 }
 
 void CLibrary::SaveTaskState(const std::string& id, int progress, const std::optional<std::string>& status) {
@@ -134,7 +164,7 @@ void CLibrary::SaveTaskState(const std::string& id, int progress, const std::opt
     if (!task.IsValid()) return;
     if (status) task.SetAttribute("status", *status);
     if (progress >= 0) task.SetAttribute("progress", std::to_string(progress));
-    Save();
+    SaveChanges();
 }
 
 void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& progress) {
@@ -146,7 +176,7 @@ void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& 
         task.SetAttribute("progress", std::to_string(value));
         changed = true;
     }
-    if (changed) Save();
+    if (changed) SaveChanges();
 }
 
 int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book, FileMoveResult* move) {
@@ -188,7 +218,7 @@ int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* 
         RemoveFileBookmark(taskFile, 0);
     }
     list.RemoveChild(task);
-    Save();
+    SaveChanges();
     if (book) *book = rec;
     return 1;
 }
@@ -197,12 +227,10 @@ int CLibrary::MoveBookRecord(const std::string& id, const std::string& category,
                              FileMoveResult* move) {
     std::string file, targetFolder;
     if (!GetBookMove(id, category, file, targetFolder)) return 0;
-    if (!file.empty()) {
-        const FileMoveResult moved = MoveContent(file, targetFolder, file);
-        if (move) *move = moved;
-        if (!moved.ok()) return 0;
-    }
-    return FinishBookMove(id, category, file, item);
+    FileMoveResult moved;
+    if (!file.empty()) moved = MoveContent(file, targetFolder, file);
+    if (move) *move = moved;
+    return FinishBookMove(id, category, moved, file, item);
 }
 
 bool CLibrary::GetBookMove(const std::string& id, const std::string& category, std::string& file,
@@ -214,15 +242,24 @@ bool CLibrary::GetBookMove(const std::string& id, const std::string& category, s
     return true;
 }
 
-int CLibrary::FinishBookMove(const std::string& id, const std::string& category, const std::string& newFile,
-                             tag_BookItem& item) {
+int CLibrary::FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
+                             const std::string& newFile, tag_BookItem& item) {
     CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
     if (!f.IsValid()) return 0;
+    if (!moved.ok()) {
+        // The record follows the content wherever it now lies.
+        if (newFile != f.GetAttribute("file")) {
+            f.SetAttribute("file", newFile);
+            item.file = newFile;
+            SaveChanges();
+        }
+        return 0;
+    }
     f.SetAttribute("type", category);
     f.SetAttribute("file", newFile);
     item.file = newFile;
     item.torrent = f.GetAttribute("torrent");
-    Save();
+    SaveChanges();
     return 1;
 }
 
@@ -236,7 +273,7 @@ int CLibrary::DeleteBookRecord(const std::string& id) {
     std::error_code ec;
     if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(torrent, ec))) fs::remove(torrent, ec);
     fl.RemoveChild(f);
-    Save();
+    SaveChanges();
     return 1;
 }
 
@@ -254,7 +291,7 @@ void CLibrary::SetFileBookmark(const std::string& file, const std::string& page,
     CXmlNode root = m_doc->GetRoot();
     if (!root.FindChild("bmList").IsValid()) {
         root.InsertChildElement(root.GetChildCount(), "bmList");
-        Save();
+        SaveChanges();
     }
     SetListItemAttribute(*m_doc, "bmList", "file", file, "page", page, save, "f");
 }

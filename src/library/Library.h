@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +41,8 @@ struct TaskFigures {
 
 // The library file download.xml: the unfinished tasks ("list"), the shelf ("fl") and
 // the bookmarks of files that are not on the shelf ("bmList"). Every change is written
-// back at once. Only the UI thread uses it.
+// back at once; a change that could not be written stays in memory, so the next save
+// writes it too. Only the UI thread uses it.
 class CLibrary {
 public:
     CLibrary();
@@ -54,6 +56,11 @@ public:
     LibraryOpenResult Open(const std::string& path = {});
     // Saves a last time and drops the document.
     void Close();
+    // Called once when saves of the library file start failing (again after a save
+    // succeeded in between): the file and why, in words for the user. Whoever saved
+    // (a record change, a keyed-list helper, the last save at exit) gets no other report.
+    using SaveFailureHandler = std::function<void(const std::string& file, const std::string& reason)>;
+    void SetSaveFailureHandler(SaveFailureHandler handler) { m_onSaveFailure = std::move(handler); }
     bool IsOpen() const;
     const std::string& GetPath() const { return m_path; }
     // The library document; an empty document before Open.
@@ -75,18 +82,19 @@ public:
                    FileMoveResult* move = nullptr);
     // Files the book under `category` (moving its content); `item` gets its new file and
     // torrent. 1 done; 0 when the book is not found or its content could not be moved
-    // (then nothing changed and `move` says why: a view that drops the row on 0 keeps it
-    // and shows `move.message` instead).
+    // (then the category is unchanged and `move` says why: a view that drops the row on 0
+    // keeps it and shows `move.message` instead; `item.file` follows the content in the
+    // rare case where it could not be put back where it was).
     int MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
                        FileMoveResult* move = nullptr);
     // The same move in two halves, for a view that moves the content off its thread:
     // where the book's content lies (`file`, empty when it has none) and the folder it
-    // goes to; false when the book is not found. Then, once MoveContent has moved it to
-    // `newFile`, the record follows (as MoveBookRecord with a successful move).
+    // goes to; false when the book is not found. Then, once MoveContent has run (`moved`,
+    // the content now at `newFile`), the record follows as MoveBookRecord's does.
     bool GetBookMove(const std::string& id, const std::string& category, std::string& file,
                      std::string& targetFolder) const;
-    int FinishBookMove(const std::string& id, const std::string& category, const std::string& newFile,
-                       tag_BookItem& item);
+    int FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
+                       const std::string& newFile, tag_BookItem& item);
     // Deletes the book's content, its companion and its .torrent file, then the record.
     int DeleteBookRecord(const std::string& id);
     void MarkBookRead(const std::string& id);
@@ -101,14 +109,23 @@ public:
     // The id of the first shelf book whose "file" is exactly `file`; "" when none.
     std::string FindBookIdByFile(const std::string& file) const;
 
-    int Save();
+    // 1 saved, 0 not (the failure handler has been told).
+    [[nodiscard]] int Save();
 
 private:
     bool HasRoot() const;
+    void SaveChanges();
+    void WatchSaves();
+    void OnSaved(const std::string& file, HRESULT result);
 
     std::unique_ptr<CXmlDocument> m_doc;
     std::string m_path;
+    SaveFailureHandler m_onSaveFailure;
+    bool m_saveFailing = false;
 };
+
+// The text telling the user that the library file could not be saved.
+std::string LibrarySaveFailureText(const std::string& file, const std::string& reason);
 
 // The program's one library, opened by the download manager panel.
 CLibrary& TheLibrary();

@@ -167,12 +167,16 @@ void CBookshelfView::BookMoved(const std::string& id, const std::shared_ptr<Move
     const std::string readText = moving != m_moving.end() ? moving->second : std::string();
     if (moving != m_moving.end()) m_moving.erase(moving);
     const int row = FindRow(id);
+    tag_BookItem moved;
     if (found && !move.ok()) {
-        command->Add(move.message);  // nothing changed: the row stays
-        if (row >= 0) m_list.SetItemText(row, BookCol::kRead, readText);
+        command->Add(move.message);  // the book stays, with its row
+        m_library.FinishBookMove(id, command->category, move, newFile, moved);
+        if (row >= 0) {
+            m_list.SetItemText(row, BookCol::kRead, readText);
+            if (tag_BookItem* item = ItemAt(row); item && !moved.file.empty()) item->file = moved.file;
+        }
     } else {
-        tag_BookItem moved;
-        if (found && m_library.FinishBookMove(id, command->category, newFile, moved)) ++command->moved;
+        if (found && m_library.FinishBookMove(id, command->category, move, newFile, moved)) ++command->moved;
         if (row >= 0) {
             tag_BookItem* item = ItemAt(row);
             m_list.DeleteItem(row);

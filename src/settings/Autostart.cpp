@@ -14,7 +14,7 @@ std::string ReadAutostartValue() {
     return value;
 }
 
-void WriteAutostartValue(const std::string& exePathOrEmpty) {
+HRESULT WriteAutostartValue(const std::string& exePathOrEmpty) {
     const bool on = !exePathOrEmpty.empty();
     // The program starts without arguments from autostart.
     std::string entry =
@@ -29,6 +29,6 @@ void WriteAutostartValue(const std::string& exePathOrEmpty) {
     entry += std::string("Hidden=") + (on ? "false" : "true") + "\n";
     entry += "Terminal=false\n";
     const std::string path = AutostartFilePath();
-    if (Failed(CreateDirectoryChain(DirName(path)))) return;
-    WriteFileAtomic(path, entry, 0644);
+    if (const HRESULT hr = CreateDirectoryChain(DirName(path)); Failed(hr)) return hr;
+    return WriteFileAtomic(path, entry, 0644);
 }

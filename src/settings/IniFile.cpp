@@ -23,7 +23,8 @@ std::string Trim(const std::string& s) {
 
 CIniFile::~CIniFile() {
     // Pages set values without writing; they must still be there at the next start.
-    if (m_dirty) WriteIniFile();
+    // Nobody is left to tell at exit; a failure has been logged by the write.
+    if (m_dirty) static_cast<void>(WriteIniFile());
 }
 
 void CIniFile::SetFileName(const std::string& path) { m_path = path; }
@@ -73,10 +74,15 @@ std::string CIniFile::Serialise() const {
 }
 
 int CIniFile::WriteIniFile() {
-    if (m_path.empty()) return -1;
-    if (Failed(WriteFileAtomic(m_path, Serialise()))) return -1;
+    m_writeError = m_path.empty() ? E_FAIL : WriteFileAtomic(m_path, Serialise());
+    if (Failed(m_writeError)) return -1;
     m_dirty = false;
     return 0;
+}
+
+std::string SettingsSaveFailureText(const CIniFile& ini) {
+    return "无法保存设置文件“" + ini.GetFileName() + "”：" + FileErrorText(ini.GetWriteError()) +
+           "。本次的设置仍然有效，下次保存时会再次写入。";
 }
 
 const CIniFile::Line* CIniFile::Find(const std::string& section, const std::string& key) const {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "util/ResultCodes.h"
+
 // The settings store: one INI file, read once and written back whole. Lines it does
 // not understand (comments, blank lines, text without "=") are kept as they were.
 // Section and key names compare without regard to ASCII letter case.
@@ -19,8 +21,11 @@ public:
     // Loads the bound file; a missing, unreadable or binary file leaves the store empty.
     // 0 when the file was read, -1 otherwise.
     int ReadIniFile();
-    // Writes every section back to the bound file (temporary file and rename). 0 or -1.
-    int WriteIniFile();
+    // Writes every section back to the bound file (temporary file and rename). 0 or -1;
+    // after -1 the values stay in memory (and a failed write is logged).
+    [[nodiscard]] int WriteIniFile();
+    // Why the last WriteIniFile failed (S_OK after a success or before any write).
+    HRESULT GetWriteError() const { return m_writeError; }
 
     int GetInt(const std::string& section, const std::string& key, int def) const;
     std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
@@ -47,7 +52,11 @@ private:
     std::string m_path;
     std::vector<Section> m_sections;
     bool m_dirty = false;
+    HRESULT m_writeError = S_OK;
 };
 
 // The one process-wide settings store.
 CIniFile& TheIni();
+
+// The text telling the user that `ini`'s last write failed: the file and the reason.
+std::string SettingsSaveFailureText(const CIniFile& ini);

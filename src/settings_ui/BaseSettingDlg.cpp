@@ -9,6 +9,7 @@
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXEdit.h"
@@ -147,7 +148,10 @@ void CBaseSettingDlg::BrowseFolder() {
 }
 
 void CBaseSettingDlg::Save() {
-    WriteAutostartValue(IsChecked(this, kAutostart) ? GetExePath() : std::string());
+    if (const HRESULT hr = WriteAutostartValue(IsChecked(this, kAutostart) ? GetExePath() : std::string());
+        Failed(hr))
+        AppMessageBox(this, "无法保存“随系统启动时运行”的设置“" + AutostartFilePath() + "”：" +
+                                FileErrorText(hr) + "。");
 
     CIniFile& ini = TheIni();
     ini.SetInt(kConfigSection, "directClose", IsChecked(this, kCloseToTray) ? 0 : 1);
@@ -167,5 +171,5 @@ void CBaseSettingDlg::Save() {
     ini.SetString(kConfigSection, "minMem", GetDlgItemText(kMinEdit));
     ini.SetString(kConfigSection, "maxMem", GetDlgItemText(kMaxEdit));
     // Confirmed settings reach the disk at once, not only when the program ends.
-    ini.WriteIniFile();
+    if (ini.WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(ini));
 }

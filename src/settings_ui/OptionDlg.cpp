@@ -9,6 +9,7 @@
 #include "bt/SpeedLimits.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXEdit.h"
@@ -170,5 +171,5 @@ void COptionDlg::Save() {
     // Nothing on this platform acts on it (the box is disabled); the value is kept.
     ini.SetInt(kConfigSection, "ICF", IsChecked(this, kFirewall) ? 1 : 0);
     ini.SetInt(kConfigSection, "port", ParseLeadingNumber(GetDlgItemText(kPortEdit)));
-    ini.WriteIniFile();
+    if (ini.WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(ini));
 }

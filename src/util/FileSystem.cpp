@@ -11,6 +11,8 @@
 #include <random>
 #include <sstream>
 
+#include "util/Log.h"
+
 namespace fs = std::filesystem;
 
 HRESULT CreateDirectoryChain(const std::string& path) {
@@ -21,8 +23,10 @@ HRESULT CreateDirectoryChain(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(normal, ec)) return S_OK;
     fs::create_directories(normal, ec);
-    if (ec) return HResultFromSystemError(ec.value());
-    return fs::is_directory(normal, ec) ? S_OK : E_FAIL;
+    HRESULT hr = ec ? HResultFromSystemError(ec.value()) : S_OK;
+    if (Succeeded(hr) && !fs::is_directory(normal, ec)) hr = HResultFromSystemError(ENOTDIR);
+    if (Failed(hr)) LogWriteFailure(normal, hr);
+    return hr;
 }
 
 bool IsUsableFolder(const std::string& path) {
@@ -42,13 +46,16 @@ HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsign
     std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
     const std::string tmp = path + suffix;
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return HResultFromSystemError(errno);
+    if (fd < 0) {
+        const HRESULT hr = HResultFromSystemError(errno);
+        LogWriteFailure(path, hr);
+        return hr;
+    }
     // open() honours the umask; the caller's mode (0600 for secrets) must hold exactly.
-    ::fchmod(fd, mode);
+    int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
     const char* p = data.data();
     std::size_t left = data.size();
-    int err = 0;
-    while (left > 0) {
+    while (err == 0 && left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -63,6 +70,7 @@ HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsign
     if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(tmp.c_str());
+        LogWriteFailure(path, HResultFromSystemError(err));
         return HResultFromSystemError(err);
     }
     // Make the rename itself durable.
@@ -73,6 +81,31 @@ HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsign
         ::close(dfd);
     }
     return S_OK;
+}
+
+std::string FileErrorText(HRESULT hr) {
+    switch (SystemErrorFromHResult(hr)) {
+        case ENOSPC:
+            return "磁盘空间不足";
+        case EDQUOT:
+            return "超出磁盘配额";
+        case EACCES:
+        case EPERM:
+            return "没有写入权限";
+        case EROFS:
+            return "磁盘是只读的";
+        case ENOENT:
+        case ENOTDIR:
+            return "文件夹不存在";
+        case EIO:
+            return "磁盘读写错误";
+        case ENAMETOOLONG:
+            return "文件名太长";
+        case 0:
+            return "未知错误";
+        default:
+            return SystemErrorText(hr);
+    }
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

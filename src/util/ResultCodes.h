@@ -21,6 +21,14 @@ constexpr HRESULT HResultFromSystemError(int err) {
 constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
+// The system error number (errno) behind a failure result; 0 when there is none. The two
+// Windows codes that share the system-error range map to their POSIX counterparts.
+constexpr int SystemErrorFromHResult(HRESULT hr) {
+    if (hr == E_INVALIDARG) return 22;   // EINVAL
+    if (hr == E_OUTOFMEMORY) return 12;  // ENOMEM
+    return (static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u ? static_cast<int>(hr & 0xFFFF) : 0;
+}
+
 // Dialog results.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

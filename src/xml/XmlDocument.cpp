@@ -89,15 +89,19 @@ std::string CXmlDocument::ToText() const {
 }
 
 int CXmlDocument::Save(const std::string& path) {
+    HRESULT hr = E_FAIL;
+    const std::string target = path.empty() ? m_source : path;
     try {
-        if (!m_doc) return 0;
-        const std::string& target = path.empty() ? m_source : path;
-        if (target.empty()) return 0;
-        // The rewritten file keeps the permissions the user gave the old one.
-        struct stat st {};
-        const unsigned mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
-        return Succeeded(WriteFileAtomic(target, ToText(), mode)) ? 1 : 0;
+        if (m_doc && !target.empty()) {
+            // The rewritten file keeps the permissions the user gave the old one.
+            struct stat st {};
+            const unsigned mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+            hr = WriteFileAtomic(target, ToText(), mode);
+        }
     } catch (...) {
-        return 0;
+        hr = E_OUTOFMEMORY;  // serialising the document is all that can throw
     }
+    m_saveError = hr;
+    if (m_saveObserver) m_saveObserver(target, hr);
+    return Succeeded(hr) ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,8 +40,15 @@ public:
     // The document element; an empty node when there is none.
     CXmlNode GetRoot() const;
     // Writes the whole document (temporary file, flush, rename). An empty path means
-    // the file it was loaded from. 1 saved, 0 not; never throws.
-    int Save(const std::string& path);
+    // the file it was loaded from. 1 saved, 0 not; never throws. A failed save leaves
+    // the document as it was, so a later save writes every change.
+    [[nodiscard]] int Save(const std::string& path);
+    // Why the last Save failed (S_OK after a success or before any save).
+    HRESULT GetSaveError() const { return m_saveError; }
+    // Told the outcome of every Save of this document, whoever called it (the keyed-list
+    // helpers save without returning the result): the file and S_OK or the failure.
+    using SaveObserver = std::function<void(const std::string& path, HRESULT result)>;
+    void SetSaveObserver(SaveObserver observer) { m_saveObserver = std::move(observer); }
 
     // The document as Save would write it.
     std::string ToText() const;
@@ -52,6 +60,8 @@ private:
     std::shared_ptr<pugi::xml_document> m_doc;
     std::string m_source;
     std::string m_loadError;
+    HRESULT m_saveError = S_OK;
+    SaveObserver m_saveObserver;
     int m_encoding = 0;
 };
 
@@ -107,13 +117,14 @@ void GetListItemAttribute(const CXmlDocument& doc, const std::string& listName, 
                           const std::string& keyValue, const std::string& attrName, std::string& out);
 // Sets the attribute on the first match; without a match appends `newItemName` (when
 // given) with the key and the attribute. Saves when `save` is non-zero and something
-// changed.
+// changed; the outcome of that save reaches the document's save observer.
 void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                           const std::string& keyValue, const std::string& attrName, const std::string& value,
                           int save, const char* newItemName);
 // The first item of the list whose key matches; empty when none.
 CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                       const std::string& keyValue);
-// 1 when the first match was removed, 0 when nothing matched.
+// 1 when the first match was removed, 0 when nothing matched. A save's outcome reaches
+// the document's save observer.
 int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                    const std::string& keyValue, int save);

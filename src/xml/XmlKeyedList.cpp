@@ -40,7 +40,8 @@ void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const 
         made.SetAttribute(keyAttr, keyValue);
         made.SetAttribute(attrName, value);
     }
-    if (save) doc.Save("");
+    // The result reaches the document's save observer; this helper gives none.
+    if (save) static_cast<void>(doc.Save(""));
 }
 
 CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
@@ -56,6 +57,6 @@ int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::st
     const pugi::xml_node item = list ? FindItem(list, keyAttr, keyValue) : pugi::xml_node();
     if (!item) return 0;
     list.remove_child(item);
-    if (save) doc.Save("");
+    if (save) static_cast<void>(doc.Save(""));  // reported to the document's save observer
     return 1;
 }

@@ -34,6 +34,9 @@ TEST(AutoLogin, LabelFollowsTheAnswer) {
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
     const std::string root = "http://127.0.0.1:" + std::to_string(port);
+    // The window's other views and its update check stay on this test's server too.
+    TheIni().SetString(kConfigSection, "quickReadUrl", root + "/quickread/");
+    TheIni().SetString(kConfigSection, "trackerUrl", root + "/announce");
 
     struct Case {
         std::string siteRoot, user, answer;

@@ -121,6 +121,10 @@ TEST_F(InstanceChannel, FirstInstanceInstallAndUninstallShowNoWindow) {
 
 TEST_F(InstanceChannel, RealFirstInstanceAnswersAndExits) {
     if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
+    // Every site address on a closed port of 127.0.0.1: its pages and the update check fail
+    // at once, and nothing leaves this machine.
+    ASSERT_EQ(CreateDirectoryChain(dir / "home"), S_OK);
+    WriteFile(dir / "home/conf.ini", LoopbackConfIni("http://127.0.0.1:" + std::to_string(FreeTcpPort())));
     ChildProcess first(BinDir() + "/quorvia", {}, env, dir / "first.log");
     ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "run/quorvia/instance.sock"); }, 30s))
         << ReadFile(dir / "first.log");

@@ -209,7 +209,7 @@ TEST_F(PdfCtrlTest, BadFilesOpenNothing) {
     // A truncated file either opens what PDFium can repair or nothing; it never hangs.
     OpenAndWait(*ctrl, dir / "truncated.pdf");
     for (int i = 0; i < ctrl->GetPageCount(); ++i) ctrl->NextPage();
-    WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true);
+    EXPECT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
 }
 
 TEST_F(PdfCtrlTest, ColoursBlendWithThePaper) {

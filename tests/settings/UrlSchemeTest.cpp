@@ -89,12 +89,12 @@ TEST(UrlScheme, AssociationKeepsOtherLinesAndUnregisterRemovesOurs) {
 TEST(Autostart, OnOffKeepsTheEntry) {
     XdgHome home;
     EXPECT_EQ(ReadAutostartValue(), "");
-    WriteAutostartValue("/opt/q 1/quorvia");
+    ASSERT_EQ(WriteAutostartValue("/opt/q 1/quorvia"), S_OK);
     EXPECT_EQ(ReadAutostartValue(), "/opt/q 1/quorvia");
     std::string exec;
     ReadDesktopEntryValue(ReadFile(AutostartFilePath()), "Exec", exec);
     EXPECT_EQ(exec, "\"/opt/q 1/quorvia\"");  // no arguments at autostart
-    WriteAutostartValue("");
+    ASSERT_EQ(WriteAutostartValue(""), S_OK);
     EXPECT_TRUE(FileExists(AutostartFilePath()));
     EXPECT_EQ(ReadAutostartValue(), "");
     std::string hidden;

@@ -109,7 +109,7 @@ TEST_F(SettingsPagesTest, ThePagesShowTheStoredValues) {
     WriteConf(
         "[CONFIG]\ndirectClose=1\nautoLogin=2\nsoundPrompt=0\nsavePath=" + folder.path() +
         "\nminMem=4\nmaxMem=300\nmaxDownSpeed=无限制\nmaxUploadSpeed=50\nDHT=0\nUPnP=0\nICF=0\nport=6881\n");
-    WriteAutostartValue("/opt/quorvia/quorvia");
+    ASSERT_EQ(WriteAutostartValue("/opt/quorvia/quorvia"), S_OK);
     auto* base = MakePage<CBaseSettingDlg>();
     EXPECT_TRUE(Checked(base, 1104));
     EXPECT_FALSE(Checked(base, 1105));

@@ -141,4 +141,10 @@ void ChildProcess::Kill(int sig) {
     if (m_pid > 0 && !m_reaped) ::kill(m_pid, sig);
 }
 
+std::string LoopbackConfIni(const std::string& siteRoot, const std::string& extraLines) {
+    return "[CONFIG]\r\nsiteRoot=" + siteRoot + "\r\ntrackerUrl=" + siteRoot +
+           "/announce\r\nquickReadUrl=" + siteRoot + "/quickread/\r\nDHT=0\r\nUPnP=0\r\nLSD=0\r\n" +
+           extraLines;
+}
+
 }  // namespace testsupport

@@ -41,6 +41,12 @@ std::string ReadFile(const std::string& path);
 // A free TCP port on 127.0.0.1 (bound once and released).
 int FreeTcpPort();
 
+// conf.ini text for a test that starts the real program: every site address under
+// `siteRoot` (an address on 127.0.0.1 such as "http://127.0.0.1:8808"), and DHT, UPnP
+// and local peer discovery off, so the program reaches nothing beyond this machine.
+// `extraLines` ("key=value\n" each) are added to the section.
+std::string LoopbackConfIni(const std::string& siteRoot, const std::string& extraLines = {});
+
 // A child process started without a shell; killed and reaped by the destructor.
 class ChildProcess {
 public:

@@ -63,12 +63,29 @@ constexpr int kNextX = 211 - 20, kNextY = 130 - 20;
 constexpr int kBodyX = 100, kBodyY = 130 - 70;
 constexpr int kCloseX = 211 - 15, kCloseY = 12;
 
-// Ids come from one counter that starts at 1001. (Runs first: the counter is process-wide.)
+// The id counter is process-wide: its first value is taken before any test runs, so the
+// check below holds whatever order the tests run in.
+int g_firstNoticeId = 0;
+
+class FirstNoticeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        CNotifyWnd wnd;
+        RecordingOwner owner;
+        g_firstNoticeId = wnd.ShowNotice(&owner, 1033, "版本更新通知", "first", nullptr);
+    }
+};
+
+const auto* const kFirstNotice = ::testing::AddGlobalTestEnvironment(new FirstNoticeEnvironment);
+
+// Ids come from one counter that starts at 1001 and counts up.
 TEST(NotifyWndTest, IdsStartAt1001) {
+    EXPECT_EQ(g_firstNoticeId, 1001);
     CNotifyWnd wnd;
     RecordingOwner owner;
-    EXPECT_EQ(wnd.ShowNotice(&owner, 1033, "版本更新通知", "a", nullptr), 1001);
-    EXPECT_EQ(wnd.ShowNotice(&owner, 1033, "版本更新通知", "b", nullptr), 1002);
+    const int id = wnd.ShowNotice(&owner, 1033, "版本更新通知", "a", nullptr);
+    EXPECT_GT(id, 1001);
+    EXPECT_EQ(wnd.ShowNotice(&owner, 1033, "版本更新通知", "b", nullptr), id + 1);
 }
 
 // Three notices: next steps back, a body click sends the click message with the tag and

@@ -71,7 +71,7 @@ protected:
         DemoSiteSuite::SetUp();
         if (HasFatalFailure()) return;
         TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
-        TheIni().SetString(kConfigSection, kUpdateKeySetting, s_site->PublicKey());
+        TheIni().SetString(kConfigSection, "updateKey", s_site->PublicKey());
         TheIni().SetString(kConfigSection, "setupVer", "0.0.0.0");
         std::filesystem::remove(GetInstallerPath());
         std::filesystem::remove(GetInstallerSignaturePath());
@@ -83,8 +83,8 @@ protected:
         return WaitFor(
             [&] {
                 for (const auto& m : queue.Take()) {
-                    if (m.msg == kMsgVersionFetch) flow.OnVersionFetch(m.wParam, m.lParam);
-                    if (m.msg == kMsgInstallerFetch) flow.OnInstallerFetch(m.wParam, m.lParam);
+                    if (m.msg == 1035) flow.OnVersionFetch(m.wParam, m.lParam);
+                    if (m.msg == 1031) flow.OnInstallerFetch(m.wParam, m.lParam);
                 }
                 return done();
             },
@@ -107,12 +107,12 @@ TEST_F(UpdateFlowTest, AutomaticCheckDownloadsAndRunsVerifiedInstaller) {
     CUpdateFlow flow(host, queue);
     EXPECT_TRUE(flow.FirstTime());
     flow.OnTimer();
-    EXPECT_EQ(host.timerMs, kUpdateCheckIntervalMs);
+    EXPECT_EQ(host.timerMs, 43200000u);  // twelve hours
     EXPECT_FALSE(flow.FirstTime());
     ASSERT_TRUE(Pump(flow, [&] { return host.shown > 0; }));
     EXPECT_EQ(flow.PendingVersion(), "");
     ASSERT_EQ(host.notices.size(), 1u);
-    EXPECT_TRUE(HasNotice(kMsgRunInstaller, kNoticeDownloadFinished));
+    EXPECT_TRUE(HasNotice(1030, "悦卷阅读器发现新版本\r\n  请点这里开始安装"));
     EXPECT_EQ(flow.UpdateNoticeId(), host.lastId);
     EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "1.0.0.2");
     std::string installer;
@@ -130,30 +130,30 @@ TEST_F(UpdateFlowTest, ExistingInstallerIsOffered) {
     CUpdateFlow flow(host, queue);
     flow.OnTimer();
     ASSERT_TRUE(Pump(flow, [&] { return host.shown > 0; }));
-    EXPECT_TRUE(HasNotice(kMsgRunInstaller, kNoticeInstallerReady));
+    EXPECT_TRUE(HasNotice(1030, "悦卷阅读器发现新版本\r\n   请点击这里安装"));
     EXPECT_EQ(flow.PendingVersion(), "");
     EXPECT_EQ(ReadFile(GetInstallerPath()), "old");
 }
 
 // An installer whose signature does not verify with the configured key is never run.
 TEST_F(UpdateFlowTest, BadOrMissingSignatureIsNotRun) {
-    TheIni().SetString(kConfigSection, kUpdateKeySetting, kDefaultUpdateKey);  // not the demo site's key
+    TheIni().SetString(kConfigSection, "updateKey", kDefaultUpdateKey);  // not the demo site's key
     CUpdateFlow flow(host, queue);
     flow.OnStartDownload("1.0.0.2");
     ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
-    EXPECT_TRUE(HasNotice(kMsgRunInstaller, kNoticeDownloadFailed));
+    EXPECT_TRUE(HasNotice(1030, "悦卷阅读器发现新版本\r\n  但下载失败！"));
     EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "0.0.0.0");
     // The click is checked on the worker; a second click meanwhile is not another check.
     EXPECT_TRUE(flow.OnRunInstaller());
     EXPECT_FALSE(flow.OnRunInstaller());
-    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(kMsgNoticeInfo, kNoticeBadSignature); }));
+    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"); }));
 
     // With the right key but the signature gone: still refused.
-    TheIni().SetString(kConfigSection, kUpdateKeySetting, s_site->PublicKey());
+    TheIni().SetString(kConfigSection, "updateKey", s_site->PublicKey());
     std::filesystem::remove(GetInstallerSignaturePath());
     host.notices.clear();
     EXPECT_TRUE(flow.OnRunInstaller());
-    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(kMsgNoticeInfo, kNoticeBadSignature); }));
+    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"); }));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
 }
@@ -168,33 +168,33 @@ TEST_F(UpdateFlowTest, ManualDownloadShowsOneProgressNotice) {
     flow.OnStartDownload(version);
     EXPECT_TRUE(flow.ProgressFlag());
     EXPECT_EQ(host.shown, 1);
-    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeDownloadStarted));
+    EXPECT_TRUE(HasNotice(1033, "悦卷阅读器发现新版本\r\n  正在下载..."));
     ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
     EXPECT_EQ(host.shown, 1);
     EXPECT_GE(host.rewritten, 2);  // progress, then finished
     ASSERT_EQ(host.notices.size(), 1u);
-    EXPECT_EQ(host.notices.begin()->second.body, kNoticeDownloadFinished);
-    EXPECT_EQ(host.notices.begin()->second.click, kMsgRunInstaller);
+    EXPECT_EQ(host.notices.begin()->second.body, "悦卷阅读器发现新版本\r\n  请点这里开始安装");
+    EXPECT_EQ(host.notices.begin()->second.click, 1030u);
 }
 
 TEST_F(UpdateFlowTest, ManualCheckNotices) {
     CUpdateFlow flow(host, queue);
     TheIni().SetString(kConfigSection, "siteRoot", "http://127.0.0.1:" + std::to_string(FreeTcpPort()));
     EXPECT_EQ(flow.CheckUpdateNow(true), "");
-    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeUnreachable));
+    EXPECT_TRUE(HasNotice(1033, "连接服务器失败，请稍后重试！"));
     EXPECT_EQ(flow.CheckUpdateNow(false), "");
     EXPECT_EQ(host.shown, 1);
 
     // The automatic check of an unreachable site.
     flow.OnTimer();
     ASSERT_TRUE(Pump(flow, [&] { return host.shown == 2; }));
-    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeCheckFailed));
+    EXPECT_TRUE(HasNotice(1033, "检测悦卷下载器最新版失败，请检查网络或者稍后重试！"));
 
     DemoSiteProcess current({"--no-seed", "--version-text", "1.0.0.1"});
     ASSERT_TRUE(current.ready());
     TheIni().SetString(kConfigSection, "siteRoot", current.Root());
     EXPECT_EQ(flow.CheckUpdateNow(true), "");
-    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, kNoticeUpToDate));
+    EXPECT_TRUE(HasNotice(1033, "您使用的是悦卷网下载阅读器的最新版本！"));
 }
 
 }  // namespace

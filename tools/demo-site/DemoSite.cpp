@@ -170,7 +170,11 @@ bool DemoSite::PrepareInstaller() {
     char hex[2 * crypto_sign_PUBLICKEYBYTES + 1];
     sodium_bin2hex(hex, sizeof hex, pk, sizeof pk);
     m_publicKeyHex = hex;
-    WriteFileAtomic(WithTrailingSeparator(m_options.dataFolder) + "update-key.txt", m_publicKeyHex + "\n");
+    const std::string keyFile = WithTrailingSeparator(m_options.dataFolder) + "update-key.txt";
+    if (Failed(WriteFileAtomic(keyFile, m_publicKeyHex + "\n"))) {
+        std::cerr << "quorvia-demo-site: cannot write " << keyFile << "\n";
+        return false;
+    }
     return true;
 }
 

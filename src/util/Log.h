@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "util/ResultCodes.h"
+
+// The program's only log: one short line on stderr for every write that failed, so a
+// full disk or a read-only folder never passes unseen. Only a path and the reason are
+// written, never the data, so no secret can reach it.
+void LogWriteFailure(const std::string& path, const std::string& reason);
+// The reason taken from a result code (the system's text for a system error).
+void LogWriteFailure(const std::string& path, HRESULT hr);
+
+// The system's text for a result made by HResultFromSystemError; a generic text otherwise.
+std::string SystemErrorText(HRESULT hr);

@@ -1,0 +1,63 @@
+// A library change that cannot be written: the old file stays whole, the failure handler
+// hears of it once per streak with the file and the reason, and the change stays in
+// memory so the next save that works writes it.
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "LibraryFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int FilesIn(const std::string& folder) {
+    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST_F(LibraryTest, FailedSavesAreToldOnceAndKeepTheChanges) {
+    std::vector<std::pair<std::string, std::string>> told;
+    lib.SetSaveFailureHandler(
+        [&](const std::string& file, const std::string& reason) { told.emplace_back(file, reason); });
+    lib.AddTaskRecord("t1", save + "torrent/t1.torrent", "书一", "101", "作者", "小说传记", TaskFigures{});
+    const std::string before = FileText();
+    const int files = FilesIn(dir.path());
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        if (!readOnly.ok) GTEST_SKIP() << "this file system cannot refuse root";
+        // Through a record operation, a keyed-list helper and a direct save: one streak.
+        lib.SaveTaskState("t1", 50, std::string("1"));
+        lib.SetFileBookmark("/b/a.pdf", "7", 1);
+        EXPECT_EQ(lib.Save(), 0);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first, path);
+        EXPECT_EQ(told[0].second, "没有写入权限");
+        EXPECT_EQ(FileText(), before);
+        EXPECT_EQ(FilesIn(dir.path()), files) << "no temporary file is left behind";
+    }
+    // Room again: the next save writes every change made meanwhile.
+    EXPECT_EQ(lib.Save(), 1);
+    const std::string after = FileText();
+    EXPECT_NE(after.find("progress=\"50\""), std::string::npos);
+    EXPECT_NE(after.find("status=\"1\""), std::string::npos);
+    EXPECT_NE(after.find("page=\"7\""), std::string::npos);
+    EXPECT_EQ(told.size(), 1u);
+
+    // A new streak after a success is told again.
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        lib.SetFileBookmark("/b/a.pdf", "8", 1);
+    }
+    EXPECT_EQ(told.size(), 2u);
+    lib.Close();  // the last save writes it
+    EXPECT_NE(FileText().find("page=\"8\""), std::string::npos);
+}
+
+TEST(LibrarySaveText, NamesTheFileAndTheReason) {
+    EXPECT_EQ(LibrarySaveFailureText("/home/u/download.xml", "磁盘空间不足"),
+              "无法保存书库文件“/home/u/download.xml”：磁盘空间不足。本次的改动仍保留在程序中，"
+              "下次保存时会再次写入。");
+}

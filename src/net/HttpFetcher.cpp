@@ -8,6 +8,7 @@
 
 #include "net/CurlGlobal.h"
 #include "util/FileSystem.h"
+#include "util/Log.h"
 
 namespace {
 
@@ -180,7 +181,10 @@ void CHttpFetcher::AcceptHeader(void* easyHandle) {
     if (!inMemory) {
         const std::string folder = DirName(m_target);
         if (!folder.empty() && !IsUsableFolder(folder)) CreateDirectoryChain(folder);
-        if (Failed(m_file.Open(m_target))) m_refused = true;
+        if (const HRESULT hr = m_file.Open(m_target); Failed(hr)) {
+            LogWriteFailure(m_target, hr);
+            m_refused = true;
+        }
     }
 }
 
@@ -192,7 +196,10 @@ std::size_t CHttpFetcher::OnBody(char* data, std::size_t size, std::size_t count
     if (f->m_lengthKnown && after > f->m_contentLength) return 0;  // more than declared
     if (!f->m_lengthKnown && after > f->m_maxBody) return 0;
     if (f->m_file.IsOpen()) {
-        if (Failed(f->m_file.Write(data, n))) return 0;
+        if (const HRESULT hr = f->m_file.Write(data, n); Failed(hr)) {
+            LogWriteFailure(f->m_target, hr);
+            return 0;
+        }
     } else if (f->m_lengthKnown) {
         std::memcpy(f->m_buffer.data() + f->m_received, data, n);
     } else {
@@ -238,5 +245,7 @@ bool CHttpFetcher::WriteOut() {
     // An empty body never succeeds, in memory either.
     if (m_buffer.empty() || m_received == 0) return false;
     if (m_target.empty()) return true;
-    return Succeeded(m_file.Commit());
+    const HRESULT hr = m_file.Commit();
+    if (Failed(hr)) LogWriteFailure(m_target, hr);
+    return Succeeded(hr);
 }

@@ -8,7 +8,7 @@
 // A file written piece by piece and put in place whole: the data goes to a temporary
 // file beside `path`; Commit flushes it to disk and renames it over `path`. Destroyed
 // (or discarded) without a successful Commit, it removes the temporary file and `path`
-// stays as it was.
+// stays as it was. WriteFileAtomic is this in one call. Failures are returned, not logged.
 class CAtomicFile {
 public:
     CAtomicFile() = default;
@@ -17,9 +17,9 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     // `mode` applies to the new file exactly (0600 for secrets), whatever the umask.
-    HRESULT Open(const std::string& path, unsigned mode = 0644);
-    HRESULT Write(const char* data, std::size_t size);
-    HRESULT Commit();
+    [[nodiscard]] HRESULT Open(const std::string& path, unsigned mode = 0644);
+    [[nodiscard]] HRESULT Write(const char* data, std::size_t size);
+    [[nodiscard]] HRESULT Commit();
     void Discard();
     bool IsOpen() const { return m_fd >= 0; }
 

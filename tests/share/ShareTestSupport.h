@@ -4,8 +4,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -32,6 +36,26 @@ public:
 
 private:
     void Poll() {
+        if (m_answering) {
+            // The chooser reads its folder on a thread of its own: the answer counts only once
+            // the chooser itself reports it, or its own check could turn the accept down.
+            if (!m_answering->isVisible()) {
+                m_answering = nullptr;
+            } else {
+                const QString want = QDir::cleanPath(QString::fromStdString(m_answer));
+                const QStringList got = m_answering->selectedFiles();
+                const QString suffix = m_answering->defaultSuffix();  // a save chooser adds it
+                const bool ready = got.size() == 1 && (QDir::cleanPath(got.front()) == want ||
+                                                       (!suffix.isEmpty() && got.front() == want + '.' + suffix));
+                if (ready || ++m_tries > 250) {
+                    static_cast<QDialog*>(m_answering.data())->accept();  // QFileDialog hides it
+                    m_answering = nullptr;
+                } else {
+                    Type(m_answering, want);
+                }
+                return;
+            }
+        }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible()) continue;
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -48,13 +72,24 @@ private:
                 if (answer.empty()) {
                     dlg->reject();
                 } else {
-                    dlg->selectFile(QString::fromStdString(answer));
-                    static_cast<QDialog*>(dlg)->accept();  // QFileDialog hides it
+                    Type(dlg, QString::fromStdString(answer));
+                    m_answering = dlg;
+                    m_answer = answer;
+                    m_tries = 0;
                 }
                 return;
             }
         }
     }
+    // As a user types a full path: a selection left in the list would win over the typed name.
+    static void Type(QFileDialog* dlg, const QString& path) {
+        if (auto* list = dlg->findChild<QListView*>(QStringLiteral("listView")))
+            list->selectionModel()->clearSelection();
+        if (auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
+    }
+    QPointer<QFileDialog> m_answering;
+    std::string m_answer;
+    int m_tries = 0;
     QTimer m_timer;
 };
 

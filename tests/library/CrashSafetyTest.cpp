@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -59,9 +60,20 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
     long lastGen = 0;
     for (int round = 0; round < 50; ++round) {
         {
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
             ChildProcess child("/proc/self/exe", {kChildFlag, path});
             ASSERT_TRUE(child.started());
-            std::this_thread::sleep_for(std::chrono::milliseconds(60 + rng() % 200));
+            // Each save renames a new file into place: once the inode changes, the child
+            // has saved at least once, however loaded the machine; then kill it anywhere.
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] {
+                    struct stat now {};
+                    return ::stat(path.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+                },
+                std::chrono::seconds(60)))
+                << "round " << round << ": the child never saved";
+            std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 200));
             ASSERT_TRUE(child.Running()) << "the saving child ended early";
             child.Kill(SIGKILL);
             child.Wait(std::chrono::seconds(10));
@@ -75,11 +87,10 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
         GetListItemAttribute(doc, "fl", "id", "b0", "gen", gen);
         GetListItemAttribute(doc, "fl", "id", "b0", "pad", pad);
         const long g = std::stol(gen);
-        EXPECT_GE(g, lastGen) << "round " << round;
+        EXPECT_GT(g, lastGen) << "round " << round;
         EXPECT_EQ(pad, Pad(g)) << "round " << round;
         lastGen = g;
     }
-    EXPECT_GT(lastGen, 50) << "the children hardly saved at all";
     // Interrupted saves leave at most the temporary file of the last one.
     int leftovers = 0;
     for (const auto& e : fs::directory_iterator(dir.path()))

@@ -89,18 +89,25 @@ void CBookshelfView::MarkMoving(const std::string& id, const std::string& readTe
 }
 
 void CBookshelfView::Fill(const std::optional<std::string>& category) {
+    m_list.SetRedraw(false);
     m_list.DeleteAllItems();
     m_engine.FreeIdleBookItems();
     m_filtered = category.has_value();
     m_category = category.value_or(std::string());
+    // Only this fill hands out downloaders meanwhile, so the count is kept as it goes.
+    int sharing = m_engine.SharingCount();
     for (const tag_BookRecord& book : ReadBookRecords(m_library.Document())) {
         if (category && book.type != *category) continue;
-        if (!category && m_engine.SharingCount() >= CTaskEngine::kSeedLimit) break;
+        if (!category && sharing >= CTaskEngine::kSeedLimit) break;
         auto item = std::make_unique<tag_BookItem>(MakeBookItem(book));
         // A book whose content is moving is listed but not shared.
-        if (!IsMoving(book.id)) m_engine.StartSeeding(*item);
+        if (!IsMoving(book.id)) {
+            m_engine.StartSeeding(*item);
+            if (item->hDownloader) ++sharing;
+        }
         AppendRow(book, m_engine.AddBookItem(std::move(item)), true);
     }
+    m_list.SetRedraw(true);
 }
 
 void CBookshelfView::OnBookShelved(const tag_BookRecord& book, tag_BookItem* item) {

@@ -136,15 +136,17 @@ void CDownloadMngrDlg::SetupSkins() {
 }
 
 void CDownloadMngrDlg::SetupResizing() {
+    // Left and top: 2 follows the right or bottom edge, 0 stays; right and bottom: 0
+    // follows, 2 stays.
     AddResizeCtrl(0, 0, 0, 0, GetDlgItem(IDC_DM_TASKLIST));
     AddResizeCtrl(0, 0, 0, 0, GetDlgItem(IDC_DM_BOOKLIST));
     AddResizeCtrl(0, 0, 2, 0, GetDlgItem(IDC_DM_TREE));
     AddResizeCtrl(0, 0, 2, 0, m_splitter);
-    AddResizeCtrl(0, 2, 0, 2, m_splitterY);
-    for (int pane : kTabPanes) AddResizeCtrl(0, 2, 0, 2, GetDlgItem(pane));
-    for (int tab : kTabButtons) AddResizeCtrl(0, 2, 2, 2, GetDlgItem(tab));
-    AddResizeCtrl(2, 0, 2, 2, GetDlgItem(IDC_DM_SEARCHBOX));
-    AddResizeCtrl(2, 0, 2, 2, GetDlgItem(IDC_DM_SEARCH));
+    AddResizeCtrl(0, 2, 0, 0, m_splitterY);
+    for (int pane : kTabPanes) AddResizeCtrl(0, 2, 0, 0, GetDlgItem(pane));
+    for (int tab : kTabButtons) AddResizeCtrl(0, 2, 2, 0, GetDlgItem(tab));
+    AddResizeCtrl(2, 0, 0, 2, GetDlgItem(IDC_DM_SEARCHBOX));
+    AddResizeCtrl(2, 0, 0, 2, GetDlgItem(IDC_DM_SEARCH));
 }
 
 void CDownloadMngrDlg::SetupSearchBox() {
@@ -164,7 +166,7 @@ void CDownloadMngrDlg::SetupPanes() {
     SetupPeerList(*Item<CProgressListCtrl>(IDC_DM_PEERS));
     SetupInfoList(*Item<CProgressListCtrl>(IDC_DM_INFO));
     m_ad = new CKXHtmlView(this, InfoPaneRect(), IDC_DM_ADVIEW);
-    AddResizeCtrl(0, 2, 0, 2, m_ad);
+    AddResizeCtrl(0, 2, 0, 0, m_ad);
     m_ad->SetErrorPage(kResPage150);
     m_ad->LoadPage(SiteUrl(SitePath::kDownloadAd));
     m_ad->ShowPage(SW_HIDE);

@@ -35,9 +35,15 @@ QPixmap LoadImageStrip(const char* fileName) {
 
 void SetupTaskList(CProgressListCtrl& list) {
     static const Column columns[] = {
-        {"状态", 50, DT_CENTER, 128},  {"书名", 175, DT_CENTER, 1},     {"作者", 98, DT_CENTER, 1},
-        {"大小", 75, DT_RIGHT, 513},   {"下载进度", 180, DT_RIGHT, 16}, {"速度", 80, DT_RIGHT, 259},
-        {"剩余时间", 60, DT_RIGHT, 1}, {"种子数量", 90, DT_RIGHT, 1},
+        {"状态", 50, DT_CENTER, 128},
+        {"书名", 175, DT_CENTER, 1},
+        {"作者", 98, DT_CENTER, 1},
+        {"大小", 75, DT_RIGHT, 513},
+        {"下载进度", 180, DT_RIGHT, 16},
+        {"速度", 80, DT_RIGHT, 259},
+        // 70 rather than 60: "00:03:40" in this platform's list font needs it.
+        {"剩余时间", 70, DT_RIGHT, 1},
+        {"种子数量", 90, DT_RIGHT, 1},
     };
     AddColumns(list, columns);
     list.imageColumn = TaskCol::kStatus;

@@ -143,6 +143,7 @@ int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, co
 }
 
 void CTaskEngine::RestoreTasks() {
+    m_list.SetRedraw(false);
     for (const tag_TaskRecord& rec : ReadTaskRecords(m_library.Document())) {
         const int progress = std::atoi(rec.progress.c_str());
         if (rec.status != "0") {
@@ -157,6 +158,7 @@ void CTaskEngine::RestoreTasks() {
             AppendRow(std::move(item), rec.bookName, rec.author, 5, rec.size, progress);
         }
     }
+    m_list.SetRedraw(true);
 }
 
 // --- commands on the selected rows ---------------------------------------------------------
@@ -178,7 +180,10 @@ void CTaskEngine::ResumeRow(int row) {
     tag_TaskItem* item = TaskItemAt(row);
     if (!item) return;
     if (item->hDownloader) {
-        if (DLBT_Downloader_IsPaused(item->hDownloader) > 0) DLBT_Downloader_Resume(item->hDownloader);
+        // Continue also retries a download the kernel stopped on a disk error.
+        if (DLBT_Downloader_IsPaused(item->hDownloader) > 0 ||
+            DLBT_Downloader_GetState(item->hDownloader) == DLBT_STATE_ERROR)
+            DLBT_Downloader_Resume(item->hDownloader);
         m_list.SetItemImage(row, TaskCol::kStatus, 0);
         return;
     }
@@ -260,9 +265,11 @@ void CTaskEngine::DeleteTasks() {
 // --- seeding ------------------------------------------------------------------------
 
 void CTaskEngine::StartSeeding(tag_BookItem& item) {
-    if (SharingCount() >= kSeedLimit) return;
+    // The book's own conditions first: a long shelf mostly fails them, and they cost no
+    // walk over every entry.
     if (item.torrent.empty() || !FileExists(item.torrent)) return;
     if (item.file.empty() || !FileExists(item.file)) return;
+    if (SharingCount() >= kSeedLimit) return;
     for (const auto& other : m_books)
         if (other.get() != &item && IsSameBook(*other, item)) return;
     std::string type;

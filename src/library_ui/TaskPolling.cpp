@@ -55,6 +55,13 @@ void CTaskEngine::PlayCompletionSound() {
 }
 
 void CTaskEngine::RefreshRow(int row, DownloaderHandle h, int state) {
+    // A download the kernel had to stop (disk full, folder not writable) shows as failed
+    // rather than running; it shows as running again once it runs.
+    const int picture = m_list.GetItemImage(row, TaskCol::kStatus);
+    if (state == DLBT_STATE_ERROR && picture != 5)
+        m_list.SetItemImage(row, TaskCol::kStatus, 5);
+    else if (state != DLBT_STATE_ERROR && picture == 5)
+        m_list.SetItemImage(row, TaskCol::kStatus, 0);
     const std::int64_t total = DLBT_Downloader_GetTotalFileSize(h);
     m_list.SetItemText(row, TaskCol::kSize, FormatSize(static_cast<std::uint64_t>(total)));
     const int speed = DLBT_Downloader_GetDownloadSpeed(h);

@@ -302,7 +302,18 @@ int CKXListCtrl::PaintAreaRight() const {
     return m_scroll->isVisible() ? m_scroll->geometry().left() : width();
 }
 
+void CKXListCtrl::SetRedraw(bool on) {
+    if (m_redraw == on) return;
+    m_redraw = on;
+    setUpdatesEnabled(on);
+    if (on) {
+        UpdateScrollBar();
+        update();
+    }
+}
+
 void CKXListCtrl::UpdateScrollBar() {
+    if (!m_redraw) return;
     const int visibleRows = std::max(1, (height() - CKXHeaderCtrl::kHeight) / m_rowHeight);
     const int extra = GetItemCount() - visibleRows;
     m_scroll->setGeometry(width() - 16, CKXHeaderCtrl::kHeight, 16,

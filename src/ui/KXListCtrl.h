@@ -63,6 +63,10 @@ public:
     // The row last clicked or selected, or -1.
     int GetSelectionMark() const { return m_mark; }
 
+    // While off, adding, removing and changing rows neither repaints nor re-lays the
+    // scroll bar; turning it on again does both once (a fill of thousands of rows).
+    void SetRedraw(bool on);
+
     // Rows become `pixels` high.
     virtual void SetRowHeight(int pixels);
     int RowHeight() const { return m_rowHeight; }
@@ -138,6 +142,7 @@ private:
     int m_mark = -1;
     QPixmap m_images;
     int m_imageSize = 16;
+    bool m_redraw = true;
     std::vector<int> m_sortCodes;
     int m_sortColumn = -1;
     bool m_sortAscending = true;

@@ -34,6 +34,7 @@ CKXTreeCtrlEx::CKXTreeCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     setIconSize(QSize(m_imageSize, m_imageSize));
     setFrameShape(QFrame::NoFrame);
     CSkinScrollBar::Attach(this);
+    SetHighlightColors(m_focused, m_unfocused);
 }
 
 void CKXTreeCtrlEx::SetImageList(const QPixmap& strip, int size) {
@@ -50,6 +51,12 @@ void CKXTreeCtrlEx::SetItemHeight(int pixels) {
 void CKXTreeCtrlEx::SetHighlightColors(const QColor& focused, const QColor& unfocused) {
     m_focused = focused;
     m_unfocused = unfocused;
+    // The style paints the branch area of a selected row in the palette's highlight.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Active, QPalette::Highlight, focused);
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, unfocused);
+    pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
+    setPalette(pal);
     viewport()->update();
 }
 

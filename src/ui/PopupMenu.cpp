@@ -50,6 +50,12 @@ public:
 class TitleStrip : public QWidget {
 public:
     TitleStrip(CNewMenu* menu) : QWidget(menu), m_menu(menu) { setMinimumHeight(22); }
+    // The menu sizes its widget entries by their size hint; a plain widget has none.
+    QSize sizeHint() const override {
+        QFont f = font();
+        f.setBold(true);
+        return QSize(QFontMetrics(f).horizontalAdvance(m_menu->Title()) + 16, 22);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -137,7 +137,11 @@ void CProgressListCtrl::DrawItem(QPainter& p, int item, const QRect& area) {
         } else if (i < 100) {
             const int right = (i == 0 ? l + GetColumnWidth(0) : r) - textMargin;
             const QRect text(QPoint(l + textMargin, t + 2), QPoint(right - 1, b - 1));
-            const QString s = QString::fromStdString(GetItemText(item, i)).left(255);
+            QString s = QString::fromStdString(GetItemText(item, i)).left(255);
+            // Text wider than its cell keeps its start: a right-aligned cell would
+            // otherwise lose the beginning.
+            if (p.fontMetrics().horizontalAdvance(s) > text.width())
+                s = p.fontMetrics().elidedText(s, Qt::ElideRight, text.width());
             p.drawText(text, ToQtAlign(m_formats[i]), s);
         }
     }

@@ -90,8 +90,9 @@ std::string CXmlDocument::ToText() const {
 
 int CXmlDocument::Save(const std::string& path) {
     HRESULT hr = E_FAIL;
-    const std::string target = path.empty() ? m_source : path;
+    std::string target;
     try {
+        target = path.empty() ? m_source : path;
         if (m_doc && !target.empty()) {
             // The rewritten file keeps the permissions the user gave the old one.
             struct stat st {};
@@ -99,9 +100,8 @@ int CXmlDocument::Save(const std::string& path) {
             hr = WriteFileAtomic(target, ToText(), mode);
         }
     } catch (...) {
-        hr = E_OUTOFMEMORY;  // serialising the document is all that can throw
+        hr = E_OUTOFMEMORY;  // only memory can run out on the way
     }
-    m_saveError = hr;
     if (m_saveObserver) m_saveObserver(target, hr);
     return Succeeded(hr) ? 1 : 0;
 }

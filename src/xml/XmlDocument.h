@@ -43,8 +43,6 @@ public:
     // the file it was loaded from. 1 saved, 0 not; never throws. A failed save leaves
     // the document as it was, so a later save writes every change.
     [[nodiscard]] int Save(const std::string& path);
-    // Why the last Save failed (S_OK after a success or before any save).
-    HRESULT GetSaveError() const { return m_saveError; }
     // Told the outcome of every Save of this document, whoever called it (the keyed-list
     // helpers save without returning the result): the file and S_OK or the failure.
     using SaveObserver = std::function<void(const std::string& path, HRESULT result)>;
@@ -60,7 +58,6 @@ private:
     std::shared_ptr<pugi::xml_document> m_doc;
     std::string m_source;
     std::string m_loadError;
-    HRESULT m_saveError = S_OK;
     SaveObserver m_saveObserver;
     int m_encoding = 0;
 };

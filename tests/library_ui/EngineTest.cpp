@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include "BtTestSupport.h"
 #include "DemoSiteProcess.h"
 #include "DownloadTestSupport.h"
+#include "ReadOnlyFolder.h"
 #include "bt/DLBT.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
@@ -284,6 +286,27 @@ TEST_F(EngineTest, SixSeedingBooksLeaveAFinishedDownloadWithoutAHandle) {
     EXPECT_EQ(Book("late", "type"), "我的书架");
     engine->WaitForReleases();
     EXPECT_EQ(DLBT_Downloader_GetState(task), DLBT_STATE_UNKNOWN);
+}
+
+// A download the kernel cannot write shows as failed instead of running; continue
+// retries it once the folder can be written again.
+TEST_F(EngineTest, DiskErrorShowsAsFailedUntilContinued) {
+    const std::string torrent = LocalTorrent("locked.bin", 300000, 11);
+    std::optional<ReadOnlyFolder> locked(std::in_place, save + "其它类别");
+    ASSERT_TRUE(locked->ok);
+    ASSERT_EQ(engine->StartTask("l", torrent, "a", "锁", "其它类别", 1, "1"), 1);
+    ASSERT_TRUE(PollUntil([&] { return Picture(0) == 5; }, 10s));
+    EXPECT_NE(engine->TaskItemAt(0)->hDownloader, nullptr);
+    EXPECT_EQ(Task("l", "status"), "0") << "a disk error is not the user's stop";
+    locked.reset();
+    list.SetSelected(0, true);
+    engine->ResumeTasks();
+    ASSERT_TRUE(PollUntil([&] { return Picture(0) == 0; }, 10s));
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            return DLBT_Downloader_GetState(engine->TaskItemAt(0)->hDownloader) == DLBT_STATE_DOWNLOADING;
+        },
+        10s));
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
         auto* panel = dynamic_cast<CDownloadMngrDlg*>(page);
         handle = panel->Engine().TaskItemAt(0)->hDownloader;
         // Running (checked, nothing to download from): its companion has something to say.
-        ASSERT_TRUE(testsupport::WaitFor([&] { return DLBT_Downloader_GetState(handle) == DLBT_STATE_DOWNLOADING; },
-                                         10s, true));
+        ASSERT_TRUE(testsupport::WaitFor(
+            [&] { return DLBT_Downloader_GetState(handle) == DLBT_STATE_DOWNLOADING; }, 10s, true));
         dlg.SendCommand(32826);
         rowsAtExit = panel->TaskList()->GetItemCount();
     });

@@ -64,8 +64,8 @@ protected:
     }
     void OpenPanel() {
         panel = std::make_unique<TestPanel>(TheLibrary(), library);
+        panel->EnsureInitialised();  // at the template's size, then grown as the container does
         panel->resize(1100, 640);
-        panel->EnsureInitialised();
         panel->show();
         ASSERT_TRUE(WaitFor([&] { return panel->isVisible(); }, 5s, true));
     }
@@ -140,6 +140,44 @@ TEST_F(PanelTest, StartsInTheDownloadViewWithTheInformationTab) {
     panel->SendCommand(IDC_DM_TAB_PEERS);
     EXPECT_TRUE(panel->AdView()->isHidden());
     EXPECT_FALSE(panel->GetDlgItem(IDC_DM_PEERS)->isHidden());
+}
+
+// Dragging the bars re-lays the panes along them: the tree and the lists share the width,
+// the upper list and the panes the height; the tabs follow the panes.
+TEST_F(PanelTest, SplittersReLayThePanes) {
+    Open("", "");
+    QWidget* tree = panel->Tree();
+    QWidget* list = panel->TaskList();
+    QWidget* info = panel->GetDlgItem(IDC_DM_INFO);
+    QWidget* tab = panel->GetDlgItem(IDC_DM_TAB_INFO);
+    QWidget* bar = panel->GetDlgItem(IDC_DM_SPLITTER);
+    QWidget* barY = panel->GetDlgItem(IDC_DM_SPLITTERY);
+    const QRect tree0 = tree->geometry(), list0 = list->geometry(), info0 = info->geometry(),
+                tab0 = tab->geometry();
+    EXPECT_EQ(list0.right() + 1, panel->width()) << "the lists reach the right edge";
+    EXPECT_GT(tab0.top(), info0.bottom()) << "tabs under the panes";
+    panel->SendMessage(kMsgSplitterMoved, static_cast<std::uintptr_t>(bar->x() + 40),
+                       reinterpret_cast<std::intptr_t>(bar));
+    EXPECT_EQ(tree->width(), tree0.width() + 40);
+    EXPECT_EQ(list->x(), list0.x() + 40);
+    EXPECT_EQ(list->geometry().right(), list0.right());
+    EXPECT_EQ(info->x(), info0.x() + 40);
+    EXPECT_EQ(tab->x(), tab0.x() + 40);
+    panel->SendMessage(kMsgSplitterMoved, static_cast<std::uintptr_t>(barY->y() - 50),
+                       reinterpret_cast<std::intptr_t>(barY));
+    EXPECT_EQ(list->height(), list0.height() - 50);
+    EXPECT_EQ(info->y(), info0.y() - 50);
+    EXPECT_EQ(info->geometry().bottom(), info0.bottom());
+    EXPECT_EQ(tab->y(), tab0.y()) << "the tabs keep their place under the panes";
+    // The panel's own size change keeps the panes' height and the tree's width; the
+    // search box and button move with the right edge.
+    const QRect search0 = panel->GetDlgItem(IDC_DM_SEARCH)->geometry();
+    panel->resize(panel->width() + 100, panel->height() + 60);
+    EXPECT_EQ(info->height(), info0.height() + 50);
+    EXPECT_EQ(info->geometry().bottom(), info0.bottom() + 60);
+    EXPECT_EQ(tree->width(), tree0.width() + 40);
+    EXPECT_EQ(list->geometry().right(), list0.right() + 100);
+    EXPECT_EQ(panel->GetDlgItem(IDC_DM_SEARCH)->geometry(), search0.translated(100, 0));
 }
 
 // A library file that does not parse is moved aside, never overwritten, and the user is

@@ -1,6 +1,8 @@
 // The owner-drawn menus: title strip, entries, category submenu, delivery to the owner.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -73,4 +75,22 @@ TEST(PopupMenu, ChosenEntryReachesTheOwnerAsACommand) {
     });
     EXPECT_EQ(ShowPopupMenu(140, &owner), 32826);
     EXPECT_EQ(owner.got, 32826);
+}
+
+// The title strip is drawn as the popup's first entry, above the resource's entries.
+TEST(PopupMenu, TitleStripIsShownAboveTheEntries) {
+    std::unique_ptr<CNewMenu> m(BuildPopupMenu(130, nullptr));
+    ASSERT_TRUE(m);
+    m->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));
+    const QRect title = m->actionGeometry(m->actions()[0]);
+    const QRect first = m->actionGeometry(m->actions()[1]);
+    EXPECT_GE(title.height(), 18);
+    EXPECT_LE(title.bottom(), first.top());
+    const QImage shot = m->grab().toImage();
+    // The strip's first title colour at its left end, left of the title text.
+    const QColor left = shot.pixelColor(title.left() + 2, title.center().y());
+    EXPECT_LT(std::abs(left.red() - 0x8F) + std::abs(left.green() - 0xD2) + std::abs(left.blue() - 0xEF), 30)
+        << left.name().toStdString();
+    m->hide();
 }

@@ -115,3 +115,39 @@ TEST(ProgressListCtrl, ImageColumnDrawsTheCellImageCentred) {
     EXPECT_EQ(At(img, 12, row.top() + row.height() / 2), QColor(Qt::magenta));
     EXPECT_EQ(At(img, 11, row.top() + row.height() / 2), list.evenRowColor);
 }
+
+// A header click orders the rows by the column's sort code: sizes by their value, numbers
+// by the number, text by the text; a second click reverses; a column without a code stays.
+TEST(ProgressListCtrl, HeaderClickSortsByTheColumnsCode) {
+    CProgressListCtrl list;
+    list.InsertColumn(0, "name");
+    list.InsertColumn(1, "size");
+    list.InsertColumn(2, "count");
+    list.InsertColumn(3, "plain");
+    list.SetColumnSortCode(0, 1);
+    list.SetColumnSortCode(1, 513);
+    list.SetColumnSortCode(2, 16);
+    const char* rows[][4] = {
+        {"b", "9.77 KB", "10", "x"}, {"a", "1.2 MB", "9", "y"}, {"c", "5000 B", "100", "z"}};
+    for (int i = 0; i < 3; ++i) {
+        list.InsertItem(i, rows[i][0]);
+        for (int c = 1; c < 4; ++c) list.SetItemText(i, c, rows[i][c]);
+        list.SetItemData(i, static_cast<std::uintptr_t>(i + 1));
+    }
+    auto column = [&](int c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < 3; ++i) out.push_back(list.GetItemText(i, c));
+        return out;
+    };
+    emit list.GetHeaderCtrl()->columnClicked(1);
+    EXPECT_EQ(column(1), (std::vector<std::string>{"5000 B", "9.77 KB", "1.2 MB"}));
+    emit list.GetHeaderCtrl()->columnClicked(1);
+    EXPECT_EQ(column(1), (std::vector<std::string>{"1.2 MB", "9.77 KB", "5000 B"}));
+    emit list.GetHeaderCtrl()->columnClicked(2);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"9", "10", "100"}));
+    emit list.GetHeaderCtrl()->columnClicked(0);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(list.GetItemData(0), 2u) << "rows keep their data";
+    emit list.GetHeaderCtrl()->columnClicked(3);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"a", "b", "c"}));
+}

@@ -29,12 +29,18 @@ QFont Font(int px, bool bold = false) {
     return f;
 }
 
-bool Save(const QImage& img, const QString& path) {
-    if (!img.convertToFormat(QImage::Format_RGB888).save(path)) {
+bool g_writeFailed = false;  // any image that could not be written fails the run
+
+bool Written(bool ok, const QString& path) {
+    if (!ok) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
+        g_writeFailed = true;
     }
-    return true;
+    return ok;
+}
+
+bool Save(const QImage& img, const QString& path) {
+    return Written(img.convertToFormat(QImage::Format_RGB888).save(path), path);
 }
 
 void Index(const std::string& name, int frames, int l, int t, int r, int b, int ownText = 0) {
@@ -316,7 +322,7 @@ void Icon(const QString& path, int size, bool tray) {
     p.setFont(Font(size * 5 / 8, true));
     p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("悦"));
     p.end();
-    img.save(path);
+    Written(img.save(path), path);
 }
 
 void Picture147(const QString& path) {
@@ -343,7 +349,7 @@ void Picture147(const QString& path) {
     p.setFont(Font(18));
     p.drawText(QRect(0, 500, 1000, 40), Qt::AlignCenter, QStringLiteral("暂时无法连接到服务器，请稍后再试"));
     p.end();
-    img.save(path, "JPG", 90);
+    Written(img.save(path, "JPG", 90), path);
 }
 
 }  // namespace
@@ -449,6 +455,7 @@ int main(int argc, char** argv) {
 
     g_index.close();
     // The index is the build's stamp: written last, so a broken run repaints next time.
+    if (g_writeFailed || !g_index) return 1;
     return QFile::rename(QString::fromStdString(indexPath + ".tmp"), QString::fromStdString(indexPath)) ||
                    (QFile::remove(QString::fromStdString(indexPath)) &&
                     QFile::rename(QString::fromStdString(indexPath + ".tmp"),

@@ -27,8 +27,10 @@ function(quorvia_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # A test without a program folder of its own keeps it in the build tree, never in the
+  # user's data folder (the tests' folder is no portable copy).
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QUORVIA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUORVIA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1")
+    ENVIRONMENT "QUORVIA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUORVIA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

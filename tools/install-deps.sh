@@ -13,6 +13,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-noto-cjk fonts-wqy-microhei
   opentracker aria2 mupdf-tools desktop-file-utils dbus-daemon dbus-bin
+  dpkg-dev file lintian appstream
   clang libclang-rt-dev iproute2 util-linux
 )
 missing=()

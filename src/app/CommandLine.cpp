@@ -11,3 +11,85 @@ std::string FileNameArgument(const std::vector<std::string>& args) {
         if (!args[i].empty() && args[i][0] != '-' && args[i][0] != '/') return args[i];
     return {};
 }
+
+namespace {
+
+// Qt's standard options; those in the first list take a value (as the next argument or
+// after "=").
+constexpr const char* kQtOptionsWithValue[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "qwindowgeometry",
+                                               "qwindowicon",
+                                               "qwindowtitle",
+                                               "display",
+                                               "geometry",
+                                               "style",
+                                               "stylesheet",
+                                               "session",
+                                               "name",
+                                               "title",
+                                               "visual",
+                                               "qmljsdebugger"};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+bool IsOneOf(const std::string& name, const auto& list) {
+    for (const char* item : list)
+        if (name == item) return true;
+    return false;
+}
+
+}  // namespace
+
+StartOptions ParseStartOptions(const std::vector<std::string>& args) {
+    StartOptions result;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a[0] != '-') continue;
+        if (a == "--help" || a == "-h") return {StartOptions::Action::Help, {}};
+        if (a == "--version") {
+            result.action = StartOptions::Action::Version;
+            continue;
+        }
+        if (a == "--webEngineArgs") break;
+        // Qt takes "-style x", "--style x" and "-style=x" alike.
+        std::string name = a.substr(a[1] == '-' ? 2 : 1);
+        const auto eq = name.find('=');
+        const bool hasValue = eq != std::string::npos;
+        if (hasValue) name.resize(eq);
+        if (IsOneOf(name, kQtOptionsWithValue)) {
+            if (!hasValue) ++i;
+            continue;
+        }
+        if (!hasValue && IsOneOf(name, kQtFlags)) continue;
+        if (result.action != StartOptions::Action::BadOption) result = {StartOptions::Action::BadOption, a};
+    }
+    return result;
+}
+
+std::string StartUsageText() {
+    return "usage: quorvia [OPTION]... [quvo://LINK | install | uninstall]\n"
+           "\n"
+           "The Quorvia e-book client (悦卷阅读器). One instance runs per user: a second start\n"
+           "hands its link to the running one, or brings its window up, and ends.\n"
+           "\n"
+           "  quvo://LINK    fetch the book the site link names and start its download\n"
+           "  install        register this program as the handler of quvo:// links for this\n"
+           "                 user (a portable copy; the installed package needs no\n"
+           "                 registration) and ask a running instance to exit\n"
+           "  uninstall      remove that registration and ask a running instance to exit\n"
+           "  -h, --help     print this help and exit\n"
+           "  --version      print the version, the program folder and the assets folder,\n"
+           "                 and exit\n"
+           "\n"
+           "Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are accepted.\n"
+           "\n"
+           "Environment:\n"
+           "  QUORVIA_HOME   the program folder (conf.ini, download.xml, Downloads/); without it\n"
+           "                 the executable's folder when it is writable and not under /usr or\n"
+           "                 /opt, else $XDG_DATA_HOME/Quorvia/\n"
+           "\n"
+           "Exit status: 0 on success, 1 when the settings could not be saved at the end,\n"
+           "2 for an option it does not know.\n";
+}

@@ -9,3 +9,18 @@ bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& wo
 // The file-name argument: the first argument after the program name that does not
 // begin with "-" or "/" (empty when there is none).
 std::string FileNameArgument(const std::vector<std::string>& args);
+
+// What a start is asked to do before anything else happens: run, or only print the help
+// or the version, or refuse an option it does not know (`badOption` names it).
+struct StartOptions {
+    enum class Action { Run, Help, Version, BadOption } action = Action::Run;
+    std::string badOption;
+};
+
+// Options are arguments that begin with "-": --help/-h, --version, and Qt's own
+// (-platform NAME, -style=NAME, -reverse, ...), which the toolkit takes itself. Everything
+// after --webEngineArgs belongs to the web engine.
+StartOptions ParseStartOptions(const std::vector<std::string>& args);
+
+// The text of `quorvia --help`.
+std::string StartUsageText();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include "settings/Settings.h"
 #include "settings/UrlScheme.h"
 #include "util/AppPath.h"
+#include "util/Version.h"
 #include "web/ResScheme.h"
 
 namespace {
@@ -35,10 +37,28 @@ unsigned TickCountMs() {
 
 int CReaderApp::Run(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    RegisterUrlScheme();
+    // Help, version and a wrong option are answered before anything is touched.
+    switch (const StartOptions options = ParseStartOptions(args); options.action) {
+        case StartOptions::Action::Help:
+            std::cout << StartUsageText();
+            return 0;
+        case StartOptions::Action::Version:
+            std::cout << "quorvia " << GetBuildVersion() << "\n"
+                      << "program folder: " << LocateProgramFolder() << "\n"
+                      << "assets: " << GetAssetPath() << "\n";
+            return 0;
+        case StartOptions::Action::BadOption:
+            std::cerr << "quorvia: unknown option '" << options.badOption << "' (see 'quorvia --help')\n";
+            return 2;
+        case StartOptions::Action::Run:
+            break;
+    }
 
     const bool install = IsSwitchPresent(args, "install");
     const bool uninstall = !install && IsSwitchPresent(args, "uninstall");
+    // The installed package's system-wide desktop entry already handles quvo:// links; a
+    // portable copy registers itself for this user at every start.
+    if (install || !IsSystemInstall()) RegisterUrlScheme();
 
     CInstanceLock lock;
     if (!lock.TryAcquire()) return RunSecondInstance(args, install, uninstall);

@@ -7,8 +7,20 @@ std::vector<CliCommand>& CliCommands() {
     return commands;
 }
 
-CliCommandRegistrar::CliCommandRegistrar(std::string name, std::string usage, CliHandler handler) {
-    CliCommands().push_back(CliCommand{std::move(name), std::move(usage), std::move(handler)});
+CliCommandRegistrar::CliCommandRegistrar(std::string name, std::string usage, CliHandler handler)
+    : CliCommandRegistrar(std::move(name), std::move(usage), {}, std::move(handler)) {}
+
+CliCommandRegistrar::CliCommandRegistrar(std::string name, std::string usage, std::string details,
+                                         CliHandler handler) {
+    CliCommands().push_back(
+        CliCommand{std::move(name), std::move(usage), std::move(details), std::move(handler)});
+}
+
+std::string CliCommandHelp(const CliCommand& command) {
+    std::string text = "usage: quorvia-cli " + command.usage + "\n";
+    if (!command.details.empty()) text += "\n" + command.details;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return text;
 }
 
 int CliUsageError(const std::string& message) {

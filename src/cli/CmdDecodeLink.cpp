@@ -30,12 +30,16 @@ std::string DefaultSaveFolder() {
 int DecodeLink(const std::vector<std::string>& args) {
     std::string link, saveFolder;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--save-folder" && i + 1 < args.size())
+        if (args[i] == "--save-folder") {
+            if (i + 1 >= args.size()) return CliUsageError("decode-link: --save-folder needs a folder");
             saveFolder = args[++i];
-        else if (link.empty())
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return CliUsageError("decode-link: unknown option " + args[i]);
+        } else if (link.empty()) {
             link = args[i];
-        else
+        } else {
             return CliUsageError("decode-link takes one link");
+        }
     }
     if (link.empty()) return CliUsageError("usage: decode-link LINK [--save-folder DIR]");
     LinkFields fields;
@@ -56,6 +60,15 @@ int DecodeLink(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CliCommandRegistrar kRegistrar("decode-link", "decode-link LINK [--save-folder DIR]", DecodeLink);
+const CliCommandRegistrar kRegistrar(
+    "decode-link", "decode-link LINK [--save-folder DIR]",
+    "Decodes a quvo:// site link as the client does and prints its four fields\n"
+    "(bookName, author, bookID, torrentUrl) and the local path its .torrent file\n"
+    "would be fetched to. Exit status 1 when the client would ignore the link.\n"
+    "\n"
+    "  LINK                the quvo:// link\n"
+    "  --save-folder DIR   the download folder to use (default: savePath of\n"
+    "                      conf.ini, or Downloads/ in the program folder)\n",
+    DecodeLink);
 
 }  // namespace

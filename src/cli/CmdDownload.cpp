@@ -137,8 +137,20 @@ int Download(const std::vector<std::string>& args) {
     return result;
 }
 
-CliCommandRegistrar registrar("download",
-                              "download TORRENT --save DIR [--port N] [--seed-seconds N] [--local]",
-                              Download);
+CliCommandRegistrar registrar(
+    "download", "download TORRENT --save DIR [--port N] [--seed-seconds N] [--local]",
+    "Downloads one torrent without a window, printing its progress on stderr, and\n"
+    "ends when it is complete (or keeps seeding for a while). Pointed at complete\n"
+    "data it checks the data and seeds.\n"
+    "\n"
+    "  TORRENT            the .torrent file\n"
+    "  --save DIR         the folder the content is saved into (required)\n"
+    "  --port N           the listening port, 0 to 65535 (default 0: any free port)\n"
+    "  --seed-seconds N   keep seeding N seconds after completion (default 0)\n"
+    "  --local            listen on 127.0.0.1 only, without local peer discovery\n"
+    "                     or port mapping\n"
+    "\n"
+    "Ctrl+C stops it (exit status 130) and keeps what was downloaded.\n",
+    Download);
 
 }  // namespace

@@ -88,6 +88,16 @@ int RunLibrary(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CliCommandRegistrar kRegistrar("library", "library [tasks|books|bookmarks] [FILE]", RunLibrary);
+const CliCommandRegistrar kRegistrar(
+    "library", "library [tasks|books|bookmarks] [FILE]",
+    "Lists the records of a library file without changing it: one record per\n"
+    "line, fields separated by tabs (a tab, line break or backslash inside a value\n"
+    "is written \\t, \\n, \\r or \\\\), each list after a header line.\n"
+    "\n"
+    "  tasks       only the downloads\n"
+    "  books       only the shelved books\n"
+    "  bookmarks   only the bookmarks of loose files\n"
+    "  FILE        the library file (default: download.xml in the program folder)\n",
+    RunLibrary);
 
 }  // namespace

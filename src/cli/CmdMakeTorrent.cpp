@@ -93,6 +93,20 @@ CliCommandRegistrar registrar(
     "make-torrent",
     "make-torrent SOURCE -o OUT [--tracker URL]... [--trackers-file F] [--publisher P] [--comment C]"
     " [--piece-size K] [--private]",
+    "Makes a .torrent file of a file or folder, as the share page does. The site tracker\n"
+    "(trackerUrl in conf.ini, or its built-in default) always leads the first tier.\n"
+    "\n"
+    "  SOURCE               the file or folder to share\n"
+    "  -o, --output OUT     where to write the .torrent file (required)\n"
+    "  --tracker URL        one more tracker; may be given many times, each a tier of its own\n"
+    "  --trackers-file F    trackers from a text file: each line is a tier of its own, its\n"
+    "                       \"|\"-separated addresses that tier's equivalent trackers\n"
+    "  --publisher P        the publisher written into the torrent\n"
+    "  --comment C          the comment written into the torrent\n"
+    "  --piece-size K       piece size in KiB, a power of two from 16 to 16384 (default 256)\n"
+    "  --private            a tracker-only torrent: no DHT, no peer exchange\n"
+    "\n"
+    "Prints the path of the written file.\n",
     MakeTorrent);
 
 }  // namespace

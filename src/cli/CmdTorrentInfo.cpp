@@ -8,6 +8,8 @@
 namespace {
 
 int TorrentInfo(const std::vector<std::string>& args) {
+    for (const auto& a : args)
+        if (a.size() > 1 && a[0] == '-') return CliUsageError("torrent-info: unknown option " + a);
     if (args.size() != 1) return CliUsageError("torrent-info: give exactly one .torrent file");
     TorrentSummary s;
     std::string error;
@@ -30,6 +32,13 @@ int TorrentInfo(const std::vector<std::string>& args) {
     return 0;
 }
 
-CliCommandRegistrar registrar("torrent-info", "torrent-info FILE", TorrentInfo);
+CliCommandRegistrar registrar(
+    "torrent-info", "torrent-info FILE",
+    "Prints what a .torrent file holds: name, info hash, piece count and size, total\n"
+    "size, creator, publisher, comment, every file with its size, and the trackers by\n"
+    "tier. Changes nothing.\n"
+    "\n"
+    "  FILE    the .torrent file to read\n",
+    TorrentInfo);
 
 }  // namespace

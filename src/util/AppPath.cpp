@@ -25,31 +25,70 @@ std::string GetExePath() {
     return ec ? std::string() : p.string();
 }
 
-std::string XdgConfigHome() { return EnvOr("XDG_CONFIG_HOME", Home() + "/.config"); }
+namespace {
 
-std::string XdgDataHome() { return EnvOr("XDG_DATA_HOME", Home() + "/.local/share"); }
+// The base-directory rules ignore a relative value: it would depend on the working folder.
+std::string XdgFolder(const char* name, const std::string& fallback) {
+    const std::string v = EnvOr(name, "");
+    return !v.empty() && v[0] == '/' ? v : fallback;
+}
+
+}  // namespace
+
+std::string XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", Home() + "/.config"); }
+
+std::string XdgDataHome() { return XdgFolder("XDG_DATA_HOME", Home() + "/.local/share"); }
+
+bool IsUnderSystemPrefix(const std::string& folder) {
+    const std::string f = WithTrailingSeparator(std::filesystem::path(folder).lexically_normal().string());
+    for (const char* prefix : {"/usr/", "/opt/"})
+        if (f.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+std::string ChooseProgramFolder(const ProgramFolderInputs& in) {
+    if (!in.quorviaHome.empty()) return WithTrailingSeparator(in.quorviaHome);
+    // An installed layout unpacked elsewhere (its assets in ../share/quorvia/) is no
+    // portable copy either: its bin folder is not the place for conf.ini.
+    if (!in.exeDir.empty() && in.exeDirWritable && in.assetsBeside && !IsUnderSystemPrefix(in.exeDir))
+        return WithTrailingSeparator(in.exeDir);
+    return WithTrailingSeparator(in.xdgDataHome) + "Quorvia/";
+}
 
 std::string CIOUti::GetAppPath() {
-    // Not cached: tests switch $QUORVIA_HOME between cases, and the lookup is cheap.
-    if (const char* home = std::getenv("QUORVIA_HOME"); home && *home) {
-        const std::string folder = WithTrailingSeparator(home);
-        CreateDirectoryChain(folder);
-        return folder;
-    }
-    const std::string exeDir = DirName(GetExePath());
-    if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0) return WithTrailingSeparator(exeDir);
-    const std::string folder = XdgDataHome() + "/Quorvia/";
+    const std::string folder = LocateProgramFolder();
     CreateDirectoryChain(folder);
     return folder;
 }
 
-std::string GetAssetPath() {
-    const std::string exeDir = WithTrailingSeparator(DirName(GetExePath()));
-    if (IsUsableFolder(exeDir + "Skins")) return exeDir;
-    const std::string shared = exeDir + "../share/quorvia/";
-    if (IsUsableFolder(shared)) return shared;
-    return exeDir;
+std::string LocateProgramFolder() {
+    // Not cached: tests switch $QUORVIA_HOME between cases, and the lookup is cheap.
+    ProgramFolderInputs in;
+    in.quorviaHome = EnvOr("QUORVIA_HOME", "");
+    if (in.quorviaHome.empty()) {
+        in.exeDir = DirName(GetExePath());
+        in.exeDirWritable = !in.exeDir.empty() && ::access(in.exeDir.c_str(), W_OK) == 0;
+        in.assetsBeside = !in.exeDir.empty() && IsUsableFolder(WithTrailingSeparator(in.exeDir) + "Skins");
+        in.xdgDataHome = XdgDataHome();
+    }
+    return ChooseProgramFolder(in);
 }
+
+std::string FindAssetFolder(const std::string& exeDir) {
+    const std::string beside = WithTrailingSeparator(exeDir);
+    if (IsUsableFolder(beside + "Skins")) return beside;
+    const std::string shared =
+        WithTrailingSeparator(std::filesystem::path(beside + "../share/quorvia").lexically_normal().string());
+    if (IsUsableFolder(shared)) return shared;
+    return beside;
+}
+
+bool IsSystemInstall() {
+    const std::string exe = GetExePath();
+    return !exe.empty() && IsUnderSystemPrefix(DirName(exe));
+}
+
+std::string GetAssetPath() { return FindAssetFolder(DirName(GetExePath())); }
 
 std::string UserRuntimeDir() {
     std::string base = EnvOr("XDG_RUNTIME_DIR", "");

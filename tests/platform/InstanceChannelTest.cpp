@@ -62,7 +62,7 @@ TEST_F(InstanceChannel, ForwardsLinksShowAndExit) {
     EXPECT_TRUE(LogHas("copydata 1025 12 quvo://abcd"));
     EXPECT_EQ(RunQuorvia({"book.pdf"}), 0);  // not a link: show the window
     EXPECT_EQ(RunQuorvia({}), 0);
-    EXPECT_EQ(RunQuorvia({"-x", "/home/a.pdf"}), 0);
+    EXPECT_EQ(RunQuorvia({"-reverse", "/home/a.pdf"}), 0);  // a Qt option and a path: no link
     const std::string sequence = ReadFile(log);
     EXPECT_EQ(sequence, "ready\ncopydata 1025 12 quvo://abcd\ncommand 32823\ncommand 32823\ncommand 32823\n");
 

@@ -145,8 +145,76 @@ TEST(AppPath, ProgramFolderFollowsQuorviaHome) {
     EXPECT_EQ(CIOUti::GetAppPath(), dir / "home/");
     EXPECT_TRUE(IsUsableFolder(dir / "home"));
     ::unsetenv("QUORVIA_HOME");
-    // Without it: the executable's folder (the build tree is writable here).
-    EXPECT_EQ(CIOUti::GetAppPath(), WithTrailingSeparator(DirName(GetExePath())));
+    // Without it: the tests' folder has no skin beside it, so it is no portable copy.
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    EXPECT_EQ(CIOUti::GetAppPath(), dir / "data/Quorvia/");
+    EXPECT_TRUE(IsUsableFolder(dir / "data/Quorvia"));
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+// Which folder holds conf.ini for each layout: a system folder is never written, even when
+// this user could (root); a prefix counts only as a whole path component; an installed
+// layout unpacked elsewhere (no skin beside the executable) is no portable copy.
+TEST(AppPath, ProgramFolderRule) {
+    struct Case {
+        const char* home;
+        const char* exeDir;
+        bool writable;
+        bool assetsBeside;
+        const char* expected;
+    } cases[] = {
+        {"/tmp/h", "/usr/bin", true, false, "/tmp/h/"},
+        {"", "/home/u/quorvia", true, true, "/home/u/quorvia/"},
+        {"", "/home/u/quorvia/", false, true, "/x/Quorvia/"},
+        {"", "/home/u/root/usr/bin", true, false, "/x/Quorvia/"},
+        {"", "/usr/bin", true, true, "/x/Quorvia/"},
+        {"", "/usr/local/bin", true, true, "/x/Quorvia/"},
+        {"", "/opt/quorvia", true, true, "/x/Quorvia/"},
+        {"", "/usr", true, true, "/x/Quorvia/"},
+        {"", "/usr/../home/u", true, true, "/usr/../home/u/"},
+        {"", "/usrx/bin", true, true, "/usrx/bin/"},
+        {"", "/home/opt", true, true, "/home/opt/"},
+        {"", "", true, true, "/x/Quorvia/"},
+    };
+    for (const auto& c : cases) {
+        ProgramFolderInputs in{c.home, c.exeDir, c.writable, c.assetsBeside, "/x"};
+        EXPECT_EQ(ChooseProgramFolder(in), c.expected) << c.home << " " << c.exeDir << " " << c.writable;
+    }
+}
+
+// Assets beside the executable win (portable or build tree); an installed layout finds
+// them in ../share/quorvia/.
+TEST(AppPath, AssetsBesideExecutableThenShare) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "usr/bin");
+    std::filesystem::create_directories(dir / "usr/share/quorvia/Skins");
+    EXPECT_EQ(FindAssetFolder(dir / "usr/bin"), dir / "usr/share/quorvia/");
+    std::filesystem::create_directories(dir / "usr/bin/Skins");
+    EXPECT_EQ(FindAssetFolder(dir / "usr/bin/"), dir / "usr/bin/");
+    // Neither: the executable's folder, where a missing image falls back to plain painting.
+    std::filesystem::create_directories(dir / "lone");
+    EXPECT_EQ(FindAssetFolder(dir / "lone"), dir / "lone/");
+}
+
+// An unset or relative XDG folder falls back to the one under $HOME.
+TEST(AppPath, XdgFoldersMustBeAbsolute) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    const char* home = std::getenv("HOME");
+    const std::string fallback = std::string(home && *home ? home : "/tmp") + "/.local/share";
+    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    EXPECT_EQ(XdgDataHome(), fallback);
+    ::setenv("XDG_DATA_HOME", "/abs/data", 1);
+    EXPECT_EQ(XdgDataHome(), "/abs/data");
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(Browser, OnlyWebAddressesLeaveTheProgram) {

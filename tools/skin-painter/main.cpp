@@ -1,6 +1,7 @@
 // Draws the program's own default skin: every named image as a BMP in
 // <out>/Skins/Default/Sys/ with skin.txt (frames and borders per image), the image
-// lists, the scroll bar and menu pictures, and the icons and picture 147 in <out>/res/.
+// lists, the scroll bar and menu pictures, the icons and picture 147 in <out>/res/, and
+// the application icon of the desktop's theme in <out>/icons/hicolor/.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -452,6 +453,12 @@ int main(int argc, char** argv) {
     Icon(out + "/res/128.png", 64, false);
     Icon(out + "/res/139.png", 32, true);
     Picture147(out + "/res/147.jpg");
+    // The application icon in the desktop's icon theme, at the sizes menus and docks ask for.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = out + QStringLiteral("/icons/hicolor/%1x%1/apps").arg(size);
+        QDir().mkpath(folder);
+        Icon(folder + "/quorvia.png", size, false);
+    }
 
     g_index.close();
     // The index is the build's stamp: written last, so a broken run repaints next time.

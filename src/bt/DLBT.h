@@ -165,8 +165,8 @@ double DLBT_Downloader_GetFileProgress(DLBT_HANDLE h, int index);
 int DLBT_Downloader_GetFilePathName(DLBT_HANDLE h, int index, wchar_t* buffer, int bufferChars, int flag);
 
 struct DLBT_PEER_INFO {
-    int downloadSpeed;  // bytes/s from the peer
-    int uploadSpeed;    // bytes/s to the peer
+    int downloadSpeed;  // payload bytes/s from the peer
+    int uploadSpeed;    // payload bytes/s to the peer
     std::int64_t downloadedBytes;
     std::int64_t uploadedBytes;
     wchar_t ip[64];       // "a.b.c.d" or an IPv6 address, without the port

@@ -153,8 +153,11 @@ void Kernel::RefreshWanted() {
         list.reserve(raw.size());
         for (const auto& p : raw) {
             PeerSnapshot s;
-            s.downloadSpeed = p.down_speed;
-            s.uploadSpeed = p.up_speed;
+            // Payload rates, like the byte totals beside them and the task's own speed;
+            // the raw rates count protocol chatter, so a seed would show an upload speed
+            // while nothing is ever uploaded to it.
+            s.downloadSpeed = p.payload_down_speed;
+            s.uploadSpeed = p.payload_up_speed;
             s.downloaded = p.total_download;
             s.uploaded = p.total_upload;
             s.ip = p.ip.address().to_string();

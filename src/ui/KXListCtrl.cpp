@@ -5,9 +5,11 @@
 #include <limits>
 #include <numeric>
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "ui/KXHeaderCtrl.h"
@@ -202,6 +204,35 @@ QRect CKXListCtrl::CellTextRect(int item, int column) const {
     QRect r = GetSubItemRect(item, column);
     if (column == 0) r.setWidth(GetColumnWidth(0));
     return r;
+}
+
+int CKXListCtrl::ColumnAt(int x) const {
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        const int left = m_header->ColumnLeft(c);
+        if (x >= left && x < left + GetColumnWidth(c)) return c;
+    }
+    return -1;
+}
+
+QString CKXListCtrl::CellToolTip(int item, int column) const {
+    const QString text = QString::fromStdString(GetItemText(item, column));
+    const int room = CellTextRect(item, column).width() - 8;
+    return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
+bool CKXListCtrl::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int item = HitTest(help->pos());
+    const int column = item < 0 ? -1 : ColumnAt(help->pos().x());
+    const QString tip = column < 0 ? QString() : CellToolTip(item, column);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        e->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, this, GetSubItemRect(item, column));
+    }
+    return true;
 }
 
 int CKXListCtrl::HitTest(const QPoint& p) const {

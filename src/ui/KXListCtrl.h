@@ -120,8 +120,14 @@ protected:
     virtual void DrawItem(QPainter& p, int item, const QRect& paintArea);
     // Cell text rectangle used by the default drawing.
     QRect CellTextRect(int item, int column) const;
+    // The column under `x`, or -1.
+    int ColumnAt(int x) const;
+    // What the tooltip over a cell shows: its whole text when the cell cuts it short,
+    // otherwise nothing.
+    virtual QString CellToolTip(int item, int column) const;
     int ScrollOffset() const;
 
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;

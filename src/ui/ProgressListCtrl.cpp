@@ -148,6 +148,14 @@ void CProgressListCtrl::DrawItem(QPainter& p, int item, const QRect& area) {
     p.setFont(oldFont);
 }
 
+QString CProgressListCtrl::CellToolTip(int item, int column) const {
+    if (column == imageColumn || FindProgressColumn(column) || column >= 100) return {};
+    // Measured as DrawItem draws it: its font, its margins, at most 255 characters.
+    const QString text = QString::fromStdString(GetItemText(item, column)).left(255);
+    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    return metrics.horizontalAdvance(text) > GetColumnWidth(column) - 2 * textMargin ? text : QString();
+}
+
 void CProgressListCtrl::DrawProgressCell(QPainter& p, const QRect& cell, int v, const ProgressColumn& desc) {
     progressBack.Draw(p, cell);
     const QMargins bb = progressBack.Borders();

@@ -55,6 +55,7 @@ public:
 protected:
     void PrePaint(QPainter& p, const QRect& paintArea) override;
     void DrawItem(QPainter& p, int item, const QRect& paintArea) override;
+    QString CellToolTip(int item, int column) const override;
 
 private:
     void DrawProgressCell(QPainter& p, const QRect& cell, int value, const ProgressColumn& desc);

@@ -1,8 +1,11 @@
 // The progress list's painting and the skinned progress bar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
+#include <QToolTip>
 
 #include "ui/KXHeaderCtrl.h"
 #include "ui/ProgressListCtrl.h"
@@ -150,4 +153,37 @@ TEST(ProgressListCtrl, HeaderClickSortsByTheColumnsCode) {
     EXPECT_EQ(list.GetItemData(0), 2u) << "rows keep their data";
     emit list.GetHeaderCtrl()->columnClicked(3);
     EXPECT_EQ(column(0), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Hovering a cell that cuts its text short shows the whole text; a cell whose text
+// fits, the picture column and the progress column show nothing.
+TEST(ProgressListCtrl, TooltipShowsTheWholeTextOfACutCell) {
+    CProgressListCtrl list;
+    list.InsertColumn(0, "pic", DT_LEFT, 30);
+    list.InsertColumn(1, "short", DT_RIGHT, 80);
+    list.InsertColumn(2, "long", DT_RIGHT, 80);
+    list.InsertColumn(3, "bar", DT_RIGHT, 80);
+    list.imageColumn = 0;
+    list.AddProgressColumn(3);
+    list.resize(400, 120);
+    list.show();
+    const std::string longText = "当前在线 12 用户，其中3个种子； 已经连接上 2 用户, 1 种子";
+    list.InsertItem(0, std::string(40, 'x'));
+    list.SetItemText(0, 1, "1/2");
+    list.SetItemText(0, 2, longText);
+    list.SetProgress(0, 40, 3, false);
+    // Whether hovering the cell shows a tip (the list takes the event only then).
+    auto shows = [&](int column) {
+        const QRect cell = list.GetSubItemRect(0, column);
+        const QPoint at(list.GetHeaderCtrl()->ColumnLeft(column) + 5, cell.center().y());
+        QHelpEvent help(QEvent::ToolTip, at, list.mapToGlobal(at));
+        QApplication::sendEvent(&list, &help);
+        return help.isAccepted();
+    };
+    EXPECT_FALSE(shows(1));
+    EXPECT_FALSE(shows(0)) << "the picture column has no text to show";
+    EXPECT_FALSE(shows(3));
+    ASSERT_TRUE(shows(2));
+    EXPECT_EQ(QToolTip::text(), QString::fromStdString(longText));
+    QToolTip::hideText();
 }

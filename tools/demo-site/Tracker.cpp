@@ -5,7 +5,10 @@
 namespace {
 
 constexpr int kInterval = 60;
-constexpr auto kPeerLifetime = std::chrono::seconds(kInterval * 3);
+// Clients re-announce no sooner than their own floor (five minutes for the kernel's
+// engine) whatever interval is asked for; a peer is kept well past that, or a seeder
+// would drop out of its swarm between two announces.
+constexpr auto kPeerLifetime = std::chrono::minutes(15);
 
 std::string BString(const std::string& s) { return std::to_string(s.size()) + ":" + s; }
 

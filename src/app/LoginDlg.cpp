@@ -7,12 +7,12 @@
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXEdit.h"
 #include "ui/KXMessage.h"
 #include "ui/KXTransStatic.h"
-#include "ui/AppMessageBox.h"
 #include "ui/SharedStyles.h"
 #include "util/Browser.h"
 #include "util/ResultCodes.h"
@@ -136,8 +136,11 @@ void CLoginDlg::OnLoginAnswer() {
     }
     const auto* remember = Item<QCheckBox>(kRemember);
     const bool keep = remember && remember->isChecked();
-    StoreProtectedString(std::string("un_") + kCredentialTag, keep ? m_userName : std::string());
-    StoreProtectedString(std::string("ps_") + kCredentialTag, keep ? m_password : std::string());
+    HRESULT stored =
+        StoreProtectedString(std::string("un_") + kCredentialTag, keep ? m_userName : std::string());
+    if (Succeeded(stored))
+        stored = StoreProtectedString(std::string("ps_") + kCredentialTag, keep ? m_password : std::string());
+    if (Failed(stored)) AppMessageBox(this, CredentialSaveFailureText(stored));
     const auto* autoLogin = Item<QCheckBox>(kAutoLogin);
     TheIni().SetInt(kConfigSection, "autoLogin", autoLogin && autoLogin->isChecked() ? 1 : 0);
     // The login stands; only the remembered choice is lost, and the user hears of it.

@@ -177,6 +177,7 @@ int DLBT_Downloader_Resume(DLBT_HANDLE h) {
         if (!d.folderError.empty()) return -1;
         if (!d.storageError.empty() || d.status.errc) {
             d.storageError.clear();
+            d.lastFileError.clear();
             d.status.errc.clear();
             d.handle.clear_error();
         }

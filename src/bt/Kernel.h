@@ -46,7 +46,9 @@ struct Downloader {
     std::string companionPath;  // content path + ".dlbt"
     lt::torrent_status status;  // last snapshot
     bool paused = false;        // what the caller asked for
-    std::string storageError;   // non-empty: state error
+    std::string storageError;   // non-empty: state error; the failure that stopped it
+    bool storageErrorIsWrite = false;
+    std::string lastFileError;  // the last disk failure reported, logged once
     int checkCount = 0;
     int pendingSaves = 0;
     bool companionUnsaved = false;  // the last companion write failed: the next sweep retries

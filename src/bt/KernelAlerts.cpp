@@ -149,9 +149,17 @@ void Kernel::HandleFileError(const lt::alert* a) {
         std::lock_guard lock(mutex);
         auto it = byHandle.find(fe->handle);
         if (it == byHandle.end()) return;
+        Downloader& d = *it->second;
+        // What follows a failed write (reading back data that never reached the disk) must
+        // not hide it: the user can act on "disk full", not on "file too short".
+        const bool write = fe->op != lt::operation_t::file_read;
+        if (d.storageError.empty() || (write && !d.storageErrorIsWrite)) {
+            d.storageError = error;
+            d.storageErrorIsWrite = write;
+        }
         // The disk threads report every block that failed; the log wants the failure once.
-        if (it->second->storageError == error) return;
-        it->second->storageError = error;
+        if (d.lastFileError == error) return;
+        d.lastFileError = error;
     }
     if (fe->op != lt::operation_t::file_read) LogWriteFailure(fe->filename(), fe->error.message());
 }

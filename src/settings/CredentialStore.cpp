@@ -25,17 +25,18 @@ bool EnsureSodium() {
     return ok;
 }
 
-// Reads the key, creating it on first use. False when there is none and none can be made.
-bool LoadOrCreateKey(std::string& key, bool create) {
+// Reads the key, creating it on first use. S_OK, or why there is none.
+HRESULT LoadOrCreateKey(std::string& key, bool create) {
     const std::string path = CredentialKeyPath();
-    if (ReadWholeFile(path, key) && key.size() == crypto_secretbox_KEYBYTES) return true;
-    if (!create) return false;
-    if (FileExists(path)) return false;  // a damaged key is not silently replaced: old values would be lost
-    if (Failed(CreateDirectoryChain(Folder()))) return false;
+    if (ReadWholeFile(path, key) && key.size() == crypto_secretbox_KEYBYTES) return S_OK;
+    if (!create) return E_FAIL;
+    // A damaged key is not silently replaced: old values would be lost.
+    if (FileExists(path)) return HResultFromSystemError(EBADMSG);
+    if (const HRESULT hr = CreateDirectoryChain(Folder()); Failed(hr)) return hr;
     ::chmod(Folder().c_str(), 0700);
     key.assign(crypto_secretbox_KEYBYTES, '\0');
     randombytes_buf(key.data(), key.size());
-    return Succeeded(WriteFileAtomic(path, key, 0600));
+    return WriteFileAtomic(path, key, 0600);
 }
 
 // The store file: one "name=base64(nonce || box)" line per value.
@@ -66,7 +67,7 @@ HRESULT StoreProtectedString(const std::string& name, const std::string& text) {
     if (name.empty() || name.find_first_of("=\r\n") != std::string::npos) return E_INVALIDARG;
     if (!EnsureSodium()) return HResultFromSystemError(ENOSYS);
     std::string key;
-    if (!LoadOrCreateKey(key, true)) return E_FAIL;
+    if (const HRESULT hr = LoadOrCreateKey(key, true); Failed(hr)) return hr;
     // The text is sealed with its terminating NUL, so an empty text still has a value.
     const std::string plain = text + '\0';
     std::string sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
@@ -86,7 +87,12 @@ HRESULT StoreProtectedString(const std::string& name, const std::string& text) {
     values[name] = encoded;
     std::string out;
     for (const auto& [k, v] : values) out += k + "=" + v + "\n";
-    return Succeeded(WriteFileAtomic(CredentialStorePath(), out, 0600)) ? S_OK : E_FAIL;
+    return WriteFileAtomic(CredentialStorePath(), out, 0600);
+}
+
+std::string CredentialSaveFailureText(HRESULT hr) {
+    return "无法保存登录信息文件“" + CredentialStorePath() + "”：" + FileErrorText(hr) +
+           "。本次登录仍然有效，但登录信息未能按您的选择保存。";
 }
 
 HRESULT LoadProtectedString(const std::string& name, std::string& out) {
@@ -97,7 +103,7 @@ HRESULT LoadProtectedString(const std::string& name, std::string& out) {
     if (sealed.empty() || sealed.size() > kMaxSealedBytes) return E_FAIL;
     if (!EnsureSodium()) return HResultFromSystemError(ENOSYS);
     std::string key;
-    if (!LoadOrCreateKey(key, false)) return HResultFromSystemError(EACCES);
+    if (Failed(LoadOrCreateKey(key, false))) return HResultFromSystemError(EACCES);
     constexpr std::size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (sealed.size() < overhead) return HResultFromSystemError(EBADMSG);
     std::string plain(sealed.size() - overhead, '\0');

@@ -8,8 +8,11 @@
 // with a random key that only this user can read (0600 files under the user's config
 // folder). A value copied to another account or altered does not open.
 
-// 0; E_FAIL when the store cannot be written; a system error code when sealing fails.
-HRESULT StoreProtectedString(const std::string& name, const std::string& text);
+// 0; otherwise why the value could not be sealed or written (the store is left whole).
+[[nodiscard]] HRESULT StoreProtectedString(const std::string& name, const std::string& text);
+
+// What the user is told when remembering the login failed with `hr`.
+std::string CredentialSaveFailureText(HRESULT hr);
 
 // 0 with the text; E_FAIL when the value is missing or larger than 4098 bytes; a
 // system error code when it does not open (out is then unchanged).

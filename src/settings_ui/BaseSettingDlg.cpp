@@ -160,8 +160,10 @@ void CBaseSettingDlg::Save() {
     ini.SetInt(kConfigSection, "autoLogin", autoLogin ? 1 : 0);
     // Clearing the box leaves the remembered credentials as they are.
     if (autoLogin) {
-        StoreProtectedString(std::string("un_") + kCredentialTag, LoggedInUserName());
-        StoreProtectedString(std::string("ps_") + kCredentialTag, LoggedInPassword());
+        HRESULT stored = StoreProtectedString(std::string("un_") + kCredentialTag, LoggedInUserName());
+        if (Succeeded(stored))
+            stored = StoreProtectedString(std::string("ps_") + kCredentialTag, LoggedInPassword());
+        if (Failed(stored)) AppMessageBox(this, CredentialSaveFailureText(stored));
     }
 
     const std::string folder = GetDlgItemText(kFolderEdit);

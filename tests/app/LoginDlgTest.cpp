@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "DemoSiteProcess.h"
+#include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "account/Login.h"
 #include "app/LoginDlg.h"
@@ -253,6 +254,33 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
             EXPECT_EQ(next.LoginStatus(), "未登录") << "cancel changes nothing";
         }
     }
+}
+
+// Remembering the login can fail (the config folder cannot be written): the login stands,
+// and the user hears which file was not written and why.
+TEST_F(LoginDlgTest, CredentialsThatCannotBeStoredAreToldAndTheLoginStands) {
+    ReadOnlyFolder locked(XdgConfigHome() + "/Quorvia");
+    ASSERT_TRUE(locked.ok);
+    InitMainDlg main;
+    main.EnsureInitialised();
+    std::string told;
+    Script script({[&] {
+                       CLoginDlg* dlg = OpenLoginDlg();
+                       if (!dlg) return false;
+                       dlg->SetDlgItemText(1007, kName);
+                       dlg->SetDlgItemText(1008, kPassword);
+                       dlg->Item<QCheckBox>(1006)->setChecked(true);
+                       Later(dlg, [dlg] { dlg->SendCommand(1002); });
+                       return true;
+                   },
+                   TakeBox(told)});
+    main.SendCommand(1002);
+    ASSERT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+    EXPECT_EQ(told, "无法保存登录信息文件“" + CredentialStorePath() +
+                        "”：没有写入权限。本次登录仍然有效，但登录信息未能按您的选择保存。");
+    EXPECT_EQ(main.LoginStatus(), kName);
+    EXPECT_EQ(LoggedInPassword(), kPassword);
+    EXPECT_EQ(OnDisk("autoLogin"), "0") << "conf.ini is written all the same";
 }
 
 }  // namespace

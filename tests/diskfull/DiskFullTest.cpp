@@ -169,9 +169,16 @@ TEST_F(DiskFull, DownloadThatFillsTheSaveFolderStopsWithItsError) {
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_ERROR; }, 60s))
         << "state " << DLBT_Downloader_GetState(h) << ", progress " << DLBT_Downloader_GetProgress(h);
-    wchar_t text[512] = {};
-    ASSERT_EQ(DLBT_Downloader_GetErrorText(h, text, 512), 0);
-    EXPECT_NE(WideToUtf8(text).find("No space left on device"), std::string::npos) << WideToUtf8(text);
+    // The text names the cause, not what failed after it (reading back what was never written).
+    std::string error;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            wchar_t text[512] = {};
+            error = DLBT_Downloader_GetErrorText(h, text, 512) == 0 ? WideToUtf8(text) : "<none>";
+            return error.find("No space left on device") != std::string::npos;
+        },
+        10s))
+        << error;
     EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
 
     // Releasing asks for the companion file, which cannot be written either: nothing half

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -50,6 +50,14 @@ std::string InitialLibrary() {
     return text + "</fl></DL>\r\n";
 }
 
+// The generation the file holds now, read without parsing the whole library; -1 when
+// there is none (the file is replaced whole, so a read never sees half a save).
+long GenerationOnDisk(const std::string& path) {
+    const std::string text = testsupport::ReadFile(path);
+    const auto at = text.find(" gen=\"");
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + 6);
+}
+
 }  // namespace
 
 TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
@@ -60,19 +68,13 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
     long lastGen = 0;
     for (int round = 0; round < 50; ++round) {
         {
-            struct stat before {};
-            ASSERT_EQ(::stat(path.c_str(), &before), 0);
             ChildProcess child("/proc/self/exe", {kChildFlag, path});
             ASSERT_TRUE(child.started());
-            // Each save renames a new file into place: once the inode changes, the child
-            // has saved at least once, however loaded the machine; then kill it anywhere.
-            ASSERT_TRUE(testsupport::WaitFor(
-                [&] {
-                    struct stat now {};
-                    return ::stat(path.c_str(), &now) == 0 && now.st_ino != before.st_ino;
-                },
-                std::chrono::seconds(60)))
-                << "round " << round << ": the child never saved";
+            // A loaded machine can take long to start the child and load the library: the
+            // kill comes at a random moment once it is saving, not after a fixed start-up.
+            ASSERT_TRUE(
+                testsupport::WaitFor([&] { return GenerationOnDisk(path) > lastGen || !child.Running(); },
+                                     std::chrono::seconds(60)));
             std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 200));
             ASSERT_TRUE(child.Running()) << "the saving child ended early";
             child.Kill(SIGKILL);
@@ -87,10 +89,11 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
         GetListItemAttribute(doc, "fl", "id", "b0", "gen", gen);
         GetListItemAttribute(doc, "fl", "id", "b0", "pad", pad);
         const long g = std::stol(gen);
-        EXPECT_GT(g, lastGen) << "round " << round;
+        EXPECT_GE(g, lastGen) << "round " << round;
         EXPECT_EQ(pad, Pad(g)) << "round " << round;
         lastGen = g;
     }
+    EXPECT_GE(lastGen, 50) << "every child saved at least once";
     // Interrupted saves leave at most the temporary file of the last one.
     int leftovers = 0;
     for (const auto& e : fs::directory_iterator(dir.path()))

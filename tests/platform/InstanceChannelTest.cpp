@@ -84,9 +84,10 @@ TEST_F(InstanceChannel, ForwardsLinksShowAndExit) {
 TEST_F(InstanceChannel, SecondInstanceWaitsUntilTheLinkIsHandled) {
     auto receiver = StartReceiver();
     ChildProcess sender(BinDir() + "/quorvia", {"quvo://hold-me"}, env);
-    // The receiver holds the link for 1.5 s, like an open dialog: the sender must still be waiting.
-    std::this_thread::sleep_for(700ms);
-    EXPECT_TRUE(sender.Running());
+    // The receiver holds the link, like an open dialog: the sender must wait until it is let go.
+    ASSERT_TRUE(LogHas("holding"));
+    EXPECT_EQ(sender.Wait(500ms), -1) << "the sender left while the link was still held";
+    WriteFile(log + ".release", "");
     EXPECT_EQ(sender.Wait(10s), 0);
     EXPECT_TRUE(LogHas("copydata 1025 15 quvo://hold-me"));
 }

@@ -19,10 +19,17 @@ public:
 
     void OnCopyData(unsigned long code, const std::string& data) override {
         const std::string text = data.substr(0, data.find('\0'));
-        // A link with "hold" in it keeps the sender waiting, as an open dialog would.
+        // A link with "hold" in it keeps the sender waiting, as an open dialog would, until
+        // the test creates LOG.release (or half a minute passes).
         if (text.find("hold") != std::string::npos) {
+            Write("holding");
             QEventLoop loop;
-            QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (std::ifstream(m_log + ".release")) loop.quit();
+            });
+            poll.start(20);
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
             loop.exec();
         }
         Write("copydata " + std::to_string(code) + " " + std::to_string(data.size()) + " " +

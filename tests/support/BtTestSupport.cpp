@@ -1,8 +1,12 @@
 #include "BtTestSupport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -53,8 +57,38 @@ Tracker::Tracker(int port, const std::vector<std::string>& infoHashes) : m_port(
         std::vector<std::string>{"-i", "127.0.0.1", "-p", portText, "-P", portText, "-w", whitelist},
         std::map<std::string, std::string>{}, m_dir / "tracker.log");
     EXPECT_TRUE(m_process->started());
-    // It reads its whitelist a moment after it starts listening.
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(1000));
+    // It reads its whitelist a moment after it starts listening, and refuses the listed
+    // torrents until then.
+    if (!infoHashes.empty())
+        EXPECT_TRUE(
+            testsupport::WaitFor([&] { return Serves(infoHashes.front()); }, std::chrono::seconds(30)))
+            << testsupport::ReadFile(m_dir / "tracker.log");
+}
+
+// One announce that leaves no peer behind ("stopped"); true when the tracker answers it
+// as a torrent it serves.
+bool Tracker::Serves(const std::string& infoHashHex) const {
+    std::string query = "/announce?info_hash=";
+    for (std::size_t i = 0; i + 1 < infoHashHex.size(); i += 2) query += "%" + infoHashHex.substr(i, 2);
+    query += "&peer_id=-QVTEST-000000000000&port=1&uploaded=0&downloaded=0&left=0&numwant=0&event=stopped";
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string request = "GET " + query + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+            char buf[4096];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+                reply.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return reply.find(" 200 ") != std::string::npos && reply.find("failure reason") == std::string::npos;
 }
 
 Seeder::Seeder(const std::string& torrentPath, const std::string& dataFolder) {

@@ -18,7 +18,8 @@ void MakeTorrentFile(const std::string& source, const std::string& out, const st
 
 std::string InfoHashOf(const std::string& torrentPath);
 
-// opentracker on 127.0.0.1:`port`, serving only the listed info hashes.
+// opentracker on 127.0.0.1:`port`, serving only the listed info hashes (hex); ready
+// once it serves them.
 class Tracker {
 public:
     Tracker(int port, const std::vector<std::string>& infoHashes);
@@ -27,6 +28,8 @@ public:
     }
 
 private:
+    bool Serves(const std::string& infoHashHex) const;
+
     testsupport::TempDir m_dir{true};
     int m_port = 0;
     std::unique_ptr<testsupport::ChildProcess> m_process;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds everything into ./build (or $QUORVIA_BUILD_DIR).
+# Configures and builds everything into ./build (or $QUORVIA_BUILD_DIR). Arguments go to the
+# CMake configuration (e.g. -DQUORVIA_SANITIZE=thread).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${QUORVIA_BUILD_DIR:-build}"
 # Let the compiler cache serve clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"

@@ -12,13 +12,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFont>
-#include <QPageSize>
-#include <QPainter>
 #include <QPdfDocument>
-#include <QPdfWriter>
 #include <QTimer>
 
+#include "BenchBook.h"
 #include "TestSupport.h"
 #include "reader/PdfCtrl.h"
 #include "reader/RenderWorker.h"
@@ -26,33 +23,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A book-like A4 page: forty lines of text and a shaded figure.
-void MakeBook(const std::string& path, int pages) {
-    QPdfWriter writer(QString::fromStdString(path));
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    QPainter p(&writer);
-    QFont font("DejaVu Serif");
-    font.setPixelSize(11);
-    p.setFont(font);
-    for (int n = 1; n <= pages; ++n) {
-        if (n > 1) writer.newPage();
-        p.drawText(60, 50, QString("Chapter %1, page %2").arg(n / 20 + 1).arg(n));
-        for (int line = 0; line < 40; ++line) {
-            p.drawText(
-                60, 80 + line * 14,
-                QString(
-                    "Line %1: the quick brown fox jumps over the lazy dog while the reader turns page %2.")
-                    .arg(line + 1)
-                    .arg(n));
-        }
-        QLinearGradient g(0, 660, 0, 780);
-        g.setColorAt(0, QColor(40, 90, 160));
-        g.setColorAt(1, QColor(230, 240, 250));
-        p.fillRect(60, 660, 475, 120, g);
-    }
-}
 
 double Seconds(QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
@@ -93,9 +63,9 @@ int main(int argc, char** argv) {
     const std::string book = dir + "/book.pdf";
     const std::string big = dir + "/big.pdf";
     const std::string small = dir + "/small.pdf";
-    MakeBook(book, pages);
-    MakeBook(big, 5000);
-    MakeBook(small, 10);
+    MakeBenchBook(book, pages);
+    MakeBenchBook(big, 5000);
+    MakeBenchBook(small, 10);
     std::printf("book: %d A4 pages\n\n", pages);
 
     // 1. First page on screen after OpenDocument, at the window's fit-page size.

@@ -22,6 +22,7 @@
 #include "ui/KXButtonImage.h"
 #include "ui/KXTransStatic.h"
 #include "ui/MenuTemplate.h"
+#include "ui/ModalWindows.h"
 #include "ui/PopupMenu.h"
 #include "update/NotifyWnd.h"
 #include "update/UpdateFlow.h"
@@ -292,8 +293,10 @@ void CMainDlg::ExitSequence() {
     if (m_ended) return;
     m_update->Stop();
     m_loginFetcher->Stop();
-    // An open torrent fetch dialog would hold the window's loop until the user closed it.
+    // An open torrent fetch dialog, message box, chooser or menu would hold the window's
+    // loop until the user closed it.
     CancelLinkDialogs();
+    CloseModalWindows(this);
     CanClose();
     m_ended = true;
     EndDialog(IDOK);

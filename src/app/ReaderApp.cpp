@@ -16,6 +16,7 @@
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "library/Library.h"
+#include "platform/ExitSignals.h"
 #include "platform/InstanceChannel.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
@@ -128,6 +129,9 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     });
     CInstanceServer server(&mainDlg);
     server.Listen();
+    // A logout or kill ends the program as the tray's exit does: downloads closed with
+    // their companions, then the library and settings saved below.
+    CExitSignals exitSignals([&mainDlg](int) { mainDlg.SendCommand(kCmdExitApp); });
     mainDlg.DoModal();  // whatever it returns, the shutdown below runs
     server.SetReceiver(nullptr);
 

@@ -5,6 +5,27 @@
 // opaque non-zero handles, 0 meaning "refused" or "none". Every function may be called
 // from any thread; no getter waits on the network: getters read a snapshot the kernel
 // refreshes about twice a second (see DLBT_SetPollInterval).
+//
+// Which calls wait, and for how long. Every getter, pause, resume, limit and tracker call
+// returns at once (a short lock at most). These wait, and a window calls them from a
+// worker, or only at start-up and exit, when no window is on screen or it is ending:
+//   DLBT_Startup                 starts the session and binds its ports: well under a
+//                                second (start-up, before the window shows).
+//   DLBT_Downloader_Initialize   reads the .torrent file and the companion file (at most
+//                                64 MiB) and probes the save folder: local disk time only,
+//                                never the network. The window calls it directly.
+//   DLBT_Downloader_Release      writes the companion (up to 5 s), then waits for the
+//                                session to let go of the files (up to 5 s more): on a
+//                                worker.
+//   DLBT_PreShutdown             writes every companion: up to DLBT_SAVE_DEADLINE_MS in all
+//                                (exit only).
+//   DLBT_Shutdown                ends the session: up to about 8 s with trackers or disks
+//                                that do not answer, plus any release still running (after
+//                                the window has ended).
+//   DLBT_CreateTorrent           hashes the whole source: as long as reading it takes (on
+//                                the maker's worker).
+//   DLBT_SaveTorrentFile         one small file written and flushed (after the make, on the
+//                                same worker).
 
 #include <cstdint>
 

@@ -225,26 +225,39 @@ int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* 
 
 int CLibrary::MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
                              FileMoveResult* move) {
+    std::string file, targetFolder;
+    if (!GetBookMove(id, category, file, targetFolder)) return 0;
+    FileMoveResult moved;
+    if (!file.empty()) moved = MoveContent(file, targetFolder, file);
+    if (move) *move = moved;
+    return FinishBookMove(id, category, moved, file, item);
+}
+
+bool CLibrary::GetBookMove(const std::string& id, const std::string& category, std::string& file,
+                           std::string& targetFolder) const {
+    CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
+    if (!f.IsValid()) return false;
+    file = f.GetAttribute("file");
+    targetFolder = GetCategoryFolder(category);
+    return true;
+}
+
+int CLibrary::FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
+                             const std::string& newFile, tag_BookItem& item) {
     CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
     if (!f.IsValid()) return 0;
-    std::string file = f.GetAttribute("file");
-    if (!file.empty()) {
-        const std::string before = file;
-        const FileMoveResult moved = MoveContent(file, GetCategoryFolder(category), file);
-        if (move) *move = moved;
-        if (!moved.ok()) {
-            // The record follows the content wherever it now lies.
-            if (file != before) {
-                f.SetAttribute("file", file);
-                item.file = file;
-                SaveChanges();
-            }
-            return 0;
+    if (!moved.ok()) {
+        // The record follows the content wherever it now lies.
+        if (newFile != f.GetAttribute("file")) {
+            f.SetAttribute("file", newFile);
+            item.file = newFile;
+            SaveChanges();
         }
+        return 0;
     }
     f.SetAttribute("type", category);
-    f.SetAttribute("file", file);
-    item.file = file;
+    f.SetAttribute("file", newFile);
+    item.file = newFile;
     item.torrent = f.GetAttribute("torrent");
     SaveChanges();
     return 1;

@@ -87,6 +87,14 @@ public:
     // rare case where it could not be put back where it was).
     int MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
                        FileMoveResult* move = nullptr);
+    // The same move in two halves, for a view that moves the content off its thread:
+    // where the book's content lies (`file`, empty when it has none) and the folder it
+    // goes to; false when the book is not found. Then, once MoveContent has run (`moved`,
+    // the content now at `newFile`), the record follows as MoveBookRecord's does.
+    bool GetBookMove(const std::string& id, const std::string& category, std::string& file,
+                     std::string& targetFolder) const;
+    int FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
+                       const std::string& newFile, tag_BookItem& item);
     // Deletes the book's content, its companion and its .torrent file, then the record.
     int DeleteBookRecord(const std::string& id);
     void MarkBookRead(const std::string& id);

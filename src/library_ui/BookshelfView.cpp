@@ -1,5 +1,6 @@
 #include "library_ui/BookshelfView.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -11,12 +12,21 @@
 #include "ui/AppMessageBox.h"
 #include "ui/PopupMenu.h"
 #include "ui/ProgressListCtrl.h"
+#include "update/NotifyWnd.h"
 
 namespace {
 
-// Failures of one command, shown together once its last book is done.
-struct CommandReport {
+std::string ReadText(const std::string& read) { return read == "1" ? "已读" : "未读"; }
+
+}  // namespace
+
+// One move command: its books still under way, and its failures, shown together once
+// its last book is done.
+struct CBookshelfView::MoveCommand {
+    std::string category;
     int pending = 0;
+    int moved = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<std::string> failures;
     void Add(const std::string& f) {
         for (const std::string& known : failures)
@@ -30,11 +40,20 @@ struct CommandReport {
     }
 };
 
-}  // namespace
-
 CBookshelfView::CBookshelfView(CTaskEngine& engine, CLibrary& library, CProgressListCtrl& list,
                                QWidget* messageParent)
-    : m_engine(engine), m_library(library), m_list(list), m_messageParent(messageParent) {}
+    : m_engine(engine), m_library(library), m_list(list), m_messageParent(messageParent), m_moves([this] {
+          QMetaObject::invokeMethod(
+              &m_wakeTarget, [this] { m_moves.RunFinished(); }, Qt::QueuedConnection);
+      }) {}
+
+CBookshelfView::~CBookshelfView() { FinishMoves(); }
+
+void CBookshelfView::FinishMoves() {
+    m_exiting = true;
+    m_moves.DropQueued();
+    m_moves.Drain();
+}
 
 void CBookshelfView::SetReader(std::function<CReadWindowDlg*()> reader, std::function<void()> showReader) {
     m_reader = std::move(reader);
@@ -59,8 +78,14 @@ void CBookshelfView::AppendRow(const tag_BookRecord& book, tag_BookItem* item, b
     m_list.SetItemText(row, BookCol::kAuthor, book.author);
     m_list.SetItemText(row, BookCol::kPages, book.pn);
     m_list.SetItemText(row, BookCol::kBookmark, book.bookmark.empty() ? "" : "√");
-    m_list.SetItemText(row, BookCol::kRead, book.read == "1" ? "已读" : "未读");
+    m_list.SetItemText(row, BookCol::kRead, ReadText(book.read));
     m_list.SetItemData(row, reinterpret_cast<std::uintptr_t>(item));
+    if (IsMoving(book.id)) MarkMoving(book.id, ReadText(book.read));
+}
+
+void CBookshelfView::MarkMoving(const std::string& id, const std::string& readText) {
+    m_moving[id] = readText;
+    if (const int row = FindRow(id); row >= 0) m_list.SetItemText(row, BookCol::kRead, kMovingText);
 }
 
 void CBookshelfView::Fill(const std::optional<std::string>& category) {
@@ -75,8 +100,11 @@ void CBookshelfView::Fill(const std::optional<std::string>& category) {
         if (category && book.type != *category) continue;
         if (!category && sharing >= CTaskEngine::kSeedLimit) break;
         auto item = std::make_unique<tag_BookItem>(MakeBookItem(book));
-        m_engine.StartSeeding(*item);
-        if (item->hDownloader) ++sharing;
+        // A book whose content is moving is listed but not shared.
+        if (!IsMoving(book.id)) {
+            m_engine.StartSeeding(*item);
+            if (item->hDownloader) ++sharing;
+        }
         AppendRow(book, m_engine.AddBookItem(std::move(item)), true);
     }
     m_list.SetRedraw(true);
@@ -94,7 +122,7 @@ void CBookshelfView::Read() {
     const std::vector<int> selected = m_list.GetSelectedItems();
     if (selected.empty()) return;
     const tag_BookItem* item = ItemAt(selected.front());
-    if (!item) return;
+    if (!item || IsMoving(item->id)) return;
     m_library.MarkBookRead(item->id);
     if (CReadWindowDlg* reader = m_reader ? m_reader() : nullptr) reader->OpenBook(item->file, item->id);
     if (m_showReader) m_showReader();
@@ -102,34 +130,80 @@ void CBookshelfView::Read() {
 
 void CBookshelfView::Move(const std::string& category) {
     if (category == m_category) return;
-    auto report = std::make_shared<CommandReport>();
-    const std::vector<int> rows = m_list.GetSelectedItems();
-    report->pending = static_cast<int>(rows.size());
-    auto finish = [this, report, category](const std::string& id) {
-        tag_BookItem moved;
+    auto command = std::make_shared<MoveCommand>();
+    command->category = category;
+    // Taken before any row goes: a book without a downloader moves (and leaves) at once.
+    std::vector<tag_BookItem*> items;
+    for (int row : m_list.GetSelectedItems()) {
+        tag_BookItem* item = ItemAt(row);
+        if (item && !IsMoving(item->id)) items.push_back(item);
+    }
+    command->pending = static_cast<int>(items.size());
+    for (tag_BookItem* item : items)
+        MarkMoving(item->id, m_list.GetItemText(FindRow(item->id), BookCol::kRead));
+    for (tag_BookItem* item : items) {
+        if (CReadWindowDlg* reader = m_reader ? m_reader() : nullptr) reader->CloseIfOpen(item->file);
+        // The content moves only once the kernel has let go of it.
+        m_engine.StopSeeding(*item, false, [this, command, id = item->id] { MoveContentOf(id, command); });
+    }
+}
+
+void CBookshelfView::MoveContentOf(const std::string& id, const std::shared_ptr<MoveCommand>& command) {
+    std::string file, targetFolder;
+    if (!m_library.GetBookMove(id, command->category, file, targetFolder)) {
+        BookMoved(id, command, false, {}, {});
+        return;
+    }
+    if (file.empty()) {
+        BookMoved(id, command, true, {}, file);
+        return;
+    }
+    struct Outcome {
         FileMoveResult move;
-        const int done = m_library.MoveBookRecord(id, category, moved, &move);
-        if (done == 0 && !move.ok()) {
-            report->Add(move.message);  // nothing changed: the row stays
-        } else if (const int row = FindRow(id); row >= 0) {
+        std::string newFile;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    m_moves.Post(
+        [outcome, file, targetFolder] { outcome->move = MoveContent(file, targetFolder, outcome->newFile); },
+        [this, id, command, outcome] { BookMoved(id, command, true, outcome->move, outcome->newFile); });
+}
+
+void CBookshelfView::BookMoved(const std::string& id, const std::shared_ptr<MoveCommand>& command, bool found,
+                               const FileMoveResult& move, const std::string& newFile) {
+    const auto moving = m_moving.find(id);
+    const std::string readText = moving != m_moving.end() ? moving->second : std::string();
+    if (moving != m_moving.end()) m_moving.erase(moving);
+    const int row = FindRow(id);
+    tag_BookItem moved;
+    if (found && !move.ok()) {
+        command->Add(move.message);  // the book stays, with its row
+        m_library.FinishBookMove(id, command->category, move, newFile, moved);
+        if (row >= 0) {
+            m_list.SetItemText(row, BookCol::kRead, readText);
+            if (tag_BookItem* item = ItemAt(row); item && !moved.file.empty()) item->file = moved.file;
+        }
+    } else {
+        if (found && m_library.FinishBookMove(id, command->category, move, newFile, moved)) ++command->moved;
+        if (row >= 0) {
             tag_BookItem* item = ItemAt(row);
             m_list.DeleteItem(row);
             m_engine.FreeBookItem(item);
         }
-        if (--report->pending == 0 && !report->failures.empty())
-            AppMessageBox(m_messageParent, report->Text());
-    };
-    // Taken before any row goes: a book without a downloader moves (and leaves) at once.
-    std::vector<tag_BookItem*> items;
-    for (int row : rows) items.push_back(ItemAt(row));
-    for (tag_BookItem* item : items) {
-        if (!item) {
-            --report->pending;
-            continue;
-        }
-        if (CReadWindowDlg* reader = m_reader ? m_reader() : nullptr) reader->CloseIfOpen(item->file);
-        // The content moves only once the kernel has let go of it.
-        m_engine.StopSeeding(*item, false, [finish, id = item->id] { finish(id); });
+    }
+    if (--command->pending == 0) EndCommand(*command);
+}
+
+void CBookshelfView::EndCommand(const MoveCommand& command) {
+    if (m_exiting) return;
+    if (!command.failures.empty()) {
+        AppMessageBox(m_messageParent, command.Text());
+        return;
+    }
+    // A move that took long may have been left to run while the user did something else.
+    if (command.moved > 0 && std::chrono::steady_clock::now() - command.started >= m_longMove) {
+        const std::string text =
+            "已将 " + std::to_string(command.moved) + " 本图书转移到“" + command.category + "”。";
+        TheNotifyWnd().ShowNotice(nullptr, 0, kMoveNoticeTitle, text.c_str(), nullptr);
     }
 }
 
@@ -141,7 +215,7 @@ void CBookshelfView::Delete() {
     std::vector<tag_BookItem*> items;
     for (int row : m_list.GetSelectedItems()) items.push_back(ItemAt(row));
     for (tag_BookItem* item : items) {
-        if (!item) continue;
+        if (!item || IsMoving(item->id)) continue;
         if (CReadWindowDlg* reader = m_reader ? m_reader() : nullptr) reader->CloseIfOpen(item->file);
         m_engine.StopSeeding(*item, true, [this, id = item->id] {
             m_library.DeleteBookRecord(id);

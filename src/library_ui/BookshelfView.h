@@ -1,10 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include <QObject>
+
+#include "library/ContentMove.h"
 #include "library/LibraryRecords.h"
+#include "util/WorkQueue.h"
 
 class CLibrary;
 class CProgressListCtrl;
@@ -12,11 +19,23 @@ class CReadWindowDlg;
 class CTaskEngine;
 class QWidget;
 
+// The busy mark of a row whose content is being moved (in the "阅读" column).
+inline constexpr const char* kMovingText = "正在转移...";
+inline constexpr const char* kMoveNoticeTitle = "图书转移通知";
+
 // The book list (1032) of one shelf category and the book commands: read, move to a
 // category, delete into the recycle bin and, inside it, for good.
+//
+// A move copies, checks and deletes the content on a worker (a book on another disk can
+// take long): the row shows kMovingText meanwhile and takes no command; it leaves the
+// list once the content and then the record have moved. A failure is told in a message
+// box and the row stays; a command that took long is told in the notification popup
+// when it has ended.
 class CBookshelfView {
 public:
     CBookshelfView(CTaskEngine& engine, CLibrary& library, CProgressListCtrl& list, QWidget* messageParent);
+    // Finishes a move under way (its record follows); moves not started are dropped.
+    ~CBookshelfView();
 
     // Where a book opens and how its page is shown; both may stay unset (no reader).
     void SetReader(std::function<CReadWindowDlg*()> reader, std::function<void()> showReader);
@@ -42,10 +61,24 @@ public:
     void OnBookShelved(const tag_BookRecord& book, tag_BookItem* item);
     // Drops every row (their entries are freed by the engine).
     void Clear();
+    // The exit step: moves not started are dropped (their books stay where they are), the
+    // one under way ends and its record follows; nothing is shown any more.
+    void FinishMoves();
+    // Books whose content is moving.
+    int MovesUnderWay() const { return static_cast<int>(m_moving.size()); }
+    bool IsMoving(const std::string& id) const { return m_moving.count(id) != 0; }
+    // Commands that took at least this long are told in the popup when they end.
+    void SetLongMoveTime(std::chrono::milliseconds t) { m_longMove = t; }
 
     tag_BookItem* ItemAt(int row) const;
 
 private:
+    struct MoveCommand;
+    void MoveContentOf(const std::string& id, const std::shared_ptr<MoveCommand>& command);
+    void BookMoved(const std::string& id, const std::shared_ptr<MoveCommand>& command, bool found,
+                   const FileMoveResult& move, const std::string& newFile);
+    void EndCommand(const MoveCommand& command);
+    void MarkMoving(const std::string& id, const std::string& readText);
     void AppendRow(const tag_BookRecord& book, tag_BookItem* item, bool titleMarks);
     // The row listing book `id`, or -1.
     int FindRow(const std::string& id) const;
@@ -58,4 +91,9 @@ private:
     std::function<void()> m_showReader;
     std::string m_category;
     bool m_filtered = false;
+    std::map<std::string, std::string> m_moving;  // id -> its "阅读" text under the busy mark
+    std::chrono::milliseconds m_longMove{1000};
+    bool m_exiting = false;
+    QObject m_wakeTarget;  // before m_moves: a late wake still finds it
+    CWorkQueue m_moves;
 };

@@ -405,6 +405,7 @@ void CDownloadMngrDlg::ReleaseAllDownloaders() {
     if (!m_engine) return;
     m_shelf->Clear();
     m_engine->ReleaseAllDownloaders();
+    m_shelf->FinishMoves();
     m_shelf->Clear();  // books the last finished commands added
     m_details->Clear();
 }

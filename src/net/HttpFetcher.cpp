@@ -8,6 +8,7 @@
 
 #include "net/CurlGlobal.h"
 #include "util/FileSystem.h"
+#include "util/Log.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void CHttpFetcher::WorkerProc(CWorkerThread* self) { static_cast<CHttpFetcher*>(
 
 void CHttpFetcher::Run() {
     const bool ok = Transfer() && WriteOut();
+    m_file.Discard();  // what a failed fetch wrote goes; the target stays as it was
     NotifyLast(ok ? FETCH_DONE : FETCH_FAILED);
 }
 
@@ -112,7 +114,10 @@ bool CHttpFetcher::Transfer() {
     m_easy = nullptr;
     if (m_abort || result != CURLE_OK || !m_connected) return false;
     // A body without a declared length is complete only now: report its last piece.
-    NotifyProgressUpTo(m_received);
+    if (m_throttled)
+        NotifyThrottled(m_received, true);
+    else
+        NotifyProgressUpTo(m_received);
     return true;
 }
 
@@ -164,11 +169,23 @@ void CHttpFetcher::AcceptHeader(void* easyHandle) {
         m_refused = true;
         return;
     }
-    m_buffer.assign(m_lengthKnown ? static_cast<std::size_t>(m_contentLength) + 1 : 1, '\0');
+    // A file target takes the body as it arrives; only a memory fetch holds it.
+    const bool inMemory = m_target.empty();
+    m_buffer.assign(m_lengthKnown && inMemory ? static_cast<std::size_t>(m_contentLength) + 1 : 1, '\0');
     m_received = 0;
     m_notified = 0;
+    m_lastPercent = 0;
+    m_lastProgress = std::chrono::steady_clock::now();
     m_connected = true;
     Notify(FETCH_CONNECTED);
+    if (!inMemory) {
+        const std::string folder = DirName(m_target);
+        if (!folder.empty() && !IsUsableFolder(folder)) CreateDirectoryChain(folder);
+        if (const HRESULT hr = m_file.Open(m_target); Failed(hr)) {
+            LogWriteFailure(m_target, hr);
+            m_refused = true;
+        }
+    }
 }
 
 std::size_t CHttpFetcher::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -176,28 +193,51 @@ std::size_t CHttpFetcher::OnBody(char* data, std::size_t size, std::size_t count
     const std::size_t n = size * count;
     if (f->m_abort || !f->m_connected) return 0;
     const std::size_t after = f->m_received + n;
-    if (f->m_lengthKnown) {
-        if (after > f->m_contentLength) return 0;  // more than declared
+    if (f->m_lengthKnown && after > f->m_contentLength) return 0;  // more than declared
+    if (!f->m_lengthKnown && after > f->m_maxBody) return 0;
+    if (f->m_file.IsOpen()) {
+        if (const HRESULT hr = f->m_file.Write(data, n); Failed(hr)) {
+            LogWriteFailure(f->m_target, hr);
+            return 0;
+        }
+    } else if (f->m_lengthKnown) {
         std::memcpy(f->m_buffer.data() + f->m_received, data, n);
     } else {
-        if (after > f->m_maxBody) return 0;
         f->m_buffer.insert(f->m_buffer.end() - 1, data, data + n);
     }
     f->m_received = after;
+    if (f->m_throttled) {
+        f->NotifyThrottled(after);
+        return n;
+    }
     // Report in whole chunks however the network split the data.
     f->NotifyProgressUpTo(after - after % kChunk);
     if (f->m_lengthKnown && after == f->m_contentLength) f->NotifyProgressUpTo(after);
     return n;
 }
 
+unsigned CHttpFetcher::PercentOf(std::size_t received) const {
+    if (!m_lengthKnown || m_contentLength == 0) return 0;
+    return static_cast<unsigned>(static_cast<double>(received) / static_cast<double>(m_contentLength) *
+                                 100.0);
+}
+
+void CHttpFetcher::NotifyThrottled(std::size_t received, bool atEnd) {
+    if (received <= m_notified) return;
+    const unsigned percent = PercentOf(received);
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = atEnd || (m_lengthKnown && received == m_contentLength);
+    if (!last && percent == m_lastPercent && now - m_lastProgress < kFetchProgressInterval) return;
+    m_notified = received;
+    m_lastPercent = percent;
+    m_lastProgress = now;
+    Notify((percent << 16) | FETCH_PROGRESS);
+}
+
 void CHttpFetcher::NotifyProgressUpTo(std::size_t received) {
     while (m_notified < received) {
         m_notified = std::min(received, m_notified - m_notified % kChunk + kChunk);
-        unsigned percent = 0;
-        if (m_lengthKnown && m_contentLength > 0)
-            percent = static_cast<unsigned>(static_cast<double>(m_notified) /
-                                            static_cast<double>(m_contentLength) * 100.0);
-        Notify((percent << 16) | FETCH_PROGRESS);
+        Notify((PercentOf(m_notified) << 16) | FETCH_PROGRESS);
     }
 }
 
@@ -205,7 +245,7 @@ bool CHttpFetcher::WriteOut() {
     // An empty body never succeeds, in memory either.
     if (m_buffer.empty() || m_received == 0) return false;
     if (m_target.empty()) return true;
-    const std::string folder = DirName(m_target);
-    if (!folder.empty() && !IsUsableFolder(folder)) CreateDirectoryChain(folder);
-    return Succeeded(WriteFileAtomic(m_target, std::string(m_buffer.data(), m_received)));
+    const HRESULT hr = m_file.Commit();
+    if (Failed(hr)) LogWriteFailure(m_target, hr);
+    return Succeeded(hr);
 }

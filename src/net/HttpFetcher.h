@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "net/WorkerThread.h"
+#include "util/AtomicFile.h"
 
 // Notification codes: the low 16 bits of the first message parameter. FETCH_PROGRESS
 // carries the percentage received in the high 16 bits; the second parameter is the cookie.
@@ -27,27 +29,38 @@ inline unsigned FetchPercentOf(std::uintptr_t wParam) {
 inline constexpr std::size_t kFetchMaxBodyDefault = 16u << 20;
 // The installer is the one large download.
 inline constexpr std::size_t kFetchMaxBodyInstaller = 512u << 20;
+// Throttled progress: a notification once the percentage has grown by a whole point or
+// this long after the previous one, whichever comes first.
+inline constexpr std::chrono::milliseconds kFetchProgressInterval{100};
 
 // Downloads one HTTP resource at a time on a worker thread, into memory or into a file,
-// reporting FETCH_CONNECTED, one FETCH_PROGRESS per chunk of at most 1024 bytes, then
-// FETCH_DONE; or FETCH_FAILED as the last notification of a failed or stopped fetch.
+// reporting FETCH_CONNECTED, one FETCH_PROGRESS per chunk of at most 1024 bytes (or
+// throttled, see SetThrottledProgress), then FETCH_DONE; or FETCH_FAILED as the last
+// notification of a failed or stopped fetch. A file target is streamed to a temporary
+// file beside it, so a large body never sits in memory.
 class CHttpFetcher : public CWorkerThread {
 public:
     explicit CHttpFetcher(const std::string& agent = {});
     ~CHttpFetcher() override;
 
     // Starts a fetch; dropped without any notification while the previous one still runs.
-    // `targetFile` empty keeps the body in memory; a file target is written whole to a
-    // temporary file and renamed over the target only when the fetch succeeded.
+    // `targetFile` empty keeps the body in memory; a file target is written as it arrives
+    // to a temporary file and renamed over the target only when the fetch succeeded (a
+    // body shorter than its declared length is a failure).
     void Fetch(IMessageTarget* owner, unsigned ownerMessage, const std::string& url,
                const std::string& targetFile, std::uint32_t startOffset, std::intptr_t cookie);
 
     void Abort() override;
 
     void SetMaxBodySize(std::size_t bytes) { m_maxBody = bytes; }
+    // For a large body whose owner only shows a percentage: FETCH_PROGRESS once the
+    // percentage has grown by a whole point or kFetchProgressInterval after the previous
+    // one, and once at the end, instead of after every chunk.
+    void SetThrottledProgress(bool throttled) { m_throttled = throttled; }
 
-    // Valid after FETCH_DONE until the next fetch reaches FETCH_CONNECTED: the body,
-    // NUL-terminated, followed by zero bytes up to its declared length.
+    // Valid after FETCH_DONE of an in-memory fetch until the next fetch reaches
+    // FETCH_CONNECTED: the body, NUL-terminated. After a fetch into a file it is empty
+    // and GetBodySize tells how many bytes the file received.
     const char* GetBuffer() const { return m_buffer.empty() ? nullptr : m_buffer.data(); }
     std::size_t GetBodySize() const { return m_received; }
     std::string GetBodyText() const { return std::string(m_buffer.empty() ? "" : m_buffer.data()); }
@@ -64,6 +77,8 @@ private:
     bool WriteOut();
     void AcceptHeader(void* easy);
     void NotifyProgressUpTo(std::size_t received);
+    void NotifyThrottled(std::size_t received, bool atEnd = false);
+    unsigned PercentOf(std::size_t received) const;
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
@@ -72,6 +87,7 @@ private:
     void* m_easy = nullptr;   // CURL* of the running transfer, for the header callback
     std::atomic<bool> m_abort{false};
     std::size_t m_maxBody = kFetchMaxBodyDefault;
+    bool m_throttled = false;
 
     std::string m_url;
     std::string m_target;
@@ -87,6 +103,9 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_received = 0;
     std::size_t m_notified = 0;
+    CAtomicFile m_file;
+    unsigned m_lastPercent = 0;
+    std::chrono::steady_clock::time_point m_lastProgress;
     std::string m_headerLength;
     std::string m_headerModified;
     bool m_headerLocation = false;

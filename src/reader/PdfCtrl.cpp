@@ -44,27 +44,35 @@ CPdfCtrl::CPdfCtrl(QWidget* parent)
 }
 
 CPdfCtrl::~CPdfCtrl() {
-    m_worker.reset();  // joined before anything it might post to goes away
     m_search.reset();
+    m_worker->Dispose(std::move(m_doc));
+    m_worker.reset();  // joined before anything it might post to goes away
 }
 
 QColor CPdfCtrl::FromColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 int CPdfCtrl::OpenDocument(const std::string& path) {
     CloseDocument();
-    auto* raw = new QPdfDocument(nullptr);
-    const QPdfDocument::Error err = raw->load(QString::fromStdString(path));
-    if (err != QPdfDocument::Error::None || raw->pageCount() <= 0) {
-        delete raw;
-        update();
-        return E_FAIL;
+    // PDFium parses the file on the render worker: a big book never holds up the window.
+    m_loading = true;
+    m_worker->Load(path, ++m_loadId);
+    return S_OK;
+}
+
+void CPdfCtrl::OnLoadDone(reader::CLoadDoneEvent* done) {
+    if (!m_loading || done->loadId != m_loadId) {
+        m_worker->Dispose(std::move(done->doc));  // opened too late: another file was asked for
+        return;
     }
-    // The render worker may drop the last reference on its own thread; an object
-    // bound to no thread can be deleted from any.
-    raw->moveToThread(nullptr);
-    m_doc.reset(raw);
-    m_pageCount = raw->pageCount();
-    QSizeF first = raw->pagePointSize(0);
+    m_loading = false;
+    if (!done->doc) {
+        update();
+        emit DocumentOpened(0);
+        return;
+    }
+    m_doc = std::move(done->doc);
+    m_pageCount = done->pageCount;
+    QSizeF first = done->firstPage;
     if (first.width() <= 0 || first.height() <= 0) first = kA4Points;
     // Only the first page is measured: asking PDFium for every page's size costs
     // about 0.1 ms a page, which a 5,000-page book would feel at every open.
@@ -75,12 +83,17 @@ int CPdfCtrl::OpenDocument(const std::string& path) {
     m_search->SetDocument(m_doc, m_pageCount);
     Relayout();
     ShowRow(0);
-    return S_OK;
+    emit DocumentOpened(m_pageCount);
 }
 
 void CPdfCtrl::CloseDocument() {
+    if (m_loading) {
+        m_loading = false;
+        m_worker->CancelLoad();
+    }
     m_search->SetDocument(nullptr, 0);
     m_worker->Clear();
+    m_worker->Dispose(std::move(m_doc));
     m_doc.reset();
     m_pageCount = 0;
     m_current = -1;
@@ -407,6 +420,10 @@ bool CPdfCtrl::event(QEvent* event) {
     if (event->type() == CRenderDoneEvent::EventType()) {
         m_worker->Delivered();
         OnRenderDone(static_cast<CRenderDoneEvent*>(event));
+        return true;
+    }
+    if (event->type() == reader::CLoadDoneEvent::EventType()) {
+        OnLoadDone(static_cast<reader::CLoadDoneEvent*>(event));
         return true;
     }
     return QWidget::event(event);

@@ -20,6 +20,7 @@ class QPdfDocument;
 namespace reader {
 class CRenderWorker;
 class CRenderDoneEvent;
+class CLoadDoneEvent;
 class CTextSearch;
 struct SearchHit;
 }  // namespace reader
@@ -50,9 +51,12 @@ public:
     explicit CPdfCtrl(QWidget* parent = nullptr);
     ~CPdfCtrl() override;
 
-    // Opens a file from its first page. 0 on success, else an error code; a file
-    // that cannot be opened leaves the view empty (page count 0).
+    // Opens a file from its first page. The file is read on the render worker, so this
+    // returns at once (0) with the view empty; DocumentOpened tells the page count once
+    // it is known, 0 for a file that cannot be opened (the view stays empty). Until then
+    // the view acts as if no document were open.
     int OpenDocument(const std::string& path);
+    bool IsLoading() const { return m_loading; }
     int NextPage();
     int PreviousPage();
     // Numbers outside 1..count are clamped.
@@ -104,6 +108,8 @@ public:
     int ScrollStepPixels() const;
 
 signals:
+    // The file asked for with OpenDocument is open with this many pages (0: it could not be).
+    void DocumentOpened(int pageCount);
     // A rendered page (1-based) was painted for the first time at this zoom.
     void PageShown(int page);
     // The current page changed by anything other than a direct call (search, drag).
@@ -134,12 +140,15 @@ private:
     void ScheduleRenders();
     void IssueRenders();
     void OnRenderDone(reader::CRenderDoneEvent* done);
+    void OnLoadDone(reader::CLoadDoneEvent* done);
     void OnSearchFound();
     void ResetView();
     static QColor FromColorRef(std::uint32_t colorRef);
     static QTransform PageTransform(const QRect& slot, const QSizeF& points);
 
     std::shared_ptr<QPdfDocument> m_doc;
+    bool m_loading = false;
+    std::uint64_t m_loadId = 0;
     int m_pageCount = 0;
     int m_current = -1;  // 0-based
     std::vector<QSizeF> m_pagePoints;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -90,7 +91,7 @@ QRect DuRect(int x, int y, int cx, int cy) { return QRect(DuToPxX(x), DuToPxY(y)
 CReadWindowDlg::CReadWindowDlg(QWidget* parent)
     : CKXDialog(RegisterReaderTemplates(IDD_READWINDOW), parent) {}
 
-CReadWindowDlg::~CReadWindowDlg() { qApp->removeEventFilter(this); }
+CReadWindowDlg::~CReadWindowDlg() = default;
 
 int CReadWindowDlg::LinesPerNotchToStep(int lines) {
     if (lines == 0) return 40;
@@ -128,6 +129,7 @@ bool CReadWindowDlg::OnInitDialog() {
     m_pdf->show();
     // A search runs over several event-loop turns; Enter in the search box refreshes
     // once it has landed on its hit.
+    connect(m_pdf, &CPdfCtrl::DocumentOpened, this, &CReadWindowDlg::OnDocumentOpened);
     connect(m_pdf, &CPdfCtrl::SearchFinished, this, [this] {
         if (m_refreshOnSearchEnd) {
             m_refreshOnSearchEnd = false;
@@ -154,7 +156,7 @@ bool CReadWindowDlg::OnInitDialog() {
     });
 
     m_wheelStep = LinesPerNotchToStep(QApplication::wheelScrollLines());
-    qApp->installEventFilter(this);
+    Watch(this);
     Refresh();
     return true;
 }
@@ -234,8 +236,14 @@ void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId
         library.GetFileBookmark(path, m_bookmarkPage);
     } else {
         library.GetBookAttribute(m_bookId, "bookmark", m_bookmarkPage);
-        library.SetBookAttribute(m_bookId, "pn", std::to_string(m_pdf->GetPageCount()), 1);
     }
+    // The page count ("pn" of a shelf book, the total text) follows once the view has
+    // read the file.
+    Refresh();
+}
+
+void CReadWindowDlg::OnDocumentOpened(int pageCount) {
+    if (!m_bookId.empty()) TheLibrary().SetBookAttribute(m_bookId, "pn", std::to_string(pageCount), 1);
     Refresh();
 }
 
@@ -482,8 +490,26 @@ void CReadWindowDlg::OnSize(int width, int height) {
 
 // --- keys and clicks, looked at before they reach their target -------------------------
 
+bool CReadWindowDlg::IsOwnWidget(const QWidget* w) const { return w == this || isAncestorOf(w); }
+
+void CReadWindowDlg::Watch(QWidget* w) {
+    // Only the reader's own widgets: popups it owns are windows of their own.
+    if (!IsOwnWidget(w)) return;
+    w->removeEventFilter(this);  // never twice
+    w->installEventFilter(this);
+    for (QObject* child : w->children()) {
+        if (child->isWidgetType()) Watch(static_cast<QWidget*>(child));
+    }
+}
+
 bool CReadWindowDlg::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ChildAdded) {
+        // Widgets that join later are looked at too.
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child && child->isWidgetType()) Watch(static_cast<QWidget*>(child));
+        return false;
+    }
     if (type == QEvent::Wheel && watched == m_scroll) {
         // The bar would scroll itself; a turn over it counts as a turn over the reader,
         // which the main window passes on as 0x404.
@@ -495,7 +521,7 @@ bool CReadWindowDlg::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || !m_pdf || (target != this && !isAncestorOf(target))) return false;
+    if (!target || !m_pdf || !IsOwnWidget(target)) return false;
     if (type == QEvent::KeyPress) {
         // Only the first delivery: a key ignored by its target travels up to us again.
         QWidget* focus = target->window()->focusWidget();

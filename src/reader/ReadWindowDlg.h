@@ -21,7 +21,9 @@ public:
     ~CReadWindowDlg() override;
 
     // Opens `path` (nothing happens when no file is there). `bookId` is the shelf
-    // book's id, or empty: then a shelf book with exactly this file is looked up.
+    // book's id, or empty: then a shelf book with exactly this file is looked up. The
+    // file is read in the background; the page count shows (and a shelf book's "pn" is
+    // written) once it is known.
     void OpenBook(const std::string& path, const std::string& bookId);
     // Closes the open file when it is exactly `path`.
     void CloseIfOpen(const std::string& path);
@@ -59,6 +61,7 @@ protected:
 
 private:
     void Refresh();
+    void OnDocumentOpened(int pageCount);
     void Search(bool refreshAfter);
     void InsertBookmark();
     void OnWheel(int delta);
@@ -67,6 +70,9 @@ private:
     bool PreTranslateKey(QWidget* target, class QKeyEvent* key);
     void PreTranslateMouse(QWidget* target, class QMouseEvent* mouse);
     void ShowIntervalPopup();
+    // Keys and clicks are looked at on the reader and every widget inside it, nowhere else.
+    void Watch(QWidget* w);
+    bool IsOwnWidget(const QWidget* w) const;
     static int LinesPerNotchToStep(int lines);
 
     CPdfCtrl* m_pdf = nullptr;

@@ -43,6 +43,11 @@ QEvent::Type CRenderDoneEvent::EventType() {
     return type;
 }
 
+QEvent::Type CLoadDoneEvent::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 CRenderWorker::CRenderWorker(QObject* receiver) : m_receiver(receiver), m_thread([this] { Run(); }) {}
 
 CRenderWorker::~CRenderWorker() {
@@ -50,9 +55,35 @@ CRenderWorker::~CRenderWorker() {
         std::lock_guard lock(m_mutex);
         m_stop = true;
         m_jobs.clear();
+        m_loadQueued = false;
     }
     m_wake.notify_all();
     m_thread.join();
+}
+
+void CRenderWorker::Load(const std::string& path, std::uint64_t loadId) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_loadPath = path;
+        m_loadId = loadId;
+        m_loadQueued = true;
+    }
+    m_wake.notify_all();
+}
+
+void CRenderWorker::CancelLoad() {
+    std::lock_guard lock(m_mutex);
+    m_loadId = 0;
+    m_loadQueued = false;
+}
+
+void CRenderWorker::Dispose(std::shared_ptr<QPdfDocument> doc) {
+    if (!doc) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_disposals.push_back(std::move(doc));
+    }
+    m_wake.notify_all();
 }
 
 void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::uint64_t epoch,
@@ -87,17 +118,36 @@ void CRenderWorker::Run() {
         RenderJob job;
         std::shared_ptr<QPdfDocument> doc;
         std::uint64_t epoch = 0;
+        std::string loadPath;
+        std::uint64_t loadId = 0;
+        std::vector<std::shared_ptr<QPdfDocument>> disposals;
         {
             std::unique_lock lock(m_mutex);
             m_busy = false;
-            m_wake.wait(lock, [this] { return m_stop || (!m_jobs.empty() && m_doc); });
-            if (m_stop) return;
-            job = m_jobs.front();
-            m_jobs.pop_front();
-            doc = m_doc;
-            epoch = m_epoch;
-            m_busy = true;
+            m_wake.wait(lock, [this] {
+                return m_stop || m_loadQueued || !m_disposals.empty() || (!m_jobs.empty() && m_doc);
+            });
+            disposals.swap(m_disposals);
+            if (m_stop) {
+                lock.unlock();
+                return;  // `disposals` closes what was handed over
+            }
+            if (m_loadQueued) {
+                // Opening comes first: the user waits for it; closing the old one can wait.
+                m_loadQueued = false;
+                loadPath = m_loadPath;
+                loadId = m_loadId;
+            } else if (!m_jobs.empty() && m_doc) {
+                job = m_jobs.front();
+                m_jobs.pop_front();
+                doc = m_doc;
+                epoch = m_epoch;
+                m_busy = true;
+            }
         }
+        if (loadId != 0) RunLoad(loadPath, loadId);
+        disposals.clear();  // closes documents nobody holds any more, off the window's thread
+        if (!doc) continue;
         // The view lays every page out in the first page's shape; a page of another
         // shape is fitted into that slot, centred, keeping its own proportions.
         const QSizeF points = doc->pagePointSize(job.page);
@@ -127,6 +177,30 @@ void CRenderWorker::Run() {
             // The receiver is alive: it owns this worker and joins it before it goes.
             QCoreApplication::postEvent(m_receiver,
                                         new CRenderDoneEvent(epoch, job.page, job.size, std::move(paper)));
+        }
+    }
+}
+
+void CRenderWorker::RunLoad(const std::string& path, std::uint64_t loadId) {
+    auto doc = std::make_shared<QPdfDocument>(nullptr);
+    int pageCount = 0;
+    QSizeF firstPage;
+    if (doc->load(QString::fromStdString(path)) == QPdfDocument::Error::None && doc->pageCount() > 0) {
+        pageCount = doc->pageCount();
+        firstPage = doc->pagePointSize(0);
+        // Its last holder may be on any thread; an object bound to none can go from any.
+        doc->moveToThread(nullptr);
+    } else {
+        doc.reset();
+    }
+    std::shared_ptr<QPdfDocument> unwanted;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop || loadId != m_loadId) {
+            unwanted = std::move(doc);  // closed below, outside the lock
+        } else {
+            QCoreApplication::postEvent(m_receiver,
+                                        new CLoadDoneEvent(loadId, std::move(doc), pageCount, firstPage));
         }
     }
 }

@@ -8,9 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <string>
+
 #include <QEvent>
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 
 class QObject;
 class QPdfDocument;
@@ -34,16 +37,44 @@ public:
     const QImage image;  // null when rendering failed
 };
 
-// The one thread that renders pages. PDFium serialises every call behind one global
-// lock, so more threads would only queue up behind it. The owner replaces the whole
-// queue whenever what is on screen changes, most wanted page first; jobs of an older
-// epoch (another document or zoom) are dropped. The destructor stops and joins.
+// Delivered to the receiver on its own thread when a document asked for with Load has
+// been opened, or could not be (`doc` null).
+class CLoadDoneEvent : public QEvent {
+public:
+    static QEvent::Type EventType();
+    CLoadDoneEvent(std::uint64_t loadId, std::shared_ptr<QPdfDocument> doc, int pageCount, QSizeF firstPage)
+        : QEvent(EventType()),
+          loadId(loadId),
+          doc(std::move(doc)),
+          pageCount(pageCount),
+          firstPage(firstPage) {}
+    const std::uint64_t loadId;
+    std::shared_ptr<QPdfDocument> doc;
+    const int pageCount;
+    const QSizeF firstPage;  // points; empty when PDFium gave none
+};
+
+// The one thread that opens, renders and closes documents. PDFium serialises every call
+// behind one global lock, so more threads would only queue up behind it, and a window
+// that called it could wait for a whole page render: the window's thread never opens or
+// closes a document itself. The owner replaces the whole render queue whenever what is
+// on screen changes, most wanted page first; jobs of an older epoch (another document or
+// zoom) are dropped. A load comes before any render. The destructor stops and joins.
 class CRenderWorker {
 public:
     explicit CRenderWorker(QObject* receiver);
     ~CRenderWorker();
     CRenderWorker(const CRenderWorker&) = delete;
     CRenderWorker& operator=(const CRenderWorker&) = delete;
+
+    // Opens `path`; the outcome arrives as a CLoadDoneEvent carrying `loadId`. A load not
+    // started yet is replaced by the next one.
+    void Load(const std::string& path, std::uint64_t loadId);
+    // The load asked for last is no longer wanted: its document is closed here if it
+    // still arrives.
+    void CancelLoad();
+    // Closes the document on this thread once nobody else holds it.
+    void Dispose(std::shared_ptr<QPdfDocument> doc);
 
     // Replaces the queue. `doc` is kept alive by the worker while it renders from it.
     void SetJobs(std::shared_ptr<QPdfDocument> doc, std::uint64_t epoch, std::vector<RenderJob> jobs);
@@ -55,6 +86,7 @@ public:
 
 private:
     void Run();
+    void RunLoad(const std::string& path, std::uint64_t loadId);
 
     QObject* m_receiver;
     mutable std::mutex m_mutex;
@@ -62,6 +94,10 @@ private:
     std::deque<RenderJob> m_jobs;
     std::shared_ptr<QPdfDocument> m_doc;
     std::uint64_t m_epoch = 0;
+    std::string m_loadPath;
+    std::uint64_t m_loadId = 0;  // the load wanted; 0 = none
+    bool m_loadQueued = false;
+    std::vector<std::shared_ptr<QPdfDocument>> m_disposals;
     bool m_busy = false;
     int m_undelivered = 0;
     bool m_stop = false;

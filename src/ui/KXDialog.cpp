@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimerEvent>
 
 #include "ui/DialogTemplate.h"
@@ -22,7 +23,9 @@ CKXDialog::CKXDialog(int templateId, QWidget* parent) : QDialog(parent), m_templ
 
 CKXDialog::~CKXDialog() {
     for (const auto& [id, timer] : m_timers) killTimer(timer);
-    if (m_loop) m_loop->exit(m_result);
+    // Destroyed inside its own modal loop: the loop ends as if cancelled, unless the
+    // dialog had already ended with a code.
+    if (m_loop) m_loop->exit(m_result ? m_result : IDCANCEL);
 }
 
 bool CKXDialog::Create(QWidget* parent) {
@@ -50,7 +53,12 @@ int CKXDialog::DoModal() {
         QEventLoop loop;
         m_loop = &loop;
         connect(qApp, &QCoreApplication::aboutToQuit, &loop, [&loop] { loop.exit(IDCANCEL); });
-        loop.exec(QEventLoop::DialogExec);
+        // The dialog may be destroyed while its loop runs (its parent went, or it was
+        // deleted by a handler): the destructor ends the loop, and nothing of this
+        // object may be touched once it returns.
+        QPointer<CKXDialog> alive(this);
+        const int code = loop.exec(QEventLoop::DialogExec);
+        if (!alive) return code;
         m_loop = nullptr;
     }
     hide();

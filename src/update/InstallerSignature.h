@@ -11,14 +11,17 @@ inline constexpr const char* kUpdateKeySetting = "updateKey";
 enum class SignatureCheck { Valid, Bad, Missing };
 
 // Checks the detached Ed25519 signature (64 raw bytes) of a file. Missing when the file or
-// the signature cannot be read; Bad when the key is malformed or the signature does not verify.
+// the signature cannot be read; Bad when the key is malformed or the signature does not
+// verify. The file is mapped, not copied into memory; any thread.
 SignatureCheck VerifyFileSignature(const std::string& file, const std::string& signatureFile,
                                    const std::string& publicKeyHex);
 
 // The configured installer key: "updateKey" of conf.ini, else the built-in one.
 std::string GetUpdateKey();
 
-// Checks the installer beside its signature with the configured key and, only when it
-// verifies, starts it: marked executable, run directly (no shell, no arguments), detached;
-// the program keeps running. Returns the check result; Valid with a failed start counts as Bad.
-SignatureCheck RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath);
+// Checks the installer beside its signature with `publicKeyHex` (GetUpdateKey, read on the
+// window's thread) and, only when it verifies, starts it: marked executable, run directly
+// (no shell, no arguments), detached; the program keeps running. Returns the check result;
+// Valid with a failed start counts as Bad. Reads the whole file: call it off the window.
+SignatureCheck RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath,
+                                    const std::string& publicKeyHex);

@@ -1,5 +1,6 @@
 #include "update/NotifyWnd.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <QCoreApplication>
@@ -22,6 +23,12 @@ constexpr std::size_t kBodyLimit = 120;
 constexpr std::size_t kBodyKeep = 116;
 
 std::atomic<int> g_noticeCounter{0};
+
+// Every popup object alive (UI thread only), so that a going owner reaches all of them.
+std::vector<CNotifyWnd*>& LivePopups() {
+    static std::vector<CNotifyWnd*> popups;
+    return popups;
+}
 
 // A Windows-style rectangle (right and bottom exclusive) as a QRect.
 QRect WinRect(int left, int top, int right, int bottom) {
@@ -93,9 +100,21 @@ private:
     QPoint m_dragOffset;
 };
 
-CNotifyWnd::CNotifyWnd() = default;
+INoticeOwner::~INoticeOwner() {
+    for (CNotifyWnd* popup : LivePopups()) popup->ForgetOwner(this);
+}
 
-CNotifyWnd::~CNotifyWnd() { CloseWindow(); }
+CNotifyWnd::CNotifyWnd() { LivePopups().push_back(this); }
+
+CNotifyWnd::~CNotifyWnd() {
+    auto& popups = LivePopups();
+    popups.erase(std::remove(popups.begin(), popups.end(), this), popups.end());
+    CloseWindow();
+}
+
+void CNotifyWnd::ForgetOwner(const INoticeOwner* owner) {
+    if (m_owner == owner) m_owner = nullptr;
+}
 
 void CNotifyWnd::LoadBackground(int bitmapId) {
     m_background = NotifyBitmap(bitmapId);

@@ -14,10 +14,11 @@ class QWidget;
 class CNotifyPopup;
 
 // The window that raised a notice: it receives the notice's click message synchronously,
-// wParam pointing to the tag text (valid during the call only), lParam 0.
+// wParam pointing to the tag text (valid during the call only), lParam 0. An owner that
+// goes is forgotten by every popup, so a later click on its notice calls nobody.
 class INoticeOwner {
 public:
-    virtual ~INoticeOwner() = default;
+    virtual ~INoticeOwner();
     virtual void SendMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 
@@ -45,6 +46,9 @@ public:
     // 1 updated, 0 no such notice.
     int UpdateNotice(int id, unsigned clickMessage, const std::string& body);
     const NoticeItem* FindNotice(int id) const;
+    // Clears the owner when it is `owner` (the owner is going away).
+    void ForgetOwner(const INoticeOwner* owner);
+    INoticeOwner* GetOwner() const { return m_owner; }
 
     // The window while it exists (tests and the owner's layout checks).
     QWidget* GetWindow() const;

@@ -1,5 +1,7 @@
 #include "update/UpdateFlow.h"
 
+#include <memory>
+
 #include "net/HttpGetText.h"
 #include "net/SiteLinks.h"
 #include "settings/IniFile.h"
@@ -10,9 +12,11 @@
 
 namespace {
 
-// The installer fetcher's second stage, the signature, comes back with this cookie.
+// The installer fetcher's second stage, the signature, comes back with this cookie; the
+// worker's signature checks with the third.
 constexpr std::intptr_t kInstallerCookie = 0;
 constexpr std::intptr_t kSignatureCookie = 1;
+constexpr std::intptr_t kCheckCookie = 2;
 
 std::string TrimLineBreaks(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -22,8 +26,11 @@ std::string TrimLineBreaks(std::string text) {
 }  // namespace
 
 CUpdateFlow::CUpdateFlow(IUpdateHost& host, IMessageTarget& fetchOwner)
-    : m_host(host), m_fetchOwner(fetchOwner) {
+    : m_host(host),
+      m_fetchOwner(fetchOwner),
+      m_checks([&fetchOwner] { fetchOwner.PostMessage(kMsgInstallerFetch, FETCH_DONE, kCheckCookie); }) {
     m_installerFetcher.SetMaxBodySize(kFetchMaxBodyInstaller);
+    m_installerFetcher.SetThrottledProgress(true);
 }
 
 CUpdateFlow::~CUpdateFlow() { Stop(); }
@@ -31,6 +38,7 @@ CUpdateFlow::~CUpdateFlow() { Stop(); }
 void CUpdateFlow::Stop() {
     m_versionFetcher.Stop();
     m_installerFetcher.Stop();
+    m_checks.Drain();
 }
 
 std::string CUpdateFlow::SetupVersion() { return TheIni().GetString(kConfigSection, "setupVer", "0.0.0.0"); }
@@ -114,9 +122,16 @@ void CUpdateFlow::StartInstallerDownload(const std::string& version, bool silent
 
 void CUpdateFlow::OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam) {
     const unsigned code = FetchCodeOf(wParam);
+    if (lParam == kCheckCookie) {
+        m_checks.RunFinished();
+        return;
+    }
     if (lParam == kSignatureCookie) {
         if (code == FETCH_DONE) {
-            FinishDownload();
+            auto check = std::make_shared<SignatureCheck>(SignatureCheck::Missing);
+            m_checks.Post([check, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(),
+                           key = GetUpdateKey()] { *check = VerifyFileSignature(installer, signature, key); },
+                          [this, check] { FinishDownload(*check); });
         } else if (code == FETCH_FAILED) {
             FailDownload();
         }
@@ -147,9 +162,7 @@ void CUpdateFlow::OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam) 
     }
 }
 
-void CUpdateFlow::FinishDownload() {
-    const SignatureCheck check =
-        VerifyFileSignature(GetInstallerPath(), GetInstallerSignaturePath(), GetUpdateKey());
+void CUpdateFlow::FinishDownload(SignatureCheck check) {
     if (check != SignatureCheck::Valid) {
         FailDownload();
         return;
@@ -170,9 +183,16 @@ void CUpdateFlow::RewriteOrShow(unsigned clickMessage, const std::string& body) 
 }
 
 bool CUpdateFlow::OnRunInstaller() {
-    if (!FileExists(GetInstallerPath())) return false;
-    const SignatureCheck check = RunVerifiedInstaller(GetInstallerPath(), GetInstallerSignaturePath());
-    if (check == SignatureCheck::Valid) return true;
-    m_host.ShowNotice(kMsgNoticeInfo, kNoticeBadSignature);
-    return false;
+    if (m_runChecking || !FileExists(GetInstallerPath())) return false;
+    m_runChecking = true;
+    auto check = std::make_shared<SignatureCheck>(SignatureCheck::Missing);
+    // Checked and started on the worker, with nothing in between that could swap the file.
+    m_checks.Post([check, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(),
+                   key = GetUpdateKey()] { *check = RunVerifiedInstaller(installer, signature, key); },
+                  [this, check] {
+                      m_runChecking = false;
+                      if (*check != SignatureCheck::Valid)
+                          m_host.ShowNotice(kMsgNoticeInfo, kNoticeBadSignature);
+                  });
+    return true;
 }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "net/HttpFetcher.h"
+#include "update/InstallerSignature.h"
 #include "util/MessageTarget.h"
 #include "util/ResultCodes.h"
+#include "util/WorkQueue.h"
 
 // Private messages of the update flow, handled by the main window and routed here.
 inline constexpr unsigned kMsgRunInstaller = 1030;    // notice click: run the installer
@@ -44,7 +46,9 @@ public:
 
 // The version check, installer download and installer start, as the main window drives
 // them: timer 1 and messages 1030, 1031, 1032 and 1035 are passed to the On... functions.
-// The fetchers post to `fetchOwner` (the main window) with messages 1031 and 1035.
+// The fetchers post to `fetchOwner` (the main window) with messages 1031 and 1035. The
+// installer streams to its file, and its signature is checked on a worker (reading and
+// hashing up to 512 MiB takes seconds), which reports with message 1031 too.
 class CUpdateFlow {
 public:
     CUpdateFlow(IUpdateHost& host, IMessageTarget& fetchOwner);
@@ -66,8 +70,10 @@ public:
     void OnStartDownload(const std::string& version);
     void StartInstallerDownload(const std::string& version, bool silent);
     void OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam);
-    // A click on a 1030 notice: runs the installer when present and its signature verifies;
-    // otherwise the user is told in a notice. True when it was started.
+    // A click on a 1030 notice: when the installer is present, its signature is checked on
+    // the worker and, when it verifies, the installer started from there; otherwise the
+    // user is told in a notice. True when the check was started (false without an
+    // installer, or while the previous click is still being checked).
     bool OnRunInstaller();
 
     const std::string& PendingVersion() const { return m_pendingVersion; }
@@ -75,11 +81,11 @@ public:
     int UpdateNoticeId() const { return m_updateNoticeId; }
     bool FirstTime() const { return m_firstTime; }
 
-    // Waits for both fetchers (shutdown, tests).
+    // Waits for both fetchers and the signature checks (shutdown, tests).
     void Stop();
 
 private:
-    void FinishDownload();
+    void FinishDownload(SignatureCheck check);
     void FailDownload();
     void RewriteOrShow(unsigned clickMessage, const std::string& body);
     static std::string SetupVersion();
@@ -89,6 +95,8 @@ private:
     IMessageTarget& m_fetchOwner;
     CHttpFetcher m_versionFetcher;
     CHttpFetcher m_installerFetcher;
+    CWorkQueue m_checks;
+    bool m_runChecking = false;
     std::string m_pendingVersion;
     bool m_progressFlag = false;
     int m_updateNoticeId = -1;

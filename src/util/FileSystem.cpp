@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "util/AtomicFile.h"
 #include "util/Log.h"
 
 namespace fs = std::filesystem;
@@ -41,46 +42,12 @@ bool FileExists(const std::string& path) {
 }
 
 HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
-    const std::string tmp = path + suffix;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-        const HRESULT hr = HResultFromSystemError(errno);
-        LogWriteFailure(path, hr);
-        return hr;
-    }
-    // open() honours the umask; the caller's mode (0600 for secrets) must hold exactly.
-    int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (err == 0 && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        LogWriteFailure(path, HResultFromSystemError(err));
-        return HResultFromSystemError(err);
-    }
-    // Make the rename itself durable.
-    const std::string dir = DirName(path);
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return S_OK;
+    CAtomicFile out;
+    HRESULT hr = out.Open(path, mode);
+    if (Succeeded(hr)) hr = out.Write(data.data(), data.size());
+    if (Succeeded(hr)) hr = out.Commit();
+    if (Failed(hr)) LogWriteFailure(path, hr);
+    return hr;
 }
 
 std::string FileErrorText(HRESULT hr) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -189,6 +190,26 @@ TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(seen,
               (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
+}
+
+// The exit (a tray choice, a second instance, a signal) while dialogs are open above the
+// window: they are cancelled, so the window's loop ends at once.
+TEST_F(MainDlgTest, ExitEndsOpenDialogsAndBoxes) {
+    TestMainDlg dlg;
+    bool boxReturned = false, aboutReturned = false;
+    const int result = RunModal(dlg, [&] {
+        QTimer::singleShot(0, [&] {                                  // inside the about dialog's loop
+            QTimer::singleShot(0, [&] { dlg.SendCommand(32826); });  // inside the message box's loop
+            QMessageBox::information(&dlg, "t", "x");
+            boxReturned = true;
+        });
+        dlg.SendCommand(32824);
+        aboutReturned = true;
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(boxReturned);
+    EXPECT_TRUE(aboutReturned);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // A forwarded link opens the torrent fetch dialog and keeps its sender waiting until

@@ -26,6 +26,7 @@
 #include "ui/KXEdit.h"
 #include "ui/KXTreeCtrlEx.h"
 #include "ui/ProgressListCtrl.h"
+#include "update/NotifyWnd.h"
 #include "util/FileSystem.h"
 #include "web/HtmlView.h"
 #include "xml/XmlDocument.h"
@@ -234,7 +235,7 @@ TEST_F(PanelTest, MovedBooksTakeTheirFilesAndLeaveExactlyTheirRows) {
     const std::string data = ReadFile(save + "回收站/b1.pdf");
     SelectOnly(panel->BookList(), {0});
     panel->SendCommand(ID_BOOK_TO_CATEGORY + 1);  // "小说传记"
-    EXPECT_EQ(panel->BookList()->GetItemCount(), 0);
+    ASSERT_TRUE(WaitFor([&] { return panel->BookList()->GetItemCount() == 0; }, 20s, true));
     EXPECT_EQ(Book("b1", "type"), "小说传记");
     EXPECT_EQ(Book("b1", "file"), save + "小说传记/b1.pdf");
     EXPECT_EQ(ReadFile(save + "小说传记/b1.pdf"), data);
@@ -259,6 +260,60 @@ TEST_F(PanelTest, MovedBooksTakeTheirFilesAndLeaveExactlyTheirRows) {
     EXPECT_EQ(panel->BookList()->GetItemCount(), 3);
     panel->SendCommand(ID_BOOK_TO_SHELF);
     ASSERT_TRUE(WaitFor([&] { return panel->BookList()->GetItemCount() == 2; }, 20s, true));
+}
+
+// A move runs on a worker: until it has ended the row shows it is busy and takes no
+// command, a refill lists the book without sharing it, and a command that took long is
+// told in the popup when it ends.
+TEST_F(PanelTest, MoveRunsOnAWorkerWithTheRowBusy) {
+    Open("", BookRecord("b1", "我的书架") + BookRecord("b2", "我的书架", true, true));
+    panel->Shelf().SetLongMoveTime(0ms);
+    ShowCategory("我的书架");
+    ASSERT_EQ(panel->Engine().SharingCount(), 1);
+    SelectOnly(panel->BookList(), {0, 1});
+    panel->SendCommand(ID_BOOK_TO_CATEGORY + 2);  // "玄幻魔幻"
+    // Nothing has been handed back to this thread yet: both rows are busy.
+    EXPECT_EQ(Names(panel->BookList(), BookCol::kRead), std::vector<std::string>(2, kMovingText));
+    EXPECT_TRUE(panel->Shelf().IsMoving("b1") && panel->Shelf().IsMoving("b2"));
+    SelectOnly(panel->BookList(), {0});
+    panel->SendCommand(ID_BOOK_READ);
+    EXPECT_EQ(Book("b1", "read"), "") << "a moving book is not opened";
+    panel->SendCommand(ID_BOOK_DELETE);
+    ShowCategory(kRecycleBin);
+    ShowCategory("我的书架");
+    ASSERT_EQ(panel->BookList()->GetItemCount(), 2);
+    EXPECT_EQ(Names(panel->BookList(), BookCol::kRead), std::vector<std::string>(2, kMovingText));
+    EXPECT_EQ(panel->Engine().SharingCount(), 0) << "a moving book is not shared";
+
+    ASSERT_TRUE(WaitFor([&] { return panel->BookList()->GetItemCount() == 0; }, 20s, true));
+    EXPECT_EQ(panel->Shelf().MovesUnderWay(), 0);
+    for (const char* id : {"b1", "b2"}) {
+        EXPECT_EQ(Book(id, "type"), "玄幻魔幻") << id;
+        EXPECT_EQ(Book(id, "file"), save + "玄幻魔幻/" + id + ".pdf");
+        EXPECT_TRUE(FileExists(Book(id, "file")));
+    }
+    CNotifyWnd& popup = TheNotifyWnd();
+    ASSERT_GE(popup.GetNoticeCount(), 1);
+    bool told = false;
+    for (int id = 1001; id < 1001 + 1000 && !told; ++id)
+        if (const NoticeItem* n = popup.FindNotice(id)) told = n->body == "已将 2 本图书转移到“玄幻魔幻”。";
+    EXPECT_TRUE(told);
+}
+
+// Leaving while books move: each book ends up either moved with its record or where it
+// was, never with a record that points at nothing.
+TEST_F(PanelTest, ExitWhileBooksMoveKeepsRecordsTrue) {
+    Open("", BookRecord("b1", "我的书架") + BookRecord("b2", "我的书架", true, true) +
+                 BookRecord("b3", "我的书架"));
+    ShowCategory("我的书架");
+    SelectOnly(panel->BookList(), {0, 1, 2});
+    panel->SendCommand(ID_BOOK_TO_CATEGORY + 3);  // "儿童文学"
+    panel->ReleaseAllDownloaders();
+    for (const char* id : {"b1", "b2", "b3"}) {
+        const std::string file = Book(id, "file");
+        EXPECT_TRUE(FileExists(file)) << id << " " << file;
+        EXPECT_EQ(file.find(Book(id, "type") + "/"), save.size()) << id;
+    }
 }
 
 // A book whose content cannot be copied stays where it is, with its row, and the user
@@ -295,7 +350,8 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     GetListItemAttribute(file, "fl", "id", "b1", "read", read);
     EXPECT_EQ(read, "1");
     EXPECT_EQ(reader->m_filePath, save + "我的书架/b1.pdf");
-    EXPECT_EQ(Book("b1", "pn"), "12");
+    EXPECT_TRUE(WaitFor([&] { return Book("b1", "pn") == "12"; }, 10s, true))
+        << "once the reader has read it";
     EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kRead), "未读");
     ShowCategory(kRecycleBin);
     ShowCategory("我的书架");

@@ -1,6 +1,7 @@
 // The fetcher's notification protocol against the demo site's fault paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -158,6 +159,52 @@ TEST_F(HttpFetcherTest, WritesTargetFile) {
     fetcher.Stop();
     EXPECT_EQ(Codes(q).back(), FETCH_DONE);
     EXPECT_EQ(ReadFile(target), Pattern(4000));
+}
+
+// Throttled progress (the installer's): one notification per whole percent at most, or
+// after 100 ms without one; rising percentages ending at 100; a body of unknown length
+// still ends with its last piece. A file target streams: the body is never in memory.
+TEST_F(HttpFetcherTest, ThrottledProgressIntoAFile) {
+    struct Case {
+        const char* path;
+        std::size_t size;
+        bool known;
+    } cases[] = {
+        {"/fault/body?size=3000000", 3000000, true},
+        {"/fault/slow?size=6000&chunk=1000&ms=150", 6000, true},
+        {"/fault/nolength?size=200000", 200000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TempDir dir;
+        const std::string target = dir / "Setup.exe";
+        MessageQueue q;
+        CHttpFetcher fetcher;
+        fetcher.SetThrottledProgress(true);
+        const auto start = std::chrono::steady_clock::now();
+        fetcher.Fetch(&q, kMsg, s_site->Url(c.path), target, 0, 0);
+        ASSERT_TRUE(WaitEnd(q));
+        fetcher.Stop();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto msgs = q.Snapshot();
+        ASSERT_GE(msgs.size(), 3u);
+        EXPECT_EQ(FetchCodeOf(msgs.front().wParam), FETCH_CONNECTED);
+        EXPECT_EQ(msgs.back().wParam, FETCH_DONE);
+        std::vector<unsigned> percents;
+        for (std::size_t i = 1; i + 1 < msgs.size(); ++i) {
+            ASSERT_EQ(FetchCodeOf(msgs[i].wParam), FETCH_PROGRESS);
+            percents.push_back(FetchPercentOf(msgs[i].wParam));
+        }
+        const auto ticks =
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed) / kFetchProgressInterval;
+        EXPECT_LE(percents.size(), 101u + static_cast<std::size_t>(ticks) + 1);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(percents.back(), c.known ? 100u : 0u);
+        if (c.size == 6000) EXPECT_EQ(percents.size(), 6u) << "a slow body reports every piece";
+        EXPECT_EQ(fetcher.GetBodySize(), c.size);
+        EXPECT_EQ(fetcher.GetBodyText(), "") << "the body went to the file only";
+        EXPECT_EQ(ReadFile(target), Pattern(c.size));
+    }
 }
 
 // A failed fetch leaves an existing target as it was and no temporary file behind.

@@ -82,6 +82,13 @@ TEST(PageCache, EvictsFarthestPageWithinBudget) {
     EXPECT_EQ(cache.Bytes(), 0u);
 }
 
+// Opens `file` and waits until the view has read it; the page count (0: not opened).
+int OpenAndWait(CPdfCtrl& ctrl, const std::string& file) {
+    EXPECT_EQ(ctrl.OpenDocument(file), 0);
+    EXPECT_TRUE(WaitFor([&] { return !ctrl.IsLoading(); }, 10s, true));
+    return ctrl.GetPageCount();
+}
+
 class PdfCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,7 +98,7 @@ protected:
     void Open(int pages, const std::function<std::string(int)>& extra = {}) {
         path = dir / "book.pdf";
         readertest::MakePdf(path, pages, extra);
-        ASSERT_EQ(ctrl->OpenDocument(path), 0);
+        ASSERT_EQ(OpenAndWait(*ctrl, path), pages);
     }
     void ShowAndWaitRendered() {
         ctrl->show();
@@ -191,8 +198,8 @@ TEST_F(PdfCtrlTest, BadFilesOpenNothing) {
     }
     ctrl->show();
     for (const std::string& file : bad) {
-        ASSERT_EQ(ctrl->OpenDocument(dir / "good.pdf"), 0);
-        EXPECT_NE(ctrl->OpenDocument(file), 0) << file;
+        ASSERT_GT(OpenAndWait(*ctrl, dir / "good.pdf"), 0);
+        EXPECT_EQ(OpenAndWait(*ctrl, file), 0) << file;
         EXPECT_EQ(ctrl->GetPageCount(), 0) << file;
         EXPECT_LT(ctrl->GetCurrentPage(), 1) << file;
         EXPECT_TRUE(ctrl->VisiblePages().empty());
@@ -200,8 +207,7 @@ TEST_F(PdfCtrlTest, BadFilesOpenNothing) {
         QApplication::processEvents();
     }
     // A truncated file either opens what PDFium can repair or nothing; it never hangs.
-    const int opened = ctrl->OpenDocument(dir / "truncated.pdf");
-    EXPECT_EQ(opened == 0, ctrl->GetPageCount() > 0) << "opened, or nothing to show";
+    OpenAndWait(*ctrl, dir / "truncated.pdf");
     for (int i = 0; i < ctrl->GetPageCount(); ++i) ctrl->NextPage();
     EXPECT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
 }
@@ -396,8 +402,7 @@ TEST_F(PdfCtrlTest, PageThatFailsToRenderIsBlankPaper) {
     path = dir / "broken.pdf";
     readertest::MakePdf(path, 3);
     BreakPageObject(path, 1);
-    ASSERT_EQ(ctrl->OpenDocument(path), 0);
-    EXPECT_EQ(ctrl->GetPageCount(), 3);
+    ASSERT_EQ(OpenAndWait(*ctrl, path), 3);
     ctrl->SetSinglePage(true);
     ctrl->GoToPage(2);
     ShowAndWaitRendered();
@@ -417,6 +422,31 @@ TEST_F(PdfCtrlTest, PageThatFailsToRenderIsBlankPaper) {
     EXPECT_EQ(ctrl->HitPage(), 3);
 }
 
+// The file is read in the background: until then the view is empty; only the file asked
+// for last is told, and one closed while being read never shows up.
+TEST_F(PdfCtrlTest, OpensInTheBackgroundAndTellsThePageCount) {
+    readertest::MakePdf(dir / "a.pdf", 3);
+    readertest::MakePdf(dir / "b.pdf", 5);
+    std::vector<int> opened;
+    QObject::connect(ctrl.get(), &CPdfCtrl::DocumentOpened, [&](int pages) { opened.push_back(pages); });
+    ctrl->show();
+    ctrl->OpenDocument(dir / "a.pdf");
+    EXPECT_TRUE(ctrl->IsLoading());
+    EXPECT_EQ(ctrl->GetPageCount(), 0);
+    EXPECT_EQ(ctrl->GetCurrentPage(), 0);
+    ctrl->NextPage();  // acts on no document
+    EXPECT_EQ(OpenAndWait(*ctrl, dir / "b.pdf"), 5);
+    EXPECT_EQ(opened, std::vector<int>{5});
+    EXPECT_EQ(ctrl->GetCurrentPage(), 1);
+
+    ctrl->OpenDocument(dir / "a.pdf");
+    ctrl->CloseDocument();
+    EXPECT_FALSE(ctrl->IsLoading());
+    EXPECT_EQ(OpenAndWait(*ctrl, dir / "b.pdf"), 5);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, (std::vector<int>{5, 5}));
+}
+
 // Closing, reopening and destroying while the worker still renders.
 TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
     Open(120);
@@ -429,15 +459,16 @@ TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
     ctrl->CloseDocument();
     QApplication::processEvents();
     readertest::MakePdf(dir / "small.pdf", 2);
-    ASSERT_EQ(ctrl->OpenDocument(dir / "small.pdf"), 0);
+    ASSERT_EQ(OpenAndWait(*ctrl, dir / "small.pdf"), 2);
     ctrl->GoToPage(2);
     ShowAndWaitRendered();  // late results of the old document were dropped
     EXPECT_EQ(ctrl->GetPageCount(), 2);
 
-    ASSERT_EQ(ctrl->OpenDocument(path), 0);
+    ASSERT_EQ(OpenAndWait(*ctrl, path), 120);
     ctrl->LastPage();
     QApplication::processEvents();
-    ctrl.reset();  // destroyed with renders queued
+    ctrl->OpenDocument(dir / "small.pdf");
+    ctrl.reset();  // destroyed with renders queued and a file being read
     QApplication::processEvents();
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QWheelEvent>
@@ -45,6 +46,15 @@ protected:
     int ShowMenu(int id) override {
         menusShown.push_back(id);
         return 0;
+    }
+
+public:
+    // Events the reader was asked to look at for a widget that is not its own.
+    int foreignEvents = 0;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || (w != this && !isAncestorOf(w))) ++foreignEvents;
+        return CReadWindowDlg::eventFilter(watched, e);
     }
 };
 
@@ -96,6 +106,11 @@ protected:
     }
     void Wheel(int delta) { reader->SendMessage(kMsgReaderWheel, static_cast<std::uint16_t>(delta), 0); }
     std::string LibraryText() { return testsupport::ReadFile(libraryPath); }
+    // OpenBook, then the wait until the view has read the file.
+    void OpenAndWait(const std::string& path, const std::string& id) {
+        reader->OpenBook(path, id);
+        ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->IsLoading(); }, 10s, true));
+    }
 
     TempDir dir;
     std::string book, shelfBook, libraryPath;
@@ -113,12 +128,15 @@ TEST_F(ReadWindowTest, NoFileShowsZeroAndStillDrivesTheView) {
     EXPECT_EQ(Text(1144), " ");
     EXPECT_EQ(LibraryText().find("bmList"), std::string::npos) << "no document, no bookmark";
 
-    reader->OpenBook(dir / "missing.pdf", "");
+    OpenAndWait(dir / "missing.pdf", "");
     EXPECT_EQ(reader->m_filePath, "");
 }
 
 TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
+    // The file is read in the background: the page count shows once it is known.
     reader->OpenBook(book, "");
+    EXPECT_EQ(Text(1144), " ");
+    ASSERT_TRUE(WaitFor([&] { return Text(1144) == "/ 9"; }, 10s, true));
     EXPECT_EQ(reader->m_filePath, book);
     EXPECT_EQ(reader->m_bookId, "");
     EXPECT_EQ(Text(1096), "1");
@@ -131,7 +149,7 @@ TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
     reader->SendCommand(1091);  // next spread: 2|3
     EXPECT_EQ(Text(1096), "2");
     EXPECT_EQ(reader->ScrollBar()->value(), 2);
-    reader->OpenBook(dir / "missing.pdf", "");
+    OpenAndWait(dir / "missing.pdf", "");
     EXPECT_EQ(reader->m_filePath, book) << "a missing file leaves the open one";
 
     reader->CloseIfOpen(dir / "BOOK.pdf");
@@ -147,7 +165,7 @@ TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
     testsupport::WriteFile(dir / "bad.pdf", "not a pdf");
     testsupport::WriteFile(dir / "empty.pdf", "");
     for (const std::string& bad : {dir / "bad.pdf", dir / "empty.pdf"}) {
-        reader->OpenBook(bad, "");
+        OpenAndWait(bad, "");
         EXPECT_EQ(Text(1096), "0") << bad;
         EXPECT_FALSE(reader->ScrollBar()->isEnabled());
     }
@@ -182,7 +200,7 @@ TEST(ReadWindowDlg, UsableBeforeCreate) {
 
 // Two-page ↔ single, fit page on switching, continuous and zoom only in single-page.
 TEST_F(ReadWindowTest, ViewModeRules) {
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     CPdfCtrl* pdf = reader->PdfCtrl();
     reader->SendCommand(1097);
     EXPECT_FALSE(pdf->IsContinuous()) << "continuous is ignored in two-page mode";
@@ -221,7 +239,7 @@ TEST_F(ReadWindowTest, ViewModeRules) {
 
     // Layout, zoom and continuous carry over to the next file.
     reader->SendCommand(1097);
-    reader->OpenBook(shelfBook, "");
+    OpenAndWait(shelfBook, "");
     EXPECT_TRUE(pdf->IsSinglePage());
     EXPECT_TRUE(pdf->IsContinuous());
 
@@ -242,7 +260,7 @@ TEST_F(ReadWindowTest, ViewModeRules) {
 }
 
 TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     CPdfCtrl* pdf = reader->PdfCtrl();
     const int half = pdf->width() / 2;
     reader->SendCommand(32817);  // last spread 8|9
@@ -316,7 +334,7 @@ TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
 
 // "needle" is on pages 3 and 7.
 TEST_F(ReadWindowTest, SearchSameTextContinuesChangedTextStartsOver) {
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     reader->SendCommand(1086);
     CPdfCtrl* pdf = reader->PdfCtrl();
     auto* box = reader->Item<CKXEdit>(1092);
@@ -348,7 +366,7 @@ TEST_F(ReadWindowTest, SearchSameTextContinuesChangedTextStartsOver) {
 
 TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     // A file that is not on the shelf: bmList, keyed by its path.
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     reader->SendCommand(1086);
     reader->SendCommand(32815);
     EXPECT_EQ(Page(), 1) << "no bookmark yet: nothing";
@@ -365,7 +383,7 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     EXPECT_EQ(xml.find("page=\"3\""), std::string::npos) << "one entry per file";
 
     reader->CloseBook();
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     EXPECT_EQ(Page(), 1) << "opening does not jump";
     EXPECT_EQ(reader->m_bookmarkPage, "5");
     reader->SendCommand(32815);
@@ -377,6 +395,7 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     reader->SendCommand(1094);
     EXPECT_EQ(reader->m_bookId, "B7");
     EXPECT_EQ(reader->m_bookmarkPage, "4");
+    ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->IsLoading(); }, 10s, true));
     reader->PdfCtrl()->GoToPage(2);
     reader->SendCommand(32814);
     std::string value;
@@ -389,21 +408,21 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
 
 TEST_F(ReadWindowTest, PageCountWrittenAtEveryOpenOfAShelfBook) {
     std::string pn;
-    reader->OpenBook(shelfBook, "B7");
+    OpenAndWait(shelfBook, "B7");
     TheLibrary().GetBookAttribute("B7", "pn", pn);
     EXPECT_EQ(pn, "5");
     EXPECT_NE(LibraryText().find("pn=\"5\""), std::string::npos);
     TheLibrary().SetBookAttribute("B7", "pn", "0", 1);
-    reader->OpenBook(shelfBook, "B7");
+    OpenAndWait(shelfBook, "B7");
     TheLibrary().GetBookAttribute("B7", "pn", pn);
     EXPECT_EQ(pn, "5");
     // A file that is not on the shelf writes nothing on the shelf.
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     EXPECT_EQ(LibraryText().find("pn=\"9\""), std::string::npos);
 }
 
 TEST_F(ReadWindowTest, AutoTurnFromThePopup) {
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     reader->SendCommand(1086);
     CSetIntervalDlg* popup = reader->IntervalDlg();
     ASSERT_NE(popup, nullptr);
@@ -537,9 +556,30 @@ TEST(SetIntervalDlg, ConfirmSendsAndValidates) {
     EXPECT_EQ(interval->text(), "");
 }
 
+// The reader looks only at its own widgets' keys and clicks, widgets added later
+// included; another window's events never pass through it.
+TEST_F(ReadWindowTest, FiltersOnlyItsOwnWidgets) {
+    OpenAndWait(book, "");
+    QLineEdit elsewhere;
+    elsewhere.show();
+    Key(&elsewhere, Qt::Key_Right);
+    Click(&elsewhere, QPoint(2, 2));
+    EXPECT_EQ(Page(), 1);
+    auto* popupEdit = reader->IntervalDlg()->findChild<QLineEdit*>();
+    ASSERT_NE(popupEdit, nullptr);
+    Key(popupEdit, Qt::Key_Right);
+    EXPECT_EQ(Page(), 1) << "the popup is a window of its own";
+    EXPECT_EQ(reader->foreignEvents, 0);
+
+    auto* late = new QLineEdit(reader.get());
+    late->show();
+    Key(late, Qt::Key_Right);
+    EXPECT_EQ(Page(), 2) << "a widget added later is the reader's too";
+}
+
 // Closing the reader while its view is still rendering.
 TEST_F(ReadWindowTest, DestroyedWhileRendering) {
-    reader->OpenBook(book, "");
+    OpenAndWait(book, "");
     reader->SendCommand(1086);
     reader->SendCommand(32851);
     reader->SendCommand(1097);

@@ -1,6 +1,7 @@
 // The dialog base: template children by id, commands, messages, timers, resize rules.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include <QTest>
@@ -136,4 +137,30 @@ TEST(KXDialog, ChildPanelIgnoresEscape) {
     panel.show();
     QTest::keyClick(&panel, Qt::Key_Escape);
     EXPECT_TRUE(panel.isVisible());
+}
+
+// A dialog destroyed inside its own modal loop (by its parent going, or deleted by a
+// handler, after it ended or not) leaves the loop with its code, or IDCANCEL.
+TEST(KXDialog, DestroyedInsideItsModalLoopLeavesTheLoop) {
+    struct Case {
+        bool viaParent;
+        int endedWith;  // 0: not ended before it goes
+        int expected;
+    };
+    const Case cases[] = {{false, 0, IDCANCEL}, {true, 0, IDCANCEL}, {false, IDOK, IDOK}};
+    for (const Case& c : cases) {
+        auto parent = std::make_unique<QWidget>();
+        auto* dlg = new ProbeDlg(105);
+        dlg->setParent(parent.get(), Qt::Dialog);
+        QTimer::singleShot(0, [&, dlg] {
+            if (c.endedWith) dlg->EndDialog(c.endedWith);
+            if (c.viaParent) {
+                parent.reset();
+            } else {
+                delete dlg;
+            }
+        });
+        EXPECT_EQ(dlg->DoModal(), c.expected) << c.viaParent << c.endedWith;
+        if (!c.viaParent) EXPECT_NE(parent.get(), nullptr);
+    }
 }

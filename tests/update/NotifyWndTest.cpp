@@ -1,6 +1,9 @@
 // The notification popup under a real (virtual) display.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -171,6 +174,28 @@ TEST(NotifyWndTest, ClickHandlerMayRaiseNotice) {
     EXPECT_EQ(wnd.GetNoticeCount(), 1);
     ASSERT_NE(wnd.GetWindow(), nullptr);
     owner.onClick = nullptr;
+    Press(wnd.GetWindow(), kCloseX, kCloseY);
+}
+
+// An owner that has gone is never called: a click on its notice does nothing, and the
+// next owner to raise a notice gets the clicks again.
+TEST(NotifyWndTest, OwnerThatWentIsNotCalled) {
+    CNotifyWnd& wnd = TheNotifyWnd();
+    int calls = 0;
+    auto owner = std::make_unique<RecordingOwner>();
+    owner->onClick = [&calls] { ++calls; };
+    const int id = wnd.ShowNotice(owner.get(), 1030, "t", "请点击这里安装", nullptr);
+    owner.reset();
+    EXPECT_EQ(wnd.GetOwner(), nullptr);
+    Press(wnd.GetWindow(), kBodyX, kBodyY);
+    EXPECT_EQ(calls, 0);
+    EXPECT_NE(wnd.FindNotice(id), nullptr);
+
+    RecordingOwner next;
+    wnd.ShowNotice(&next, 1033, "t", "b", nullptr);
+    Press(wnd.GetWindow(), kBodyX, kBodyY);
+    ASSERT_EQ(next.clicks.size(), 1u);
+    EXPECT_EQ(next.clicks[0].msg, 1033u);
     Press(wnd.GetWindow(), kCloseX, kCloseY);
 }
 

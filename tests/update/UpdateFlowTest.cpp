@@ -143,15 +143,17 @@ TEST_F(UpdateFlowTest, BadOrMissingSignatureIsNotRun) {
     ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
     EXPECT_TRUE(HasNotice(1030, "悦卷阅读器发现新版本\r\n  但下载失败！"));
     EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "0.0.0.0");
+    // The click is checked on the worker; a second click meanwhile is not another check.
+    EXPECT_TRUE(flow.OnRunInstaller());
     EXPECT_FALSE(flow.OnRunInstaller());
-    EXPECT_TRUE(HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"));
+    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"); }));
 
     // With the right key but the signature gone: still refused.
     TheIni().SetString(kConfigSection, "updateKey", s_site->PublicKey());
     std::filesystem::remove(GetInstallerSignaturePath());
     host.notices.clear();
-    EXPECT_FALSE(flow.OnRunInstaller());
-    EXPECT_TRUE(HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"));
+    EXPECT_TRUE(flow.OnRunInstaller());
+    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"); }));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
 }

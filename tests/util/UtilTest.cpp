@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "util/AppPath.h"
+#include "util/AtomicFile.h"
 #include "util/Base64.h"
 #include "util/Browser.h"
 #include "util/FileSystem.h"
@@ -19,6 +23,7 @@
 #include "util/Number.h"
 #include "util/TextCodec.h"
 #include "util/UrlEncode.h"
+#include "util/WorkQueue.h"
 
 using namespace testsupport;
 
@@ -227,4 +232,72 @@ TEST(Browser, OnlyWebAddressesLeaveTheProgram) {
     EXPECT_TRUE(
         WaitFor([&] { return ReadFile(log) == "https://example.org/a?b=1\n"; }, std::chrono::seconds(5)));
     ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+// Pieces land in the target only on Commit; a file dropped before it leaves the old one
+// and no temporary file.
+TEST(AtomicFile, CommitReplacesDiscardKeeps) {
+    TempDir dir;
+    const std::string file = dir / "Setup.exe";
+    WriteFile(file, "old");
+    {
+        CAtomicFile out;
+        ASSERT_EQ(out.Open(file), S_OK);
+        ASSERT_EQ(out.Write("ne", 2), S_OK);
+        EXPECT_EQ(ReadFile(file), "old");
+    }
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    CAtomicFile out;
+    ASSERT_EQ(out.Open(file), S_OK);
+    ASSERT_EQ(out.Write("ne", 2), S_OK);
+    ASSERT_EQ(out.Write("w", 1), S_OK);
+    ASSERT_EQ(out.Commit(), S_OK);
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_TRUE(Failed(out.Write("x", 1)));
+    EXPECT_TRUE(Failed(out.Open(dir / "no/such/folder/f")));
+}
+
+// Jobs run in order off the caller's thread; their `done` runs only where RunFinished is
+// called; Drain waits for all; a queue destroyed drops what has not started.
+TEST(WorkQueue, JobsInOrderDoneOnTheOwnersThread) {
+    std::atomic<int> wakes{0};
+    std::vector<int> order;
+    std::vector<std::thread::id> doneOn;
+    const auto owner = std::this_thread::get_id();
+    std::atomic<bool> release{false};
+    std::thread releaser;
+    {
+        CWorkQueue queue([&] { ++wakes; });
+        std::thread::id workedOn;
+        queue.Post([&] {
+            workedOn = std::this_thread::get_id();
+            while (!release) std::this_thread::yield();
+        });
+        for (int i = 1; i <= 3; ++i)
+            queue.Post([&order, i] { order.push_back(i); },
+                       [&doneOn] { doneOn.push_back(std::this_thread::get_id()); });
+        EXPECT_EQ(queue.Pending(), 4);
+        release = true;
+        queue.Drain();
+        EXPECT_NE(workedOn, owner);
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(doneOn, std::vector<std::thread::id>(3, owner));
+        EXPECT_EQ(queue.Pending(), 0);
+        EXPECT_TRUE(WaitFor([&] { return wakes.load() == 4; }, std::chrono::seconds(2)));
+
+        release = false;
+        queue.Post([&] {
+            while (!release) std::this_thread::yield();
+        });
+        queue.Post([&order] { order.push_back(99); });
+        // Released only once the queue is being destroyed.
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            release = true;
+        });
+    }
+    releaser.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3})) << "a job not started when the queue went never runs";
 }

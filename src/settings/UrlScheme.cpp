@@ -101,8 +101,10 @@ void RegisterUrlScheme() {
 
 bool UnregisterUrlScheme() {
     const std::string path = SchemeDesktopFilePath();
-    const bool removed = !FileExists(path) || std::remove(path.c_str()) == 0;
+    const bool existed = FileExists(path);
+    const bool removed = !existed || std::remove(path.c_str()) == 0;
     UpdateMimeApps(false);
-    if (removed) RefreshDesktopDatabase();
+    // Nothing removed, nothing to refresh (an installed copy never wrote the entry).
+    if (existed && removed) RefreshDesktopDatabase();
     return removed;
 }

@@ -1,12 +1,14 @@
 # Shared helpers for the subsystem folders.
 
-# quorvia_library(NAME SOURCES... [DEPS libs...] [QT])
-# One static library per subsystem folder. QT turns on moc/rcc for it.
+# quorvia_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...] [QT])
+# One static library per subsystem folder. DEPS are what its headers expose to users;
+# PRIVATE_DEPS only its own sources see (users still link them, but get neither their
+# include folders nor their definitions). QT turns on moc/rcc for it.
 function(quorvia_library name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()

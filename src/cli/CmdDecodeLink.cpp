@@ -3,15 +3,11 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "library/LibraryPaths.h"
 #include "net/SiteLinks.h"
 #include "settings/IniFile.h"
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
-
-#if __has_include("library/LibraryPaths.h")
-#include "library/LibraryPaths.h"
-#define QUORVIA_HAVE_SAVE_FOLDER 1
-#endif
 
 namespace {
 
@@ -20,11 +16,7 @@ std::string DefaultSaveFolder() {
         TheIni().SetFileName(CIOUti::GetAppPath() + "conf.ini");
         TheIni().ReadIniFile();
     }
-#ifdef QUORVIA_HAVE_SAVE_FOLDER
     return GetSaveFolder();
-#else
-    return CIOUti::GetAppPath() + "Downloads/";
-#endif
 }
 
 int DecodeLink(const std::vector<std::string>& args) {

@@ -121,6 +121,7 @@ bool CReadWindowDlg::OnInitDialog() {
         search->SetHintText("SEARCHHERE...");
     }
     if (auto* total = Item<CKXTransStatic>(IDC_TOTAL)) total->SetTextColor(kAccentText);
+    FitPageBoxes();
 
     m_pdf = new CPdfCtrl(this);
     SetControlId(m_pdf, IDC_PDF);
@@ -162,6 +163,30 @@ bool CReadWindowDlg::OnInitDialog() {
 }
 
 // --- page box and scroll bar -------------------------------------------------
+
+void CReadWindowDlg::FitPageBoxes() {
+    // The template's boxes are too narrow for five digits in the fonts here: the page box
+    // and the total grow to fit them, and the search box and its button move along.
+    QWidget* page = GetDlgItem(IDC_PAGE_BOX);
+    QWidget* total = GetDlgItem(IDC_TOTAL);
+    QWidget* search = GetDlgItem(IDC_SEARCH_BOX);
+    QWidget* searchButton = GetDlgItem(IDC_SEARCH);
+    if (!page || !total || !search || !searchButton) return;
+    const int pageNeed = page->fontMetrics().horizontalAdvance(QStringLiteral("88888")) + kPageBoxMargins;
+    const int totalNeed = total->fontMetrics().horizontalAdvance(QStringLiteral("/ 88888")) + 2;
+    int shift = 0;
+    if (pageNeed > page->width()) {
+        shift = pageNeed - page->width();
+        page->resize(pageNeed, page->height());
+    }
+    total->move(total->x() + shift, total->y());
+    if (totalNeed > total->width()) {
+        shift += totalNeed - total->width();
+        total->resize(totalNeed, total->height());
+    }
+    search->move(search->x() + shift, search->y());
+    searchButton->move(searchButton->x() + shift, searchButton->y());
+}
 
 void CReadWindowDlg::RefreshPageInfo(bool withTotal) {
     const int page = m_pdf->GetCurrentPage();

@@ -43,6 +43,9 @@ public:
     CSkinScrollBar* ScrollBar() const { return m_scroll; }
 
     void RefreshPageInfo(bool withTotal);
+
+    // Room the page box needs beside its text: its frame and the line edit's margins.
+    static constexpr int kPageBoxMargins = 8;
     void RefreshScrollBar();
 
 protected:
@@ -67,6 +70,7 @@ private:
     void OnWheel(int delta);
     void OnScrollAction(int action);
     void OnIntervalConfirmed();
+    void FitPageBoxes();
     bool PreTranslateKey(QWidget* target, class QKeyEvent* key);
     void PreTranslateMouse(QWidget* target, class QMouseEvent* mouse);
     void ShowIntervalPopup();

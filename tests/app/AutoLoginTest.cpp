@@ -33,6 +33,8 @@ TEST(AutoLogin, LabelFollowsTheAnswer) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
+    // A stop before the thread listens would be lost, and the join would wait forever.
+    EXPECT_TRUE(WaitFor([&] { return server.is_running(); }, 30s));
     const std::string root = "http://127.0.0.1:" + std::to_string(port);
     // The window's other views and its update check stay on this test's server too.
     TheIni().SetString(kConfigSection, "quickReadUrl", root + "/quickread/");

@@ -117,7 +117,14 @@ TEST_F(Swarm, DownloadsPausesResumesAndFinishes) {
     ASSERT_EQ(DLBT_Downloader_Pause(h), 0);
     EXPECT_EQ(DLBT_Downloader_IsPaused(h), 1);
     EXPECT_EQ(DLBT_Downloader_GetState(h), DLBT_STATE_PAUSED);
-    WaitFor([] { return false; }, 600ms);  // in-flight blocks land
+    // A paused download drops its peers; blocks that arrived before are written by then.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int peers = -1;
+            DLBT_Downloader_GetPeerNums(h, &peers, nullptr, nullptr, nullptr, nullptr, nullptr);
+            return peers == 0;
+        },
+        30s));
     const auto pausedAt = DLBT_Downloader_GetDownloadedBytes(h);
     WaitFor([] { return false; }, 1000ms);
     EXPECT_EQ(DLBT_Downloader_GetDownloadedBytes(h), pausedAt);

@@ -179,7 +179,10 @@ TEST_F(DiskFull, DownloadThatFillsTheSaveFolderStopsWithItsError) {
         },
         10s))
         << error;
-    EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
+    std::error_code ec;
+    EXPECT_LT(DLBT_Downloader_GetProgress(h), 100)
+        << "state " << DLBT_Downloader_GetState(h) << ", " << DLBT_Downloader_GetDownloadedBytes(h) << " of "
+        << DLBT_Downloader_GetTotalFileSize(h) << " bytes, on disk " << fs::file_size(save + "/book.pdf", ec);
 
     // Releasing asks for the companion file, which cannot be written either: nothing half
     // written is left beside the content.

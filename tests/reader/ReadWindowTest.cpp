@@ -190,6 +190,22 @@ TEST_F(ReadWindowTest, ResizingPlacesViewScrollBarAndFileButtons) {
     EXPECT_EQ(reader->GetDlgItem(1090)->pos(), QPoint(DuToPxX(303), 0)) << "the rest stays put";
 }
 
+// A five-digit page number and total show whole; the search box and button after them
+// keep their order and size.
+TEST_F(ReadWindowTest, PageBoxesHoldFiveDigits) {
+    reader->SetDlgItemText(1096, "12345");
+    reader->SetDlgItemText(1144, "/ 12345");
+    auto* page = reader->GetDlgItem(1096);
+    auto* total = reader->GetDlgItem(1144);
+    auto* search = reader->GetDlgItem(1092);
+    EXPECT_LE(page->fontMetrics().horizontalAdvance("12345") + TestReader::kPageBoxMargins, page->width());
+    EXPECT_LE(total->fontMetrics().horizontalAdvance("/ 12345"), total->width());
+    EXPECT_LE(page->geometry().right(), total->x());
+    EXPECT_LE(total->geometry().right(), search->x());
+    EXPECT_LE(search->geometry().right(), reader->GetDlgItem(1093)->x());
+    EXPECT_EQ(search->width(), DuToPxX(82));
+}
+
 // A reader that was never created still answers its callers.
 TEST(ReadWindowDlg, UsableBeforeCreate) {
     CReadWindowDlg reader;

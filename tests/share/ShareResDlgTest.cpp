@@ -46,6 +46,8 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop before the thread listens would be lost, and the join would wait forever.
+        EXPECT_TRUE(testsupport::WaitFor([this] { return m_server.is_running(); }, std::chrono::seconds(30)));
     }
     ~Site() {
         m_server.stop();

@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <QDesktopServices>
@@ -49,6 +51,8 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop before the thread listens would be lost, and the join would wait forever.
+        EXPECT_TRUE(testsupport::WaitFor([this] { return m_server.is_running(); }, std::chrono::seconds(30)));
     }
     ~Site() {
         m_server.stop();
@@ -100,6 +104,23 @@ bool ClickElement(CKXHtmlView& view, const QString& id) {
     if (xy.size() != 2) return false;
     QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
     const QPoint at(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
+    // A freshly loaded page drops input until its first frame is up: move the mouse over
+    // the element until the page has seen it move, then click.
+    view.page()->runJavaScript(
+        QStringLiteral("window.qvMoved=false;"
+                       "document.addEventListener('mousemove',function(){window.qvMoved=true;});"));
+    // Answers may come after this returns: they write to a flag that outlives it.
+    auto moved = std::make_shared<bool>(false);
+    int step = 0;
+    const bool ready = WaitFor(
+        [&] {
+            QTest::mouseMove(target, at + QPoint(step++ % 2, 0));
+            view.page()->runJavaScript(QStringLiteral("window.qvMoved === true"),
+                                       [moved](const QVariant& v) { *moved = *moved || v.toBool(); });
+            return *moved;
+        },
+        10s, true);
+    if (!ready) return false;
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
     return true;
 }
@@ -282,9 +303,15 @@ TEST(HtmlView, SiteLinksGoToTheLinkHandlerOnly) {
         } cases[] = {
             {"q", "quvo://dl/5Lmm5ZCNfDp8QWJj/"}, {"h", "quvo://XyZ5Lmm5ZCN"}, {"t", "quvo://dl/VGFyZ2V0"}};
         for (const auto& c : cases) {
-            ASSERT_TRUE(ClickElement(view, QString::fromLatin1(c.id)));
-            ASSERT_TRUE(WaitFor([&] { return !handled.empty(); }, 20s, true)) << c.id;
-            EXPECT_EQ(handled.back(), c.link);
+            const auto reached = [&] { return std::find(handled.begin(), handled.end(), c.link) != handled.end(); };
+            // On a loaded machine the page can drop a click it has just shown the pointer
+            // for: click again until the link arrives, exactly as written.
+            bool landed = false;
+            for (int attempt = 0; attempt < 4 && !landed; ++attempt) {
+                ASSERT_TRUE(ClickElement(view, QString::fromLatin1(c.id))) << c.id;
+                landed = WaitFor(reached, 5s, true);
+            }
+            EXPECT_TRUE(landed) << c.id;
             handled.clear();
         }
         EXPECT_TRUE(BodyText(view).contains("links"));

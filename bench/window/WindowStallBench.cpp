@@ -3,7 +3,8 @@
 //   1. a 50 MiB installer download from the demo site (with its signature check),
 //   2. a 300 MiB book moved between shelves whose folders lie on different disks,
 //   3. opening the 5,000-page PDF of the reader benchmark.
-// Goal: under 50 ms each. For comparison, the time the same work takes when done at
+// Goal: under 50 ms each. The idle window's figure comes first: the machine's own share of
+// any stall. For comparison, the time the same work takes when done at
 // once on one thread is printed beside each (what a window doing it itself would freeze).
 // Run by hand:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench-bin/bench_window_stall [folder on another disk]
@@ -182,6 +183,13 @@ int main(int argc, char** argv) {
     dlg.show();
     FrameProbe probe(&dlg);
     Settle(probe);
+
+    // 0. Nothing to do: what the machine itself costs (a loaded machine shows it here too).
+    {
+        const auto start = Clock::now();
+        RunUntil([] { return false; }, 3s);
+        Report("idle window:", probe.LongestMs(), MsSince(start) / 1e3, probe.Frames(), 0);
+    }
 
     // 1. The installer download, its signature check included.
     {

@@ -41,9 +41,10 @@ DemoSiteProcess::DemoSiteProcess(const std::vector<std::string>& extraArgs) {
     m_child =
         std::make_unique<ChildProcess>(BinDir() + "/quorvia-demo-site", args,
                                        std::map<std::string, std::string>{}, m_data->path() + "/site.log");
+    // Writing the sample books takes a few seconds, but about a minute in a sanitized build.
     m_ready = m_child->started() &&
               WaitFor([this] { return SimpleGet(Url("/demo/ready")) == 200 || !m_child->Running(); },
-                      std::chrono::seconds(30)) &&
+                      std::chrono::seconds(180)) &&
               m_child->Running();
 }
 

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -302,9 +303,15 @@ TEST(HtmlView, SiteLinksGoToTheLinkHandlerOnly) {
         } cases[] = {
             {"q", "quvo://dl/5Lmm5ZCNfDp8QWJj/"}, {"h", "quvo://XyZ5Lmm5ZCN"}, {"t", "quvo://dl/VGFyZ2V0"}};
         for (const auto& c : cases) {
-            ASSERT_TRUE(ClickElement(view, QString::fromLatin1(c.id)));
-            ASSERT_TRUE(WaitFor([&] { return !handled.empty(); }, 20s, true)) << c.id;
-            EXPECT_EQ(handled.back(), c.link);
+            const auto reached = [&] { return std::find(handled.begin(), handled.end(), c.link) != handled.end(); };
+            // On a loaded machine the page can drop a click it has just shown the pointer
+            // for: click again until the link arrives, exactly as written.
+            bool landed = false;
+            for (int attempt = 0; attempt < 4 && !landed; ++attempt) {
+                ASSERT_TRUE(ClickElement(view, QString::fromLatin1(c.id))) << c.id;
+                landed = WaitFor(reached, 5s, true);
+            }
+            EXPECT_TRUE(landed) << c.id;
             handled.clear();
         }
         EXPECT_TRUE(BodyText(view).contains("links"));

@@ -22,7 +22,10 @@ case "$sanitize" in
   address)
     BUILD_DIR="${QUORVIA_BUILD_DIR:-build-asan}"
     cmake_args=(-DQUORVIA_SANITIZE=address,undefined)
-    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+    # Chromium inside Qt WebEngine deletes some objects with the wrong size, and that check
+    # cannot be suppressed by library: it is off. -Wdelete-non-virtual-dtor (in -Wall) covers
+    # the usual cause of it in our code.
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:new_delete_type_mismatch=0"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
     ;;

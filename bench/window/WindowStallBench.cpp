@@ -265,5 +265,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(farFolder, ec);
     DLBT_Shutdown();
+    // Written now, while the temporary home still exists (the store would write at exit).
+    if (TheIni().WriteIniFile() != 0) std::printf("saving the settings FAILED\n");
+    TheIni().SetFileName("");
     return 0;
 }

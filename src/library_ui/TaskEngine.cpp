@@ -8,11 +8,11 @@
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/ListSetup.h"
-#include "library_ui/ReleaseWorker.h"
 #include "ui/AppMessageBox.h"
 #include "ui/ProgressListCtrl.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
+#include "util/WorkQueue.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -28,10 +28,15 @@ int StoredPicture(const std::string& status) {
 
 CTaskEngine::CTaskEngine(CLibrary& library, CProgressListCtrl& taskList, QWidget* messageParent)
     : m_library(library), m_list(taskList), m_messageParent(messageParent) {
-    m_releaser = std::make_unique<CReleaseWorker>([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { OnReleasesFinished(); }, Qt::QueuedConnection);
-    });
+    // The kernel's release returns only once the companion file is written and the
+    // session has let go of the files: seconds on a busy disk. Several run at once, and
+    // every downloader asked to close is closed, even at the end.
+    m_releaser = std::make_unique<CWorkQueue>(
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { OnReleasesFinished(); }, Qt::QueuedConnection);
+        },
+        4, CWorkQueue::AtEnd::FinishQueued);
 }
 
 CTaskEngine::~CTaskEngine() {
@@ -39,9 +44,9 @@ CTaskEngine::~CTaskEngine() {
     // worker is joined before anything else goes: its wake-ups post to this object.
     m_exiting = true;
     for (const auto& t : m_tasks)
-        if (t->hDownloader) m_releaser->Release(t->hDownloader, false, nullptr);
+        if (t->hDownloader) Release(t->hDownloader, false, nullptr);
     for (const auto& b : m_books)
-        if (b->hDownloader) m_releaser->Release(b->hDownloader, false, nullptr);
+        if (b->hDownloader) Release(b->hDownloader, false, nullptr);
     m_releaser.reset();
 }
 
@@ -331,7 +336,7 @@ void CTaskEngine::ReleaseAllDownloaders() {
 void CTaskEngine::Close(DownloaderHandle h, bool deleteFiles, const std::string& torrent,
                         std::function<void()> after) {
     ++m_closing[torrent];
-    m_releaser->Release(h, deleteFiles, [this, torrent, after = std::move(after)] {
+    Release(h, deleteFiles, [this, torrent, after = std::move(after)] {
         if (after) after();
         auto it = m_closing.find(torrent);
         if (it != m_closing.end() && --it->second <= 0) {
@@ -353,6 +358,10 @@ void CTaskEngine::RunWhenClosed(const std::string& torrent, std::function<void()
         return;
     }
     m_whenClosed.emplace(torrent, std::move(action));
+}
+
+void CTaskEngine::Release(DownloaderHandle h, bool deleteFiles, std::function<void()> done) {
+    m_releaser->Post([h, deleteFiles] { DLBT_Downloader_Release(h, deleteFiles ? 1 : 0); }, std::move(done));
 }
 
 void CTaskEngine::OnReleasesFinished() { m_releaser->RunFinished(); }

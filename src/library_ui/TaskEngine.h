@@ -13,7 +13,7 @@
 
 class CLibrary;
 class CProgressListCtrl;
-class CReleaseWorker;
+class CWorkQueue;
 class QWidget;
 
 // The message of a new task the kernel refuses.
@@ -100,6 +100,8 @@ private:
     // Closes `h` off this thread; `after` runs here once it is closed. While a torrent
     // is closing, opening it again waits for that (RunWhenClosed).
     void Close(DownloaderHandle h, bool deleteFiles, const std::string& torrent, std::function<void()> after);
+    // Hands `h` to the releasing workers; `done` runs here once it is released.
+    void Release(DownloaderHandle h, bool deleteFiles, std::function<void()> done);
     bool IsClosing(const std::string& torrent) const;
     void RunWhenClosed(const std::string& torrent, std::function<void()> action);
     void OnReleasesFinished();
@@ -114,5 +116,5 @@ private:
     std::multimap<std::string, std::function<void()>> m_whenClosed;
     bool m_exiting = false;
     CSoundPlayer m_sound;
-    std::unique_ptr<CReleaseWorker> m_releaser;
+    std::unique_ptr<CWorkQueue> m_releaser;
 };

@@ -1,15 +1,20 @@
 #include "util/WorkQueue.h"
 
-CWorkQueue::CWorkQueue(std::function<void()> wake) : m_wake(std::move(wake)), m_thread([this] { Run(); }) {}
+#include <algorithm>
+
+CWorkQueue::CWorkQueue(std::function<void()> wake, int threads, AtEnd atEnd)
+    : m_wake(std::move(wake)), m_atEnd(atEnd) {
+    for (int i = 0; i < std::max(1, threads); ++i) m_threads.emplace_back([this] { Run(); });
+}
 
 CWorkQueue::~CWorkQueue() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
-        m_queue.clear();
+        if (m_atEnd == AtEnd::DropQueued) m_queue.clear();
     }
     m_work.notify_all();
-    m_thread.join();
+    for (std::thread& t : m_threads) t.join();
 }
 
 void CWorkQueue::Post(std::function<void()> work, std::function<void()> done) {
@@ -35,7 +40,7 @@ void CWorkQueue::Run() {
         {
             std::lock_guard lock(m_mutex);
             m_finished.push_back(job.done ? std::move(job.done) : std::function<void()>([] {}));
-            if (m_stop) return;
+            if (m_stop && m_atEnd == AtEnd::DropQueued) return;
         }
         m_finishedCv.notify_all();
         if (m_wake) m_wake();

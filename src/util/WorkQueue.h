@@ -7,17 +7,21 @@
 #include <thread>
 #include <vector>
 
-// One worker thread that runs jobs in the order they were given, for work that can take
-// seconds (checking a signature, copying a book) and must not hold up a window. What has
-// to follow a job on the owner's thread is handed in as `done`: once the job has run, the
-// worker calls `wake`, which must only post to the owner; the owner then calls
-// RunFinished on its own thread. Nothing of the owner is touched on the worker except
-// through the jobs themselves.
+// Worker threads that run jobs in the order they were given, for work that can take
+// seconds (checking a signature, copying a book, closing a download) and must not hold up
+// a window. What has to follow a job on the owner's thread is handed in as `done`: once
+// the job has run, the worker calls `wake`, which must only post to the owner; the owner
+// then calls RunFinished on its own thread. Nothing of the owner is touched on the worker
+// except through the jobs themselves. With one thread the jobs also finish in order.
 class CWorkQueue {
 public:
-    explicit CWorkQueue(std::function<void()> wake);
-    // Finishes the job that is running, drops the ones not started, and joins. The `done`
-    // of finished jobs is not run: an owner that must see every outcome calls Drain first.
+    // What the destructor does with jobs not started yet.
+    enum class AtEnd { DropQueued, FinishQueued };
+
+    explicit CWorkQueue(std::function<void()> wake, int threads = 1, AtEnd atEnd = AtEnd::DropQueued);
+    // Finishes the jobs that are running (and, with FinishQueued, every one given), drops
+    // the rest, and joins. The `done` of finished jobs is not run: an owner that must see
+    // every outcome calls Drain first.
     ~CWorkQueue();
     CWorkQueue(const CWorkQueue&) = delete;
     CWorkQueue& operator=(const CWorkQueue&) = delete;
@@ -41,6 +45,7 @@ private:
     void Run();
 
     std::function<void()> m_wake;
+    AtEnd m_atEnd;
     mutable std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_finishedCv;
@@ -48,5 +53,5 @@ private:
     std::vector<std::function<void()>> m_finished;
     int m_pending = 0;  // queued, running or finished but not yet reported
     bool m_stop = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };

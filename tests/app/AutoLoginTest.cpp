@@ -61,7 +61,9 @@ TEST(AutoLogin, LabelFollowsTheAnswer) {
         InitMainDlg dlg;
         dlg.SetSavedCredentials(c.user, "secret");
         dlg.EnsureInitialised();
-        if (c.label != "未登录") EXPECT_EQ(dlg.LoginStatus(), "正在登录...");
+        if (c.label != "未登录") {
+            EXPECT_EQ(dlg.LoginStatus(), "正在登录...");
+        }
         EXPECT_TRUE(WaitFor([&] { return dlg.LoginStatus() == c.label; }, 20s, true))
             << c.answer << " " << dlg.LoginStatus();
         EXPECT_EQ(dlg.GetDlgItem(1002)->isHidden(), c.loggedIn);

@@ -301,3 +301,24 @@ TEST(WorkQueue, JobsInOrderDoneOnTheOwnersThread) {
     releaser.join();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3})) << "a job not started when the queue went never runs";
 }
+
+// Several workers run jobs side by side; a queue that must finish what it was given runs
+// every job still waiting when it is destroyed (closing downloads relies on that).
+TEST(WorkQueue, SeveralWorkersAndFinishingAtTheEnd) {
+    std::atomic<int> ran{0};
+    std::atomic<int> inside{0};
+    std::atomic<bool> together{false};
+    {
+        CWorkQueue queue({}, 2, CWorkQueue::AtEnd::FinishQueued);
+        for (int i = 0; i < 2; ++i)
+            queue.Post([&] {
+                ++inside;
+                // Both jobs are inside at once only if two workers took them.
+                together = WaitFor([&] { return inside.load() == 2; }, std::chrono::seconds(10));
+                ++ran;
+            });
+        for (int i = 0; i < 20; ++i) queue.Post([&] { ++ran; });
+    }
+    EXPECT_TRUE(together);
+    EXPECT_EQ(ran.load(), 22);
+}

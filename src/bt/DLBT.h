@@ -103,14 +103,20 @@ DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t
                                        int useCompanion, int sequential, int reserved1, int reserved2,
                                        int reserved3);
 
-// Closes the downloader. `deleteFiles` 0: the companion file is written first and the
-// data stays; 1: the data and the companion file are deleted. Returns once the session
-// has let go of the files (so they may be moved and the torrent opened again), which can
-// take seconds on a busy disk: a window calls it from a worker. Returns 0, or -1 for an
-// unknown handle.
+// Closes the downloader. `deleteFiles` 0: the companion file is written first (not
+// after a failed write, see DLBT_Downloader_Resume) and the data stays; 1: the data and
+// the companion file are deleted. Returns once the session has let go of the files (so
+// they may be moved and the torrent opened again), which can take seconds on a busy
+// disk: a window calls it from a worker. Returns 0, or -1 for an unknown handle.
 int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles);
 
 int DLBT_Downloader_Pause(DLBT_HANDLE h);
+// Also the retry after a storage error (state 7), e.g. once the user has made room on a
+// full disk; returns at once. After a failed write the files are checked again first
+// (state 2), since pieces counted as had may never have reached the disk. While a write
+// error stands, and until that check has begun, no companion file is written and an old
+// one is removed, so that an open after a release checks the files too. Returns 0, or -1
+// for an unknown handle or a save folder that still cannot be written.
 int DLBT_Downloader_Resume(DLBT_HANDLE h);
 // 1 = paused, 0 = running, -1 = unknown handle.
 int DLBT_Downloader_IsPaused(DLBT_HANDLE h);

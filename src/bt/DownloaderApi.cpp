@@ -175,11 +175,21 @@ int DLBT_Downloader_Resume(DLBT_HANDLE h) {
         // A storage error stops the torrent; resuming tries again (the user may have made room).
         if (!d.folderError.empty()) d.folderError = ProbeFolder(d.savePath);
         if (!d.folderError.empty()) return -1;
+        const bool afterWrite = !d.storageError.empty() && d.storageErrorIsWrite;
         if (!d.storageError.empty() || d.status.errc) {
             d.storageError.clear();
+            d.storageErrorIsWrite = false;
             d.lastFileError.clear();
             d.status.errc.clear();
             d.handle.clear_error();
+        }
+        if (afterWrite && d.handle.is_valid()) {
+            // A piece can pass its hash from memory while the write of its blocks fails,
+            // and libtorrent still counts it as had: only the files tell what reached the
+            // disk. The alert thread lifts upload mode, which the failure set, once the
+            // check has begun.
+            d.recheckingAfterWrite = true;
+            d.handle.force_recheck();
         }
         if (d.handle.is_valid()) d.handle.resume();
         return 0;

@@ -48,6 +48,10 @@ struct Downloader {
     bool paused = false;        // what the caller asked for
     std::string storageError;   // non-empty: state error; the failure that stopped it
     bool storageErrorIsWrite = false;
+    // Resumed after a failed write: its files are being checked again. Until that check
+    // begins, file errors are late reports of the old failure (libtorrent finishes a
+    // torrent's pending disk work first) and its resume data may count unwritten pieces.
+    bool recheckingAfterWrite = false;
     std::string lastFileError;  // the last disk failure reported, logged once
     int checkCount = 0;
     int pendingSaves = 0;

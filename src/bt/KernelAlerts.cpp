@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
@@ -103,8 +105,20 @@ void Kernel::HandleSaveResume(const lt::alert* a) {
         if (it != byHandle.end()) d = it->second;
     }
     if (!d) return;
-    const std::vector<char> buf = lt::write_resume_data_buf(sr->params);
-    const bool written = Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
+    bool trusted = false;
+    {
+        std::lock_guard lock(mutex);
+        trusted = !(d->storageErrorIsWrite && !d->storageError.empty()) && !d->recheckingAfterWrite;
+    }
+    bool written = true;
+    if (trusted) {
+        const std::vector<char> buf = lt::write_resume_data_buf(sr->params);
+        written = Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
+    } else {
+        // After a failed write the pieces counted as had may not be on disk: no companion,
+        // and none from before, so the next open checks the files themselves.
+        ::unlink(d->companionPath.c_str());
+    }
     std::lock_guard lock(mutex);
     d->companionUnsaved = !written;
     --d->pendingSaves;
@@ -136,10 +150,17 @@ void Kernel::HandleRemoved(const lt::alert* a) {
 
 void Kernel::HandleStateChanged(const lt::alert* a) {
     const auto* sc = static_cast<const lt::state_changed_alert*>(a);
-    if (sc->state != lt::torrent_status::checking_files) return;
     std::lock_guard lock(mutex);
     auto it = byHandle.find(sc->handle);
-    if (it != byHandle.end()) ++it->second->checkCount;
+    if (it == byHandle.end()) return;
+    Downloader& d = *it->second;
+    if (sc->state == lt::torrent_status::checking_files) ++d.checkCount;
+    // The recheck after a failed write has left its first step: every late failure has
+    // been reported by now, so requesting pieces again is safe.
+    if (d.recheckingAfterWrite && sc->prev_state == lt::torrent_status::checking_resume_data) {
+        d.recheckingAfterWrite = false;
+        d.handle.unset_flags(lt::torrent_flags::upload_mode);
+    }
 }
 
 void Kernel::HandleFileError(const lt::alert* a) {
@@ -150,6 +171,7 @@ void Kernel::HandleFileError(const lt::alert* a) {
         auto it = byHandle.find(fe->handle);
         if (it == byHandle.end()) return;
         Downloader& d = *it->second;
+        if (d.recheckingAfterWrite) return;  // the failure the user resumed from
         // What follows a failed write (reading back data that never reached the disk) must
         // not hide it: the user can act on "disk full", not on "file too short".
         const bool write = fe->op != lt::operation_t::file_read;

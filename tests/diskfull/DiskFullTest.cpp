@@ -1,7 +1,8 @@
 // The program folder on a small tmpfs that fills up: saving the library, the settings and
 // a made torrent keeps the old files whole and reports the failure, and a download whose
-// save folder fills up stops in state 7 with its error text. Needs root (mounting); the
-// mount lives in a mount namespace of this process only.
+// save folder fills up stops in state 7 with its error text and, once there is room,
+// ends with the whole book. Needs root (mounting); the mount lives in a mount namespace
+// of this process only.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -84,7 +85,14 @@ protected:
         fs::remove(home + "probe");
         ASSERT_TRUE(full) << "the disk is not full";
     }
-    void MakeRoom() { fs::remove(home + "filler"); }
+    // Frees what Fill() took and grows the file system, as a user clearing space would.
+    void MakeRoom() {
+        fs::remove(home + "filler");
+        ASSERT_EQ(::mount(nullptr, g_home->path().c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV,
+                          "size=16m,mode=0755"),
+                  0)
+            << std::strerror(errno);
+    }
 
     std::string home;
     bool mounted = false;
@@ -150,35 +158,63 @@ TEST_F(DiskFull, SavesKeepTheOldFilesWholeAndReportTheFailure) {
     library.Close();
 }
 
-// A 3 MiB book downloading into the 2 MiB program folder: the kernel stops it with its
-// storage error instead of going on as if the data were written.
-TEST_F(DiskFull, DownloadThatFillsTheSaveFolderStopsWithItsError) {
-    TempDir swarm;
-    CreateDirectoryChain(swarm / "seed");
-    WriteFile(swarm / "seed/book.pdf", bttest::PatternBytes(3 * 1024 * 1024, 4));
-    const int port = FreeTcpPort();
-    const std::string torrent = swarm / "book.torrent";
-    bttest::MakeTorrentFile(swarm / "seed/book.pdf", torrent, bttest::Tracker::AnnounceUrl(port));
-    bttest::Tracker tracker(port, {bttest::InfoHashOf(torrent)});
-    bttest::Seeder seeder(torrent, swarm / "seed");
+// A seeder of a 3 MiB book, more than the 2 MiB program folder holds, and its tracker.
+struct BookSwarm {
+    TempDir dir;
+    std::string book = bttest::PatternBytes(3 * 1024 * 1024, 4);
+    int port = FreeTcpPort();
+    std::string torrent = MakeTorrent();
+    bttest::Tracker tracker{port, {bttest::InfoHashOf(torrent)}};
+    bttest::Seeder seeder{torrent, dir / "seed"};
 
-    bttest::StartQuietKernel();
-    const std::string save = home + "Downloads";
-    DLBT_HANDLE h =
-        DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(save).c_str(), 0, 1, 0, 0, 0, 0);
-    ASSERT_NE(h, nullptr);
+    std::string MakeTorrent() {
+        CreateDirectoryChain(dir / "seed");
+        WriteFile(dir / "seed/book.pdf", book);
+        bttest::MakeTorrentFile(dir / "seed/book.pdf", dir / "book.torrent",
+                                bttest::Tracker::AnnounceUrl(port));
+        return dir / "book.torrent";
+    }
+};
+
+DLBT_HANDLE Open(const std::string& torrent, const std::string& save) {
+    return DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(save).c_str(), 0, 1, 0, 0, 0,
+                                      0);
+}
+
+std::string ErrorText(DLBT_HANDLE h) {
+    wchar_t text[512] = {};
+    return DLBT_Downloader_GetErrorText(h, text, 512) == 0 ? WideToUtf8(text) : "<none>";
+}
+
+// Waits until the download has stopped on the full disk, naming the cause, not what failed
+// after it (reading back what was never written).
+void WaitStoppedByFullDisk(DLBT_HANDLE h) {
     EXPECT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_ERROR; }, 60s))
         << "state " << DLBT_Downloader_GetState(h) << ", progress " << DLBT_Downloader_GetProgress(h);
-    // The text names the cause, not what failed after it (reading back what was never written).
     std::string error;
     EXPECT_TRUE(WaitFor(
         [&] {
-            wchar_t text[512] = {};
-            error = DLBT_Downloader_GetErrorText(h, text, 512) == 0 ? WideToUtf8(text) : "<none>";
+            error = ErrorText(h);
             return error.find("No space left on device") != std::string::npos;
         },
         10s))
         << error;
+}
+
+bool Finished(DLBT_HANDLE h) {
+    const int state = DLBT_Downloader_GetState(h);
+    return state == DLBT_STATE_FINISHED || state == DLBT_STATE_SEEDING;
+}
+
+// A 3 MiB book downloading into the 2 MiB program folder: the kernel stops it with its
+// storage error instead of going on as if the data were written.
+TEST_F(DiskFull, DownloadThatFillsTheSaveFolderStopsWithItsError) {
+    BookSwarm swarm;
+    bttest::StartQuietKernel();
+    const std::string save = home + "Downloads";
+    DLBT_HANDLE h = Open(swarm.torrent, save);
+    ASSERT_NE(h, nullptr);
+    WaitStoppedByFullDisk(h);
     std::error_code ec;
     EXPECT_LT(DLBT_Downloader_GetProgress(h), 100)
         << "state " << DLBT_Downloader_GetState(h) << ", " << DLBT_Downloader_GetDownloadedBytes(h) << " of "
@@ -190,6 +226,61 @@ TEST_F(DiskFull, DownloadThatFillsTheSaveFolderStopsWithItsError) {
     for (const std::string& name : Names(save)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     DLBT_Shutdown();
 }
+
+// Overwrites what the file holds, keeping its size: the pieces counted as had are no
+// longer on disk, as when a piece passed its hash from memory but its write then failed.
+void LoseWrittenData(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_GT(size, 0u);
+    // In place, never truncated: the kernel may still have the file open or mapped.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::string zeros(size, '\0');
+    const bool written = ::pwrite(fd, zeros.data(), zeros.size(), 0) == static_cast<ssize_t>(zeros.size());
+    ::close(fd);
+    ASSERT_TRUE(written);
+}
+
+// Once the user has made room, the stopped download goes on, by resuming it or by opening
+// it again after a release, and ends with the seed's bytes: what the full disk refused
+// must not count as downloaded, even when the kernel had counted it.
+enum class GoOn { kResume, kReopen };
+
+class DiskFullThenRoom : public DiskFull, public ::testing::WithParamInterface<GoOn> {};
+
+TEST_P(DiskFullThenRoom, DownloadEndsWithTheWholeBook) {
+    BookSwarm swarm;
+    bttest::StartQuietKernel();
+    const std::string save = home + "Downloads";
+    DLBT_HANDLE h = Open(swarm.torrent, save);
+    ASSERT_NE(h, nullptr);
+    WaitStoppedByFullDisk(h);
+
+    MakeRoom();
+    if (GetParam() == GoOn::kResume) {
+        LoseWrittenData(save + "/book.pdf");
+        EXPECT_EQ(DLBT_Downloader_Resume(h), 0);
+    } else {
+        // Released with room again, so a companion file could be written this time.
+        ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+        LoseWrittenData(save + "/book.pdf");
+        h = Open(swarm.torrent, save);
+        ASSERT_NE(h, nullptr);
+    }
+    EXPECT_TRUE(WaitFor([&] { return Finished(h); }, 90s))
+        << "state " << DLBT_Downloader_GetState(h) << ", progress " << DLBT_Downloader_GetProgress(h) << ", "
+        << ErrorText(h);
+    const std::string got = ReadFile(save + "/book.pdf");
+    EXPECT_EQ(got.size(), swarm.book.size());
+    EXPECT_TRUE(got == swarm.book) << "the saved book differs from the seed's";
+    EXPECT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    DLBT_Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DiskFullThenRoom, ::testing::Values(GoOn::kResume, GoOn::kReopen),
+                         [](const auto& info) { return info.param == GoOn::kResume ? "Resume" : "Reopen"; });
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -54,7 +54,18 @@ if [ "${#skip[@]}" -gt 0 ]; then
   exclude=(-E "$(IFS='|'; echo "${names[*]}")")
 fi
 cd "$BUILD_DIR"
-run=(xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j 2 "${exclude[@]}" "$@")
+preload=()
+if [ "$sanitize" = address ]; then
+  # Mesa's software GL driver is unloaded at exit, and with it the roots of what it keeps
+  # for the life of the process, so LeakSanitizer would call that a leak it cannot even
+  # name. Loaded from the start, the driver stays until the end.
+  dri="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so"
+  if [ -e "$dri" ]; then
+    preload=(env "LD_PRELOAD=$dri")
+    export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+  fi
+fi
+run=("${preload[@]}" xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j 2 "${exclude[@]}" "$@")
 # As root a namespace of its own; otherwise one inside a user namespace, where allowed.
 for ns in "unshare --net" "unshare --user --map-current-user --net"; do
   if $ns -- ip link set lo up 2>/dev/null; then

@@ -42,10 +42,12 @@ struct CBookshelfView::MoveCommand {
 
 CBookshelfView::CBookshelfView(CTaskEngine& engine, CLibrary& library, CProgressListCtrl& list,
                                QWidget* messageParent)
-    : m_engine(engine), m_library(library), m_list(list), m_messageParent(messageParent), m_moves([this] {
-          QMetaObject::invokeMethod(
-              &m_wakeTarget, [this] { m_moves.RunFinished(); }, Qt::QueuedConnection);
-      }) {}
+    : m_engine(engine),
+      m_library(library),
+      m_list(list),
+      m_messageParent(messageParent),
+      m_wakeTarget([this] { m_moves.RunFinished(); }),
+      m_moves([this] { m_wakeTarget.Wake(); }) {}
 
 CBookshelfView::~CBookshelfView() { FinishMoves(); }
 

@@ -11,6 +11,7 @@
 
 #include "library/ContentMove.h"
 #include "library/LibraryRecords.h"
+#include "ui/WakeTarget.h"
 #include "util/WorkQueue.h"
 
 class CLibrary;
@@ -94,6 +95,6 @@ private:
     std::map<std::string, std::string> m_moving;  // id -> its "阅读" text under the busy mark
     std::chrono::milliseconds m_longMove{1000};
     bool m_exiting = false;
-    QObject m_wakeTarget;  // before m_moves: a late wake still finds it
+    CWakeTarget m_wakeTarget;  // before m_moves: a late wake still finds it
     CWorkQueue m_moves;
 };

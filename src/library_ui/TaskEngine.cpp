@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QMetaObject>
 
 #include "bt/DLBT.h"
 #include "library/Library.h"
@@ -27,16 +26,15 @@ int StoredPicture(const std::string& status) {
 }  // namespace
 
 CTaskEngine::CTaskEngine(CLibrary& library, CProgressListCtrl& taskList, QWidget* messageParent)
-    : m_library(library), m_list(taskList), m_messageParent(messageParent) {
+    : m_library(library),
+      m_list(taskList),
+      m_messageParent(messageParent),
+      m_releasesDone([this] { OnReleasesFinished(); }) {
     // The kernel's release returns only once the companion file is written and the
     // session has let go of the files: seconds on a busy disk. Several run at once, and
     // every downloader asked to close is closed, even at the end.
-    m_releaser = std::make_unique<CWorkQueue>(
-        [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { OnReleasesFinished(); }, Qt::QueuedConnection);
-        },
-        4, CWorkQueue::AtEnd::FinishQueued);
+    m_releaser =
+        std::make_unique<CWorkQueue>([this] { m_releasesDone.Wake(); }, 4, CWorkQueue::AtEnd::FinishQueued);
 }
 
 CTaskEngine::~CTaskEngine() {

@@ -10,6 +10,7 @@
 
 #include "library/LibraryRecords.h"
 #include "ui/SoundPlayer.h"
+#include "ui/WakeTarget.h"
 
 class CLibrary;
 class CProgressListCtrl;
@@ -116,5 +117,6 @@ private:
     std::multimap<std::string, std::function<void()>> m_whenClosed;
     bool m_exiting = false;
     CSoundPlayer m_sound;
+    CWakeTarget m_releasesDone;  // before m_releaser: a late wake still finds it
     std::unique_ptr<CWorkQueue> m_releaser;
 };

@@ -12,6 +12,7 @@
 #include "reader/RenderWorker.h"
 #include "reader/TextSearch.h"
 #include "util/ResultCodes.h"
+#include "util/ThreadHandOff.h"
 
 using reader::CRenderDoneEvent;
 using reader::RenderJob;
@@ -417,6 +418,7 @@ void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
 }
 
 bool CPdfCtrl::event(QEvent* event) {
+    MarkTakenOver(event);  // render results are posted by the worker
     if (event->type() == CRenderDoneEvent::EventType()) {
         m_worker->Delivered();
         OnRenderDone(static_cast<CRenderDoneEvent*>(event));

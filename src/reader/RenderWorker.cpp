@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPdfDocument>
 
+#include "util/ThreadHandOff.h"
+
 namespace reader {
 
 namespace {
@@ -175,8 +177,9 @@ void CRenderWorker::Run() {
             if (m_stop) return;
             ++m_undelivered;
             // The receiver is alive: it owns this worker and joins it before it goes.
-            QCoreApplication::postEvent(m_receiver,
-                                        new CRenderDoneEvent(epoch, job.page, job.size, std::move(paper)));
+            auto* done = new CRenderDoneEvent(epoch, job.page, job.size, std::move(paper));
+            MarkHandedOver(done);
+            QCoreApplication::postEvent(m_receiver, done);
         }
     }
 }
@@ -199,8 +202,9 @@ void CRenderWorker::RunLoad(const std::string& path, std::uint64_t loadId) {
         if (m_stop || loadId != m_loadId) {
             unwanted = std::move(doc);  // closed below, outside the lock
         } else {
-            QCoreApplication::postEvent(m_receiver,
-                                        new CLoadDoneEvent(loadId, std::move(doc), pageCount, firstPage));
+            auto* done = new CLoadDoneEvent(loadId, std::move(doc), pageCount, firstPage);
+            MarkHandedOver(done);
+            QCoreApplication::postEvent(m_receiver, done);
         }
     }
 }

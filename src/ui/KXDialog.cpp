@@ -11,6 +11,7 @@
 #include "ui/KXStretchImage.h"
 #include "ui/Palette.h"
 #include "util/ResultCodes.h"
+#include "util/ThreadHandOff.h"
 
 CKXDialog::CKXDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {
     if (const DialogTemplate* t = FindDialogTemplate(templateId)) {
@@ -124,6 +125,7 @@ void CKXDialog::timerEvent(QTimerEvent* e) {
 }
 
 bool CKXDialog::event(QEvent* e) {
+    MarkTakenOver(e);  // it may have been posted by a worker
     if (e->type() == CKXMessageEvent::EventType()) {
         auto* m = static_cast<CKXMessageEvent*>(e);
         if (m->msg == WM_COMMAND) {

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "util/ThreadHandOff.h"
+
 CKXMessageEvent::CKXMessageEvent(unsigned m, std::uintptr_t w, std::intptr_t l)
     : QEvent(EventType()), msg(m), wParam(w), lParam(l) {}
 
@@ -11,7 +13,10 @@ QEvent::Type CKXMessageEvent::EventType() {
 }
 
 void PostKXMessage(QObject* target, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (target) QCoreApplication::postEvent(target, new CKXMessageEvent(msg, wParam, lParam));
+    if (!target) return;
+    auto* event = new CKXMessageEvent(msg, wParam, lParam);
+    MarkHandedOver(event);
+    QCoreApplication::postEvent(target, event);
 }
 
 std::intptr_t SendKXMessage(QObject* target, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -25,6 +25,7 @@
 #include "ui/PopupMenu.h"
 #include "ui/SkinScrollBar.h"
 #include "util/FileSystem.h"
+#include "util/ThreadHandOff.h"
 
 namespace {
 
@@ -528,6 +529,7 @@ void CReadWindowDlg::Watch(QWidget* w) {
 }
 
 bool CReadWindowDlg::eventFilter(QObject* watched, QEvent* event) {
+    MarkTakenOver(event);  // events posted to its widgets by the render worker pass here first
     const QEvent::Type type = event->type();
     if (type == QEvent::ChildAdded) {
         // Widgets that join later are looked at too.

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <mutex>
 #include <thread>
 
 #include "TestSupport.h"
@@ -23,12 +24,14 @@ public:
 }  // namespace
 
 TEST(AutoLogin, LabelFollowsTheAnswer) {
+    std::mutex answerMutex;  // the server's thread reads it
     std::string answer;
     httplib::Server server;
     server.Get("/login.php", [&](const httplib::Request& req, httplib::Response& res) {
         // The name arrives as typed and the password only as its digest.
         EXPECT_EQ(req.get_param_value("un"), "demo");
         EXPECT_EQ(req.get_param_value("pass"), Md5Hex("secret"));
+        std::lock_guard lock(answerMutex);
         res.set_content(answer, "text/html");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
@@ -55,7 +58,10 @@ TEST(AutoLogin, LabelFollowsTheAnswer) {
         {root, "demo", "  \r\n<result>1</result>\n ", 1, "demo", true},
     };
     for (const Case& c : cases) {
-        answer = c.answer;
+        {
+            std::lock_guard lock(answerMutex);
+            answer = c.answer;
+        }
         TheIni().SetString(kConfigSection, "siteRoot", c.siteRoot);
         TheIni().SetInt(kConfigSection, "autoLogin", c.autoLogin);
         InitMainDlg dlg;

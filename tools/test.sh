@@ -33,6 +33,10 @@ case "$sanitize" in
     BUILD_DIR="${QUORVIA_BUILD_DIR:-build-tsan}"
     cmake_args=(-DQUORVIA_SANITIZE=thread)
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+    # The web view tests run Chromium's own threads hardest. They share strings with its UI
+    # thread through locks the checker cannot see, and Chromium's frames carry no frame
+    # pointers, so its reports show only libstdc++ and cannot be told from ours by library.
+    skip=("test_web|Chromium's threads race in libstdc++ frames that cannot be told apart")
     ;;
   *)
     echo "test.sh: --sanitize takes address or thread" >&2

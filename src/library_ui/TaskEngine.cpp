@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include "bt/DLBT.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 #include "BtTestSupport.h"
 #include "DemoSiteProcess.h"
@@ -36,8 +37,11 @@ double FilledFraction(const std::string& path) {
     std::string data;
     if (!ReadWholeFile(path, data)) return 0;
     std::size_t filled = 0;
+    // Each block on its own: a search running on past an empty block would read the rest of
+    // the file for every block, slow enough on a mostly empty file to miss the download.
     for (std::size_t at = 0; at < std::min(data.size(), kBookBytes); at += kBlock)
-        if (data.find_first_not_of('\0', at) < at + kBlock) ++filled;
+        if (std::string_view(data).substr(at, kBlock).find_first_not_of('\0') != std::string_view::npos)
+            ++filled;
     return static_cast<double>(filled) / static_cast<double>(kBookBytes / kBlock);
 }
 

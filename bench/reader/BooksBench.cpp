@@ -115,28 +115,33 @@ Flip FlipThrough(CPdfCtrl& view, TurnClock& clock, int turns, int periodMs) {
 }
 
 void PrintFlip(const char* what, const Flip& f) {
-    const auto reached = std::count_if(f.complete.begin(), f.complete.end(), [](double v) { return v < kNever; });
-    const auto within16 = std::count_if(f.something.begin(), f.something.end(), [](double v) { return v <= 16; });
-    std::printf("  %-34s something p50 %s p95 %s ms (%3.0f %% within 16 ms) | full p50 %s p95 %s ms (%3.0f %% of turns)\n",
-                what, Fmt(Percentile(f.something, 50)).c_str(), Fmt(Percentile(f.something, 95)).c_str(),
-                100.0 * within16 / std::max<std::size_t>(1, f.something.size()),
-                Fmt(Percentile(f.complete, 50)).c_str(), Fmt(Percentile(f.complete, 95)).c_str(),
-                100.0 * reached / std::max<std::size_t>(1, f.complete.size()));
+    const auto reached =
+        std::count_if(f.complete.begin(), f.complete.end(), [](double v) { return v < kNever; });
+    const auto within16 =
+        std::count_if(f.something.begin(), f.something.end(), [](double v) { return v <= 16; });
+    std::printf(
+        "  %-34s something p50 %s p95 %s ms (%3.0f %% within 16 ms) | full p50 %s p95 %s ms (%3.0f %% of "
+        "turns)\n",
+        what, Fmt(Percentile(f.something, 50)).c_str(), Fmt(Percentile(f.something, 95)).c_str(),
+        100.0 * within16 / std::max<std::size_t>(1, f.something.size()),
+        Fmt(Percentile(f.complete, 50)).c_str(), Fmt(Percentile(f.complete, 95)).c_str(),
+        100.0 * reached / std::max<std::size_t>(1, f.complete.size()));
 }
 
 double MutoolMsPerPage(const std::string& file, int dpi, int pages) {
     QElapsedTimer t;
     t.start();
     testsupport::ChildProcess child("mutool",
-                                    {"draw", "-q", "-r", std::to_string(dpi), "-F", "pnm", "-o", "/dev/null", file,
-                                     "1-" + std::to_string(pages)},
+                                    {"draw", "-q", "-r", std::to_string(dpi), "-F", "pnm", "-o", "/dev/null",
+                                     file, "1-" + std::to_string(pages)},
                                     {}, "/dev/null");
     if (child.Wait(600s) != 0) return -1;
     return Ms(t) / pages;
 }
 
 void BenchBook(const std::string& file) {
-    std::printf("\n%s  (load %.2f)\n", QFileInfo(QString::fromStdString(file)).fileName().toUtf8().constData(), Load());
+    std::printf("\n%s  (load %.2f)\n",
+                QFileInfo(QString::fromStdString(file)).fileName().toUtf8().constData(), Load());
     CPdfCtrl view;
     view.resize(1262, 740);  // the reader's view in a 1280x800 main window
     view.SetSinglePage(false);
@@ -166,9 +171,10 @@ void BenchBook(const std::string& file) {
     }
     const int pages = view.GetPageCount();
     const int dpi = static_cast<int>(view.Scale() * 72.0 * view.devicePixelRatioF() + 0.5);
-    std::printf("  %d pages; open to first spread: something p50 %s ms max %s; full p50 %s ms max %s\n", pages,
-                Fmt(Percentile(openSomething, 50)).c_str(), Fmt(Percentile(openSomething, 100)).c_str(),
-                Fmt(Percentile(openFull, 50)).c_str(), Fmt(Percentile(openFull, 100)).c_str());
+    std::printf("  %d pages; open to first spread: something p50 %s ms max %s; full p50 %s ms max %s\n",
+                pages, Fmt(Percentile(openSomething, 50)).c_str(),
+                Fmt(Percentile(openSomething, 100)).c_str(), Fmt(Percentile(openFull, 50)).c_str(),
+                Fmt(Percentile(openFull, 100)).c_str());
 
     // 2. Reading: a turn once the reader has had time to look at the page.
     Flip reading;
@@ -191,7 +197,8 @@ void BenchBook(const std::string& file) {
             WaitIdle(view);
             Pump(600);  // flipping ends
             char what[64];
-            std::snprintf(what, sizeof what, "flipping every %d ms, previews %s", period, previews ? "on" : "off");
+            std::snprintf(what, sizeof what, "flipping every %d ms, previews %s", period,
+                          previews ? "on" : "off");
             PrintFlip(what, FlipThrough(view, clock, 60, period));
         }
     }
@@ -220,11 +227,11 @@ void MemoryAfterFlipThrough(const std::string& file) {
     }
     WaitIdle(view);
     Pump(100);
-    std::printf("  %d pages; resident %ld MB (before opening %ld MB, peak %ld MB); page cache %zu MB of %zu, "
-                "previews %zu MB of %zu\n",
-                pages, StatusKb("VmRSS:") / 1024, before / 1024, StatusKb("VmHWM:") / 1024,
-                view.CacheBytes() >> 20, reader::CPageCache::kDefaultBudget >> 20, view.PreviewBytes() >> 20,
-                CPdfCtrl::kPreviewBudget >> 20);
+    std::printf(
+        "  %d pages; resident %ld MB (before opening %ld MB, peak %ld MB); page cache %zu MB of %zu, "
+        "previews %zu MB of %zu\n",
+        pages, StatusKb("VmRSS:") / 1024, before / 1024, StatusKb("VmHWM:") / 1024, view.CacheBytes() >> 20,
+        reader::CPageCache::kDefaultBudget >> 20, view.PreviewBytes() >> 20, CPdfCtrl::kPreviewBudget >> 20);
 }
 
 }  // namespace
@@ -233,13 +240,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::string> books(argv + 1, argv + argc);
     if (books.empty()) {
-        std::fprintf(stderr, "usage: bench_reader_books BOOK.pdf... (the largest is flipped through for memory)\n");
+        std::fprintf(stderr,
+                     "usage: bench_reader_books BOOK.pdf... (the largest is flipped through for memory)\n");
         return 2;
     }
     for (const std::string& book : books) BenchBook(book);
     std::string largest = books.front();
     for (const std::string& book : books)
-        if (QFileInfo(QString::fromStdString(book)).size() > QFileInfo(QString::fromStdString(largest)).size())
+        if (QFileInfo(QString::fromStdString(book)).size() >
+            QFileInfo(QString::fromStdString(largest)).size())
             largest = book;
     MemoryAfterFlipThrough(largest);
     return 0;

@@ -40,7 +40,14 @@ std::vector<OutlineEntry> ReadOutline(QPdfDocument& doc) {
 
 TextSelection SelectText(QPdfDocument& doc, int page, QPointF from, QPointF to) {
     TextSelection result;
-    const QPdfSelection sel = doc.getSelection(page, from, to);
+    QPdfSelection sel = doc.getSelection(page, from, to);
+    // PDFium wants both ends on (or near) a character: a drag that ends past the end of a
+    // line, or starts before its beginning, is pulled back towards the other end.
+    const double dir = to.x() >= from.x() ? 1 : -1;
+    for (double pull = 4; sel.text().isEmpty() && pull <= 256; pull *= 2)
+        sel = doc.getSelection(page, from, QPointF(to.x() - dir * pull, to.y()));
+    for (double pull = 4; sel.text().isEmpty() && pull <= 256; pull *= 2)
+        sel = doc.getSelection(page, QPointF(from.x() + dir * pull, from.y()), to);
     if (!sel.isValid() || sel.text().isEmpty()) return result;
     result.page = page;
     result.pagePoints = doc.pagePointSize(page);

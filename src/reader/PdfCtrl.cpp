@@ -240,7 +240,6 @@ int CPdfCtrl::ScrollStepPixels() const { return kScrollStep; }
 
 double CPdfCtrl::EffectivePercent() const { return m_scale * 72.0 / logicalDpiX() * 100.0; }
 
-
 // --- layout ---------------------------------------------------------------
 
 double CPdfCtrl::ComputeScale() const {

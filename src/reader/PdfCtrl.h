@@ -148,6 +148,8 @@ public:
     // (1-based), as a drag from `from` to `to` would.
     void SelectText(int page, QPointF from, QPointF to);
     void ClearSelection();
+    // True when a view point lies on the selected text.
+    bool IsOnSelection(QPoint viewPos) const;
     // Puts the selected text on the clipboard; false when nothing is selected.
     bool CopySelection();
     // Where a view point lies on a page: the page (1-based, 0 for none) and the point in

@@ -97,6 +97,16 @@ void CPdfCtrl::ClearSelection() {
     emit SelectionChanged();
 }
 
+bool CPdfCtrl::IsOnSelection(QPoint viewPos) const {
+    QPointF point;
+    if (m_selection.page < 0 || PageAt(viewPos, &point) != m_selection.page + 1) return false;
+    for (const QPolygonF& poly : m_selection.bounds) {
+        // A little room around the characters, as a hand is no finer.
+        if (poly.boundingRect().adjusted(-2, -2, 2, 2).contains(point)) return true;
+    }
+    return false;
+}
+
 bool CPdfCtrl::CopySelection() {
     if (m_selection.page < 0 || m_selection.text.isEmpty()) return false;
     QApplication::clipboard()->setText(m_selection.text);
@@ -150,8 +160,10 @@ void CPdfCtrl::mouseMoveEvent(QMouseEvent* event) {
         if (m_selecting) {
             // The selection stays on the page it started on.
             const QRect r = PageRectInView(m_pressPage);
-            const QPoint clamped(std::clamp(pos.x(), r.left(), r.right()), std::clamp(pos.y(), r.top(), r.bottom()));
-            const QPointF to = PageTransform(r, m_pagePoints[m_pressPage - 1]).inverted().map(QPointF(clamped));
+            const QPoint clamped(std::clamp(pos.x(), r.left(), r.right()),
+                                 std::clamp(pos.y(), r.top(), r.bottom()));
+            const QPointF to =
+                PageTransform(r, m_pagePoints[m_pressPage - 1]).inverted().map(QPointF(clamped));
             SelectText(m_pressPage, m_pressPoint, to);
         }
     }

@@ -26,8 +26,8 @@ QSize CPdfCtrl::RenderSize(int page) const {
 }
 
 QSize CPdfCtrl::PreviewSize(int page) const {
-    const QSizeF points = page >= 0 && page < static_cast<int>(m_pagePoints.size()) ? m_pagePoints[page]
-                                                                                   : reader::kA4Points;
+    const QSizeF points =
+        page >= 0 && page < static_cast<int>(m_pagePoints.size()) ? m_pagePoints[page] : reader::kA4Points;
     const double h = kPreviewHeight * devicePixelRatioF();
     return QSize(std::max(1, static_cast<int>(std::lround(h * points.width() / points.height()))),
                  static_cast<int>(h));
@@ -151,8 +151,9 @@ void CPdfCtrl::IssueRenders() {
         for (int p : visible) page(p - 1);
         rowPages(RowAhead(1), page);
         if (!visible.empty()) {
-            const int back = m_direction >= 0 ? m_layout.RowOf(*std::min_element(visible.begin(), visible.end()) - 1) - 1
-                                              : m_layout.RowOf(*std::max_element(visible.begin(), visible.end()) - 1) + 1;
+            const int back = m_direction >= 0
+                                 ? m_layout.RowOf(*std::min_element(visible.begin(), visible.end()) - 1) - 1
+                                 : m_layout.RowOf(*std::max_element(visible.begin(), visible.end()) - 1) + 1;
             if (back >= 0 && back < m_layout.RowCount()) rowPages(back, page);
         }
         for (int k = 1; k <= reader::kPreviewRowsAhead; ++k) rowPages(RowAhead(k), preview);

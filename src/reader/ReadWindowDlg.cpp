@@ -85,11 +85,19 @@ struct ButtonSkin {
     const char* name;
 };
 constexpr ButtonSkin kButtonSkins[] = {
-    {IDC_SINGLE, "single"}, {IDC_DOUBLE, "doublePage"}, {IDC_CONTINUOUS, "continuous"},
-    {IDC_ZOOM, "zoom"},     {IDC_PAGES, "pages"},       {IDC_COLOR, "color"},
-    {IDC_PREV, "prevPage"}, {IDC_NEXT, "nextPage"},     {IDC_SEARCH, "search"},
-    {IDC_OPEN, "open"},     {IDC_CLOSE, "close"},
-    {CReadWindowDlg::kContentsButton, "contents"}, {CReadWindowDlg::kFullScreenButton, "fullScreen"},
+    {IDC_SINGLE, "single"},
+    {IDC_DOUBLE, "doublePage"},
+    {IDC_CONTINUOUS, "continuous"},
+    {IDC_ZOOM, "zoom"},
+    {IDC_PAGES, "pages"},
+    {IDC_COLOR, "color"},
+    {IDC_PREV, "prevPage"},
+    {IDC_NEXT, "nextPage"},
+    {IDC_SEARCH, "search"},
+    {IDC_OPEN, "open"},
+    {IDC_CLOSE, "close"},
+    {CReadWindowDlg::kContentsButton, "contents"},
+    {CReadWindowDlg::kFullScreenButton, "fullScreen"},
 };
 
 // Steps of Ctrl+wheel and Ctrl+plus/minus, in percent.
@@ -839,10 +847,7 @@ void CReadWindowDlg::PreTranslateMouse(QWidget* /*target*/, QMouseEvent* mouse) 
 
 void CReadWindowDlg::contextMenuEvent(QContextMenuEvent* event) {
     // A right click on selected text offers to copy it; anywhere else, the bookmarks.
-    const bool onSelection = m_pdf && m_pdf->HasSelection() &&
-                             m_pdf->rect().contains(m_pdf->mapFromGlobal(event->globalPos())) &&
-                             m_pdf->PageAt(m_pdf->mapFromGlobal(event->globalPos())) ==
-                                 m_pdf->Selection().page + 1;
+    const bool onSelection = m_pdf && m_pdf->IsOnSelection(m_pdf->mapFromGlobal(event->globalPos()));
     ShowMenu(onSelection ? kMenuCopy : kMenuBookmark);
     event->accept();
 }

@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 namespace {
-constexpr const char* kEmpty = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<places></places>\r\n";
+constexpr const char* kEmpty =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<places></places>\r\n";
 
 std::string ZoomText(double zoom) {
     char text[32];
@@ -27,7 +28,8 @@ CXmlNode CReadingPlaces::FindEntry(const std::string& bookId, const std::string&
     for (CXmlNode n = root.GetFirstChild(); n.IsValid(); n = n.GetNextSibling()) {
         if (!n.IsElement() || n.GetName() != "p") continue;
         if (!bookId.empty() && n.GetAttribute("book") == bookId) return n;
-        if (!byFile.IsValid() && !file.empty() && n.GetAttribute("book").empty() && n.GetAttribute("file") == file)
+        if (!byFile.IsValid() && !file.empty() && n.GetAttribute("book").empty() &&
+            n.GetAttribute("file") == file)
             byFile = n;
     }
     return byFile;
@@ -60,7 +62,8 @@ int CReadingPlaces::Store(const std::string& bookId, const std::string& file, co
     n.SetAttribute("twoPage", place.twoPage ? "1" : "0");
     n.SetAttribute("continuous", place.continuous ? "1" : "0");
     int places = 0;
-    for (CXmlNode c = root.GetFirstChild(); c.IsValid(); c = c.GetNextSibling()) places += c.IsElement() ? 1 : 0;
+    for (CXmlNode c = root.GetFirstChild(); c.IsValid(); c = c.GetNextSibling())
+        places += c.IsElement() ? 1 : 0;
     while (places > kMaxPlaces) {
         CXmlNode first = root.GetFirstChild();
         while (first.IsValid() && !first.IsElement()) first = first.GetNextSibling();

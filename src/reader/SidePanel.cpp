@@ -70,8 +70,9 @@ private:
         const QImage preview = m_view->Preview(page);
         QSizeF shape = preview.isNull() ? QSizeF(0.707, 1.0) : QSizeF(preview.size());
         const QSizeF fitted = shape.scaled(QSizeF(kThumbIcon), Qt::KeepAspectRatio);
-        const QRectF slot(QPointF((kThumbIcon.width() - fitted.width()) / 2, (kThumbIcon.height() - fitted.height()) / 2),
-                          fitted);
+        const QRectF slot(
+            QPointF((kThumbIcon.width() - fitted.width()) / 2, (kThumbIcon.height() - fitted.height()) / 2),
+            fitted);
         if (preview.isNull()) {
             p.fillRect(slot, Qt::white);
         } else {

@@ -29,6 +29,7 @@ TEST(HiDpi, PagesRenderAtTheScreensResolution) {
     ASSERT_EQ(ctrl.devicePixelRatioF(), 2.0);
     ctrl.OpenDocument(path);
     ASSERT_TRUE(WaitFor([&] { return !ctrl.IsLoading() && ctrl.IsPageRendered(1); }, 10s, true));
+    ASSERT_TRUE(WaitFor([&] { return ctrl.PendingRenders() == 0; }, 10s, true));
     QApplication::processEvents();
     const QRect r = ctrl.PageRectInView(1);
     const QSize shown = ctrl.ShownImageSize(1);

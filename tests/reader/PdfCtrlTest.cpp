@@ -474,14 +474,14 @@ TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
     QApplication::processEvents();
 }
 
-
 // The outline is read on the worker once asked for: nested entries keep their levels and
 // pages; a book without one has an empty, known outline.
 TEST_F(PdfCtrlTest, OutlineReadOnRequest) {
     path = dir / "outlined.pdf";
-    readertest::MakeHandWrittenPdf(path, 8,
-                                   {{"第一章 起点", 1, {{"1.1 小节", 2, {}}, {"1.2 小节", 3, {{"深处", 4, {}}}}}},
-                                    {"Chapter 2", 6, {}}});
+    readertest::MakeHandWrittenPdf(
+        path, 8,
+        {{"第一章 起点", 1, {{"1.1 小节", 2, {}}, {"1.2 小节", 3, {{"深处", 4, {}}}}}},
+         {"Chapter 2", 6, {}}});
     ASSERT_EQ(OpenAndWait(*ctrl, path), 8);
     EXPECT_FALSE(ctrl->OutlineKnown()) << "read only when asked";
     ctrl->RequestOutline();
@@ -490,7 +490,8 @@ TEST_F(PdfCtrlTest, OutlineReadOnRequest) {
         const char* title;
         int page, level;
     };
-    const Want want[] = {{"第一章 起点", 0, 0}, {"1.1 小节", 1, 1}, {"1.2 小节", 2, 1}, {"深处", 3, 2}, {"Chapter 2", 5, 0}};
+    const Want want[] = {
+        {"第一章 起点", 0, 0}, {"1.1 小节", 1, 1}, {"1.2 小节", 2, 1}, {"深处", 3, 2}, {"Chapter 2", 5, 0}};
     ASSERT_EQ(ctrl->Outline().size(), std::size(want));
     for (std::size_t i = 0; i < std::size(want); ++i) {
         EXPECT_EQ(ctrl->Outline()[i].title, QString::fromUtf8(want[i].title)) << i;
@@ -519,7 +520,8 @@ TEST_F(PdfCtrlTest, DragSelectsAndCopiesChineseText) {
     };
     const double middle = readertest::kCjkBaseline - readertest::kCjkSize / 3.0;
     const QPoint from = at(readertest::kCjkX + 2, middle);
-    const QPoint to = at(readertest::kCjkX + readertest::kCjkSize * chars - 2, middle);
+    // Past the end of the line, as a hand dragging to the end of it goes.
+    const QPoint to = at(readertest::kCjkX + readertest::kCjkSize * chars + 20, middle);
     auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
         QMouseEvent e(type, pos, ctrl->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(ctrl.get(), &e);
@@ -545,8 +547,9 @@ TEST_F(PdfCtrlTest, DragSelectsAndCopiesChineseText) {
         return c.blue() > c.red() + 40;
     };
     int blue = 0;
-    for (int x = from.x(); x <= to.x(); x += 3) blue += tinted(QPoint(x, from.y() - 2)) ? 1 : 0;
-    EXPECT_GT(blue, (to.x() - from.x()) / 6);
+    const int end = at(readertest::kCjkX + readertest::kCjkSize * chars, middle).x();
+    for (int x = from.x(); x <= end; x += 3) blue += tinted(QPoint(x, from.y() - 2)) ? 1 : 0;
+    EXPECT_GT(blue, (end - from.x()) / 6);
     EXPECT_FALSE(tinted(at(readertest::kCjkX + 8, 200)));
 
     // A plain click clears it; a click is not a drag.
@@ -579,9 +582,10 @@ TEST_F(PdfCtrlTest, PreviewsAheadStandInUntilThePageArrives) {
     ShowAndWaitRendered();
     EXPECT_GT(ctrl->ShownImageSize(4).height(), preview.height());
 
-    // Reading backwards renders previews before the page, not after it.
+    // Reading backwards renders previews of the pages before it, not after it.
     ctrl->GoToPage(20);
     ctrl->PreviousPage();
+    QApplication::processEvents();  // the view queues its renders
     ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
     EXPECT_FALSE(ctrl->Preview(16).isNull());
     EXPECT_TRUE(ctrl->Preview(25).isNull());

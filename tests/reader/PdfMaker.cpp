@@ -105,10 +105,11 @@ std::vector<int> AddOutline(PdfWriter& w, const std::vector<OutlineNode>& nodes,
         if (i > 0) body += " /Prev " + Ref(ids[i - 1]);
         if (i + 1 < nodes.size()) body += " /Next " + Ref(ids[i + 1]);
         if (!kids.empty()) {
-            body += " /First " + Ref(kids.front()) + " /Last " + Ref(kids.back()) +
-                    " /Count " + std::to_string(CountNodes(node.children));
+            body += " /First " + Ref(kids.front()) + " /Last " + Ref(kids.back()) + " /Count " +
+                    std::to_string(CountNodes(node.children));
         }
-        body += " /Dest [" + Ref(pageIds[node.page - 1]) + " /XYZ 0 " + std::to_string(int(kA5Height)) + " 0] >>";
+        body +=
+            " /Dest [" + Ref(pageIds[node.page - 1]) + " /XYZ 0 " + std::to_string(int(kA5Height)) + " 0] >>";
         w.Set(ids[i], body);
     }
     return ids;
@@ -121,16 +122,20 @@ void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<Ou
     PdfWriter w;
     const int catalog = w.Add("");
     const int pagesId = w.Add("");
-    const int latin = w.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const int latin =
+        w.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const int descriptor = w.Add(
-        "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] /ItalicAngle 0 "
+        "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] "
+        "/ItalicAngle 0 "
         "/Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>");
-    const int cid = w.Add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << "
-                          "/Registry (Adobe) /Ordering (GB1) /Supplement 4 >> /FontDescriptor " +
-                          Ref(descriptor) + " /DW 1000 >>");
-    const int cjk = w.Add("<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H "
-                          "/DescendantFonts [" +
-                          Ref(cid) + "] >>");
+    const int cid = w.Add(
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << "
+        "/Registry (Adobe) /Ordering (GB1) /Supplement 4 >> /FontDescriptor " +
+        Ref(descriptor) + " /DW 1000 >>");
+    const int cjk = w.Add(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H "
+        "/DescendantFonts [" +
+        Ref(cid) + "] >>");
     std::vector<int> pageIds;
     std::string kids;
     for (int n = 1; n <= pages; ++n) {
@@ -141,8 +146,9 @@ void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<Ou
             content += "BT /F2 " + std::to_string(kCjkSize) + " Tf " + std::to_string(kCjkX) + " " +
                        std::to_string(int(kA5Height) - kCjkBaseline) + " Td " + CjkCodes(line) + " Tj ET\n";
         }
-        content += "0 0 0 rg " + std::to_string(kSquareX) + " " + std::to_string(int(kA5Height) - kSquareY - kSquareSide) +
-                   " " + std::to_string(kSquareSide) + " " + std::to_string(kSquareSide) + " re f\n";
+        content += "0 0 0 rg " + std::to_string(kSquareX) + " " +
+                   std::to_string(int(kA5Height) - kSquareY - kSquareSide) + " " +
+                   std::to_string(kSquareSide) + " " + std::to_string(kSquareSide) + " re f\n";
         const int stream =
             w.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
         const int page = w.Add("<< /Type /Page /Parent " + Ref(pagesId) + " /MediaBox [0 0 " +
@@ -157,8 +163,8 @@ void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<Ou
     if (!outline.empty()) {
         const int root = w.Add("");
         const std::vector<int> top = AddOutline(w, outline, root, pageIds);
-        w.Set(root, "<< /Type /Outlines /First " + Ref(top.front()) + " /Last " + Ref(top.back()) + " /Count " +
-                        std::to_string(CountNodes(outline)) + " >>");
+        w.Set(root, "<< /Type /Outlines /First " + Ref(top.front()) + " /Last " + Ref(top.back()) +
+                        " /Count " + std::to_string(CountNodes(outline)) + " >>");
         catalogBody += " /Outlines " + Ref(root);
     }
     w.Set(catalog, catalogBody + " >>");

@@ -406,9 +406,10 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     EXPECT_NE(xml.find("<f file=\"" + book + "\" page=\"5\""), std::string::npos) << xml;
     EXPECT_EQ(xml.find("page=\"3\""), std::string::npos) << "one entry per file";
 
+    reader->PdfCtrl()->GoToPage(2);
     reader->CloseBook();
     OpenAndWait(book, "");
-    EXPECT_EQ(Page(), 1) << "opening does not jump";
+    EXPECT_EQ(Page(), 2) << "opening goes back to where the book was left, not to the bookmark";
     EXPECT_EQ(reader->m_bookmarkPage, "5");
     reader->SendCommand(32815);
     EXPECT_EQ(Page(), 5);
@@ -615,7 +616,6 @@ TEST_F(ReadWindowTest, DestroyedWhileRendering) {
     SUCCEED();
 }
 
-
 // --- contents, thumbnails, place, selection, keys, full screen ----------------------------
 
 std::vector<readertest::OutlineNode> SampleOutline() {
@@ -665,8 +665,8 @@ TEST_F(ReadWindowTest, ContentsPanelShowsTheOutline) {
     EXPECT_EQ(Page(), 7);
 
     // Reading on: the entry the page belongs to is highlighted.
-    const std::pair<int, const char*> current[] = {{1, nullptr}, {2, "第一章 春"}, {4, "第一节"},
-                                                   {6, "第二节"},  {8, "第二章 夏"}, {10, "尾声"}};
+    const std::pair<int, const char*> current[] = {{1, nullptr},  {2, "第一章 春"}, {4, "第一节"},
+                                                   {6, "第二节"}, {8, "第二章 夏"}, {10, "尾声"}};
     for (auto [page, title] : current) {
         reader->PdfCtrl()->GoToPage(page);
         Key(reader->PdfCtrl(), Qt::Key_Right);
@@ -840,7 +840,8 @@ TEST(ReadingPlaces, KeysFallbackAndLimit) {
     {
         CReadingPlaces places(file);  // read back from the file
         EXPECT_EQ(places.Find("T1", "")->page, 9);
-        for (int i = 0; i < CReadingPlaces::kMaxPlaces + 5; ++i) places.Store("", "/f" + std::to_string(i), {});
+        for (int i = 0; i < CReadingPlaces::kMaxPlaces + 5; ++i)
+            places.Store("", "/f" + std::to_string(i), {});
         EXPECT_FALSE(places.Find("T1", "")) << "the least recently read went first";
         EXPECT_TRUE(places.Find("", "/f5"));
         EXPECT_FALSE(places.Find("", "/f4"));
@@ -849,7 +850,8 @@ TEST(ReadingPlaces, KeysFallbackAndLimit) {
     testsupport::WriteFile(file, "<places><p book=");
     CReadingPlaces places(file);
     EXPECT_FALSE(places.Find("T1", ""));
-    testsupport::WriteFile(dir / "bad.xml", "<places><p book=\"X\" page=\"-3\" zoom=\"1e9\" twoPage=\"7\"/></places>");
+    testsupport::WriteFile(dir / "bad.xml",
+                           "<places><p book=\"X\" page=\"-3\" zoom=\"1e9\" twoPage=\"7\"/></places>");
     CReadingPlaces odd(dir / "bad.xml");
     auto p = odd.Find("X", "");
     ASSERT_TRUE(p);
@@ -874,7 +876,8 @@ TEST_F(ReadWindowTest, SelectAndCopyChineseText) {
     const int chars = static_cast<int>(QString::fromUtf8(line.c_str()).size());
     const double y = readertest::kCjkBaseline - readertest::kCjkSize / 3.0;
     const QPoint from(r.x() + static_cast<int>((readertest::kCjkX + 2) * s), r.y() + static_cast<int>(y * s));
-    const QPoint to(r.x() + static_cast<int>((readertest::kCjkX + readertest::kCjkSize * chars - 2) * s), from.y());
+    const QPoint to(r.x() + static_cast<int>((readertest::kCjkX + readertest::kCjkSize * chars - 2) * s),
+                    from.y());
     auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, pos, pdf->mapToGlobal(pos), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(pdf, &e);
@@ -946,7 +949,7 @@ TEST_F(ReadWindowTest, KeysOfAReader) {
     // Ctrl+F goes to the search box.
     pdf->setFocus();
     EXPECT_TRUE(Key(pdf, Qt::Key_F, Qt::ControlModifier));
-    EXPECT_TRUE(box->hasFocus() || QApplication::focusWidget() == box);
+    EXPECT_EQ(reader->focusWidget(), box);
     EXPECT_EQ(box->selectedText(), "ab ");
 
     // Zoom by keys and Ctrl+wheel, in steps, in single-page layout.

@@ -39,9 +39,10 @@ struct SearchHit;
 // a cache of CPageCache::kDefaultBudget bytes that is cleared when the zoom changes;
 // the next row is rendered ahead. Beside it a second cache holds small pictures of
 // pages (kPreviewHeight pixels high, whatever the zoom): they are the thumbnails, and
-// the preview a page shows, scaled up, until its own image arrives. They are rendered
-// ahead in the direction of reading, before anything else while the user flips fast,
-// so a turn shows something of the new spread at once. A page with neither shows blank
+// the preview a page shows, scaled up, until its own image arrives. They are made from
+// every rendered page and rendered far ahead in the direction of reading while the
+// reader reads, so that flipping, which outruns PDFium, shows something of each new
+// spread at once. A page with neither shows blank
 // paper, as does a page that fails to render.
 //
 // Text can be selected by dragging over a page (the selection is asked of PDFium on
@@ -57,7 +58,8 @@ public:
     static constexpr double kFitPage = -1;
     static constexpr double kFitWidth = -2;
 
-    // Preview height in logical pixels, and what the previews may hold.
+    // Preview height in device pixels (a stand-in and a thumbnail need no more at any
+    // screen resolution), and what the previews may hold: about 190 A4 pages.
     static constexpr int kPreviewHeight = 300;
     static constexpr std::size_t kPreviewBudget = std::size_t{48} << 20;
 

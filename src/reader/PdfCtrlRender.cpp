@@ -28,9 +28,9 @@ QSize CPdfCtrl::RenderSize(int page) const {
 QSize CPdfCtrl::PreviewSize(int page) const {
     const QSizeF points =
         page >= 0 && page < static_cast<int>(m_pagePoints.size()) ? m_pagePoints[page] : reader::kA4Points;
-    const double h = kPreviewHeight * devicePixelRatioF();
+    const double h = kPreviewHeight;
     return QSize(std::max(1, static_cast<int>(std::lround(h * points.width() / points.height()))),
-                 static_cast<int>(h));
+                 kPreviewHeight);
 }
 
 bool CPdfCtrl::IsPageRendered(int page) const {
@@ -113,13 +113,20 @@ void CPdfCtrl::IssueRenders() {
         if (i < 0 || i >= m_pageCount || queuedPage[i]) return;
         queuedPage[i] = 1;
         const QSize size = RenderSize(i);
-        if (!m_cache.Find(i, size)) jobs.push_back(RenderJob{i, size, RenderKind::kPage, m_epoch});
+        if (m_cache.Find(i, size)) return;
+        RenderJob job{i, size, RenderKind::kPage, m_epoch, {}};
+        if (m_previewsEnabled && !m_previews.Find(i, PreviewSize(i))) {
+            job.previewSize = PreviewSize(i);
+            queuedPreview[i] = 1;  // it comes with the page
+        }
+        jobs.push_back(job);
     };
     auto preview = [&](int i) {
         if (!m_previewsEnabled || i < 0 || i >= m_pageCount || queuedPreview[i]) return;
         queuedPreview[i] = 1;
         const QSize size = PreviewSize(i);
-        if (!m_previews.Find(i, size)) jobs.push_back(RenderJob{i, size, RenderKind::kPreview, m_docId});
+        if (!m_previews.Find(i, size) && !m_cache.Find(i, RenderSize(i)))
+            jobs.push_back(RenderJob{i, size, RenderKind::kPreview, m_docId, {}});
     };
     auto rowPages = [&](int row, auto&& add) {
         if (row < 0) return;
@@ -132,31 +139,31 @@ void CPdfCtrl::IssueRenders() {
         return (PageRectInView(a).center() - centre).manhattanLength() <
                (PageRectInView(b).center() - centre).manhattanLength();
     });
+    int lo = 0, hi = -1;  // 0-based, the visible pages
+    if (!visible.empty()) {
+        lo = *std::min_element(visible.begin(), visible.end()) - 1;
+        hi = *std::max_element(visible.begin(), visible.end()) - 1;
+    }
+    const int ahead = m_direction >= 0 ? 1 : -1;
+    const int front = m_direction >= 0 ? hi : lo;
+    const int back = m_direction >= 0 ? lo : hi;
     const bool flipping = m_flipping && m_lastTurn.isValid() && m_lastTurn.elapsed() < reader::kFlipWindowMs;
     if (flipping) {
-        // Flipping: the next turn comes before a page could be rendered, so what makes
-        // it show at once goes first: previews of this spread (when it has no image
-        // yet) and of the next ones.
-        for (int p : visible) {
-            if (!m_cache.Find(p - 1, RenderSize(p - 1))) preview(p - 1);
-        }
+        // Flipping: the next turn may come before a page could be rendered; what makes it
+        // show at once goes first.
         for (int k = 1; k <= reader::kFlipPreviewRows; ++k) rowPages(RowAhead(k), preview);
-        for (int p : visible) page(p - 1);
-        for (int k = reader::kFlipPreviewRows + 1; k <= reader::kPreviewRowsAhead; ++k)
-            rowPages(RowAhead(k), preview);
-        rowPages(RowAhead(1), page);
-    } else {
-        // Reading: this spread, then the next one (usually ready before the turn), the
-        // one before, and previews further on should the user start flipping.
-        for (int p : visible) page(p - 1);
-        rowPages(RowAhead(1), page);
-        if (!visible.empty()) {
-            const int back = m_direction >= 0
-                                 ? m_layout.RowOf(*std::min_element(visible.begin(), visible.end()) - 1) - 1
-                                 : m_layout.RowOf(*std::max_element(visible.begin(), visible.end()) - 1) + 1;
-            if (back >= 0 && back < m_layout.RowCount()) rowPages(back, page);
-        }
-        for (int k = 1; k <= reader::kPreviewRowsAhead; ++k) rowPages(RowAhead(k), preview);
+    }
+    // This spread, then the next one (usually ready before the turn) and the one before.
+    for (int p : visible) page(p - 1);
+    rowPages(RowAhead(1), page);
+    if (!visible.empty()) {
+        const int behind = m_layout.RowOf(back) - ahead;
+        if (behind >= 0 && behind < m_layout.RowCount()) rowPages(behind, page);
+    }
+    // Previews far ahead, should the reader start flipping, and some behind.
+    if (!visible.empty()) {
+        for (int n = 1; n <= reader::kPreviewPagesAhead; ++n) preview(front + ahead * n);
+        for (int n = 1; n <= reader::kPreviewPagesBehind; ++n) preview(back - ahead * n);
     }
     // Thumbnails on screen elsewhere come last: they never hold up the view.
     for (int i = m_thumbFirst; i <= m_thumbLast; ++i) preview(i);
@@ -179,6 +186,10 @@ void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
     } else {
         if (done->epoch != m_epoch || done->size != RenderSize(done->page)) return;
         m_cache.Insert(done->page, done->size, done->image, done->image.isNull(), m_current);
+        if (!done->preview.isNull() && m_previewsEnabled && done->previewSize == PreviewSize(done->page)) {
+            m_previews.Insert(done->page, done->previewSize, done->preview, false, m_current);
+            emit PreviewReady(done->page + 1);
+        }
     }
     const QRect r = PageRectInView(done->page + 1);
     if (r.intersects(rect())) update(r);

@@ -209,7 +209,10 @@ void CRenderWorker::RunJob(const RenderJob& job, QPdfDocument& doc) {
         if (m_stop) return;
         ++m_undelivered;
     }
-    if (!Post(new CRenderDoneEvent(job, std::move(paper)))) {
+    auto* done = new CRenderDoneEvent(job, std::move(paper));
+    if (!job.previewSize.isEmpty() && !done->image.isNull())
+        done->preview = done->image.scaled(job.previewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!Post(done)) {
         std::lock_guard lock(m_mutex);
         --m_undelivered;
     }

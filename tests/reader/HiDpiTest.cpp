@@ -35,7 +35,8 @@ TEST(HiDpi, PagesRenderAtTheScreensResolution) {
     const QSize shown = ctrl.ShownImageSize(1);
     EXPECT_NEAR(shown.width(), 2 * r.width(), 1);
     EXPECT_NEAR(shown.height(), 2 * r.height(), 1);
-    EXPECT_EQ(ctrl.Preview(2).height(), 2 * CPdfCtrl::kPreviewHeight) << "previews are sharp too";
+    EXPECT_EQ(ctrl.Preview(2).height(), CPdfCtrl::kPreviewHeight)
+        << "previews keep their size in device pixels";
 
     const QImage shot = ctrl.grab().toImage();
     ASSERT_EQ(shot.width(), 2 * ctrl.width());

@@ -582,46 +582,53 @@ TEST_F(PdfCtrlTest, PreviewsAheadStandInUntilThePageArrives) {
     ShowAndWaitRendered();
     EXPECT_GT(ctrl->ShownImageSize(4).height(), preview.height());
 
-    // Reading backwards renders previews of the pages before it, not after it.
-    ctrl->GoToPage(20);
+    // Previews go far ahead in the direction of reading: backwards from the last page.
+    path = dir / "long.pdf";
+    readertest::MakePdf(path, 150);
+    ctrl->OpenDocument(path, 150);
+    ASSERT_TRUE(WaitFor([&] { return !ctrl->IsLoading(); }, 10s, true));
+    EXPECT_EQ(ctrl->GetCurrentPage(), 150) << "opened where asked";
     ctrl->PreviousPage();
     QApplication::processEvents();  // the view queues its renders
-    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
-    EXPECT_FALSE(ctrl->Preview(16).isNull());
-    EXPECT_TRUE(ctrl->Preview(25).isNull());
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+    EXPECT_FALSE(ctrl->Preview(60).isNull());
+    EXPECT_TRUE(ctrl->Preview(20).isNull());
 
     // Off, the view shows nothing but rendered pages.
     ctrl->SetPreviewsEnabled(false);
     EXPECT_EQ(ctrl->CachedPreviews(), 0);
-    ctrl->GoToPage(10);
-    EXPECT_EQ(ctrl->ShownImageSize(10), QSize());
+    ctrl->GoToPage(100);
+    EXPECT_EQ(ctrl->ShownImageSize(100), QSize());
 }
 
 // Thumbnails asked for come after what the view needs: a jump far away lands its page
 // while the thumbnails still wait, at most one of them finishing first (the one being
 // rendered when the jump came).
 TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
-    Open(80);
+    Open(400);
     ctrl->SetSinglePage(true);
     ShowAndWaitRendered();
-    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
-    std::vector<int> previews;
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+    std::vector<int> previews;  // of thumbnails only
     bool shown = false;
     int previewsBeforeShown = -1;
-    QObject::connect(ctrl.get(), &CPdfCtrl::PreviewReady, [&](int page) { previews.push_back(page); });
+    QObject::connect(ctrl.get(), &CPdfCtrl::PreviewReady, [&](int page) {
+        if (page >= 260) previews.push_back(page);
+    });
     QObject::connect(ctrl.get(), &CPdfCtrl::PageShown, [&](int page) {
-        if (page == 60 && !shown) {
+        if (page == 150 && !shown) {
             shown = true;
             previewsBeforeShown = static_cast<int>(previews.size());
         }
     });
-    ctrl->SetThumbnailRange(1, 80);
-    QApplication::processEvents();  // the thumbnails start
+    ctrl->SetThumbnailRange(260, 400);  // far from what the view reads ahead
+    QApplication::processEvents();      // the thumbnails start
+    ASSERT_TRUE(WaitFor([&] { return !previews.empty(); }, 20s, true));
     previews.clear();
-    ctrl->GoToPage(60);
+    ctrl->GoToPage(150);
     ASSERT_TRUE(WaitFor([&] { return shown; }, 20s, true));
     EXPECT_LE(previewsBeforeShown, 1);
-    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
-    for (int page : {1, 40, 80}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
+    for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
 }
 }  // namespace

@@ -706,7 +706,7 @@ TEST_F(ReadWindowTest, BookWithoutOutlineSaysSo) {
 // the view's own pages); a click on one goes to its page.
 TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
     const std::string many = dir / "many.pdf";
-    readertest::MakePdf(many, 60);
+    readertest::MakePdf(many, 300);
     OpenAndWait(many, "");
     reader->SendCommand(1086);
     reader->SendCommand(CReadWindowDlg::kContentsButton);
@@ -714,7 +714,7 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
     panel->setCurrentIndex(1);
     QListView* thumbs = panel->Thumbnails();
     ASSERT_TRUE(thumbs->isVisible());
-    EXPECT_EQ(thumbs->model()->rowCount(), 60);
+    EXPECT_EQ(thumbs->model()->rowCount(), 300);
     CPdfCtrl* pdf = reader->PdfCtrl();
     ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(1).isNull() && !pdf->Preview(2).isNull(); }, 10s, true));
     // Turning pages while thumbnails render: every turn lands at once.
@@ -722,9 +722,10 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
         reader->SendCommand(1091);
         EXPECT_EQ(Page(), i + 2);
     }
-    ASSERT_TRUE(WaitFor([&] { return pdf->PendingRenders() == 0; }, 20s, true));
-    // Only what the list shows (and a little around it) was rendered.
-    EXPECT_LT(pdf->CachedPreviews(), 40);
+    ASSERT_TRUE(WaitFor([&] { return pdf->PendingRenders() == 0; }, 60s, true));
+    // Only what the list shows (and a little around it) was rendered, beyond what the
+    // view keeps ahead of the page.
+    EXPECT_TRUE(pdf->Preview(280).isNull());
     // The icon of a rendered page is its picture: dark where the page has its square.
     const QImage icon = qvariant_cast<QImage>(thumbs->model()->index(0, 0).data(Qt::DecorationRole));
     ASSERT_FALSE(icon.isNull());
@@ -746,7 +747,7 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
 
     // Scrolling the list to its end asks for the last pages.
     thumbs->scrollToBottom();
-    ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(60).isNull(); }, 20s, true));
+    ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(300).isNull(); }, 20s, true));
 }
 
 // A book's place (page, zoom, layout) is kept when it is closed, when another is opened

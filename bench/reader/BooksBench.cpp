@@ -2,6 +2,7 @@
 // soon after each turn), and memory after a flip-through at 200 %. Run by hand under a
 // display, on the books bench/reader/books.sh fetches:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/bench_reader_books BOOK.pdf...
+//   ... bench_reader_books --memory BOOK.pdf   (alone in its process, for a clean figure)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -16,8 +16,7 @@ if [ ! -f "$BOOKS/.unpacked" ]; then
 fi
 DOC="$BOOKS/root/usr/share/doc/texlive-doc"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD_DIR/bin/bench_reader_books" \
-    "$DOC/latex/lshort-chinese/lshort-zh-cn.pdf" \
-    "$DOC/latex/ctex/ctex.pdf" \
-    "$DOC/plain/impatient-cn/cnbook.pdf" \
-    "$DOC/generic/pgf/pgfmanual.pdf"
+run() { xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD_DIR/bin/bench_reader_books" "$@" 2>/dev/null; }
+run "$DOC/latex/lshort-chinese/lshort-zh-cn.pdf" "$DOC/latex/ctex/ctex.pdf" \
+    "$DOC/plain/impatient-cn/cnbook.pdf" "$DOC/generic/pgf/pgfmanual.pdf"
+run --memory "$DOC/generic/pgf/pgfmanual.pdf"

@@ -114,9 +114,10 @@ void CPdfCtrl::IssueRenders() {
         queuedPage[i] = 1;
         const QSize size = RenderSize(i);
         if (m_cache.Find(i, size)) return;
-        RenderJob job{i, size, RenderKind::kPage, m_epoch, {}};
+        RenderJob job{i, size, RenderKind::kPage, m_epoch, {}, 0};
         if (m_previewsEnabled && !m_previews.Find(i, PreviewSize(i))) {
             job.previewSize = PreviewSize(i);
+            job.previewEpoch = m_docId;
             queuedPreview[i] = 1;  // it comes with the page
         }
         jobs.push_back(job);
@@ -126,7 +127,7 @@ void CPdfCtrl::IssueRenders() {
         queuedPreview[i] = 1;
         const QSize size = PreviewSize(i);
         if (!m_previews.Find(i, size) && !m_cache.Find(i, RenderSize(i)))
-            jobs.push_back(RenderJob{i, size, RenderKind::kPreview, m_docId, {}});
+            jobs.push_back(RenderJob{i, size, RenderKind::kPreview, m_docId, {}, 0});
     };
     auto rowPages = [&](int row, auto&& add) {
         if (row < 0) return;
@@ -186,10 +187,6 @@ void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
     } else {
         if (done->epoch != m_epoch || done->size != RenderSize(done->page)) return;
         m_cache.Insert(done->page, done->size, done->image, done->image.isNull(), m_current);
-        if (!done->preview.isNull() && m_previewsEnabled && done->previewSize == PreviewSize(done->page)) {
-            m_previews.Insert(done->page, done->previewSize, done->preview, false, m_current);
-            emit PreviewReady(done->page + 1);
-        }
     }
     const QRect r = PageRectInView(done->page + 1);
     if (r.intersects(rect())) update(r);

@@ -209,10 +209,22 @@ void CRenderWorker::RunJob(const RenderJob& job, QPdfDocument& doc) {
         if (m_stop) return;
         ++m_undelivered;
     }
-    auto* done = new CRenderDoneEvent(job, std::move(paper));
-    if (!job.previewSize.isEmpty() && !done->image.isNull())
-        done->preview = done->image.scaled(job.previewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!Post(done)) {
+    // The page goes first; its preview, scaled here, after it.
+    QImage forPreview = job.previewSize.isEmpty() ? QImage() : paper;
+    if (!Post(new CRenderDoneEvent(job, std::move(paper)))) {
+        std::lock_guard lock(m_mutex);
+        --m_undelivered;
+        return;
+    }
+    if (forPreview.isNull()) return;
+    RenderJob preview{job.page, job.previewSize, RenderKind::kPreview, job.previewEpoch, {}, 0};
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop) return;
+        ++m_undelivered;
+    }
+    if (!Post(new CRenderDoneEvent(
+            preview, forPreview.scaled(job.previewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)))) {
         std::lock_guard lock(m_mutex);
         --m_undelivered;
     }

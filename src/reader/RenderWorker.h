@@ -30,9 +30,11 @@ struct RenderJob {
     QSize size;  // device pixels
     RenderKind kind = RenderKind::kPage;
     std::uint64_t epoch = 0;  // handed back with the result: the owner drops outdated ones
-    // For a page: also hand back a copy scaled down to this size, its preview (a page
-    // costs PDFium about as much at any size, scaling its image costs little).
+    // For a page: also hand back, right after it, a copy scaled down to this size as a
+    // preview of `previewEpoch` (a page costs PDFium about as much at any size, scaling
+    // its image costs little).
     QSize previewSize;
+    std::uint64_t previewEpoch = 0;
 };
 
 // Delivered to the receiver on its own thread for every finished job.
@@ -45,15 +47,12 @@ public:
           page(job.page),
           size(job.size),
           kind(job.kind),
-          image(std::move(image)),
-          previewSize(job.previewSize) {}
+          image(std::move(image)) {}
     const std::uint64_t epoch;
     const int page;
     const QSize size;
     const RenderKind kind;
     const QImage image;  // null when rendering failed
-    const QSize previewSize;
-    QImage preview;  // the page scaled to previewSize, when asked for
 };
 
 // Delivered to the receiver on its own thread when a document asked for with Load has

@@ -240,17 +240,14 @@ void MemoryAfterFlipThrough(const std::string& file) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::string> books(argv + 1, argv + argc);
+    if (books.size() == 2 && books[0] == "--memory") {
+        MemoryAfterFlipThrough(books[1]);
+        return 0;
+    }
     if (books.empty()) {
-        std::fprintf(stderr,
-                     "usage: bench_reader_books BOOK.pdf... (the largest is flipped through for memory)\n");
+        std::fprintf(stderr, "usage: bench_reader_books BOOK.pdf... | --memory BOOK.pdf\n");
         return 2;
     }
     for (const std::string& book : books) BenchBook(book);
-    std::string largest = books.front();
-    for (const std::string& book : books)
-        if (QFileInfo(QString::fromStdString(book)).size() >
-            QFileInfo(QString::fromStdString(largest)).size())
-            largest = book;
-    MemoryAfterFlipThrough(largest);
     return 0;
 }

@@ -36,8 +36,10 @@ def main():
     ap.add_argument("--max-run", type=float, default=12.0)
     ap.add_argument("--seed", type=int, default=None)
     ap.add_argument("--keep", action="store_true")
+    ap.add_argument("--cc", default="reno", help="TCP congestion control of every peer (reno or bbr)")
     args = ap.parse_args()
     netlab.enter_namespace()
+    netlab.set_congestion_control(args.cc)
     rng = random.Random(args.seed)
 
     root = netlab.scratch("killed")

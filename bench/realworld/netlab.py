@@ -7,6 +7,7 @@ a "line" is the traffic to and from one address, shaped with htb (rate), nftable
 this kernel has no netem).
 """
 
+import atexit
 import json
 import os
 import random
@@ -69,6 +70,15 @@ def enter_namespace():
     os.execvpe("unshare", ["unshare", "--net", "--", sys.executable, *sys.argv], env)
 
 
+def set_congestion_control(name):
+    """TCP congestion control inside this namespace. Readers' peers mostly run cubic (the
+    default of Linux and Windows), which this sandbox does not allow; reno stands in for it
+    (cubic behaves as reno at these window sizes); this machine's default, bbr, shrugs off
+    random loss as few home peers would."""
+    with open("/proc/sys/net/ipv4/tcp_congestion_control", "w") as f:
+        f.write(name)
+
+
 def load():
     return os.getloadavg()[0]
 
@@ -96,18 +106,21 @@ class Network:
         run(["ip", "link", "set", "lo", "mtu", "1500"])
         run(["ethtool", "-K", "lo", "tso", "off", "gso", "off", "gro", "off"], check=False,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(["ip", "link", "set", "dev", "lo", "gso_max_segs", "1", "gso_max_size", "1500"], check=False)
         run(["tc", "qdisc", "del", "dev", "lo", "root"], check=False, stderr=subprocess.DEVNULL)
         run(["nft", "flush", "ruleset"])
         run(["iptables", "-t", "mangle", "-F"], check=False)
         if rate_mbit:
             run(["tc", "qdisc", "add", "dev", "lo", "root", "handle", "1:", "htb", "default", "99"])
-            run(["tc", "class", "add", "dev", "lo", "parent", "1:", "classid", "1:99", "htb", "rate", "10gbit"])
+            run(["tc", "class", "add", "dev", "lo", "parent", "1:", "classid", "1:99", "htb", "rate", "10gbit",
+                 "quantum", "60000"])
             # A modem's queue of about 100 ms at the line's rate.
             limit = max(int(rate_mbit * 1e6 / 8 * 0.1), 16 * 1500)
             for i, a in enumerate(self.addresses):
                 for j, (match, cls) in enumerate((("dst", 100 + i), ("src", 200 + i))):
                     run(["tc", "class", "add", "dev", "lo", "parent", "1:", "classid", f"1:{cls}", "htb",
-                         "rate", f"{rate_mbit}mbit", "ceil", f"{rate_mbit}mbit", "burst", "15k", "cburst", "15k"])
+                         "rate", f"{rate_mbit}mbit", "ceil", f"{rate_mbit}mbit", "burst", "15k", "cburst", "15k",
+                         "quantum", "1514"])
                     run(["tc", "qdisc", "add", "dev", "lo", "parent", f"1:{cls}", "bfifo", "limit", str(limit)])
                     run(["tc", "filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "prio", str(1 + j),
                          "u32", "match", "ip", match, f"{a}/32", "flowid", f"1:{cls}"])
@@ -115,20 +128,24 @@ class Network:
                  "chain out {", "type filter hook output priority 0;"]
         if isolate:
             # The downloaders meet only the seeders, never each other.
-            rules += ["ip saddr @line ip daddr @line meta l4proto tcp reject with tcp reset",
-                      "ip saddr @line ip daddr @line reject"]
+            # (Only opening packets: the answer a reject sends would match the rule again.)
+            rules += ["ip saddr @line ip daddr @line tcp flags & (syn | ack) == syn reject with tcp reset",
+                      "ip saddr @line ip daddr @line meta l4proto udp reject"]
         if loss_pct:
             per10k = int(round(loss_pct * 100))
-            rules += [f"ip daddr @line numgen random mod 10000 < {per10k} drop",
-                      f"ip saddr @line numgen random mod 10000 < {per10k} drop"]
+            rules += [f"ip daddr @line numgen random mod 10000 < {per10k} counter drop",
+                      f"ip saddr @line numgen random mod 10000 < {per10k} counter drop"]
         rules.append("}")
         run(["nft", "-f", "-"], input=("table ip lab {\n" + "\n".join(rules) + "\n}\n").encode())
         if delay_ms:
             self.delay = subprocess.Popen([DELAY_LINE, "0", str(delay_ms)], stderr=subprocess.DEVNULL)
             time.sleep(0.3)
+            # Held on arrival, after the loopback device has orphaned the packet: held on the
+            # way out, it would still count against its socket's small-queue limit, and TCP
+            # would send a millisecond's worth per round trip.
             for a in self.addresses:
                 for flag in ("-s", "-d"):
-                    run(["iptables", "-t", "mangle", "-A", "OUTPUT", "-o", "lo", flag, a, "-j", "NFQUEUE",
+                    run(["iptables", "-t", "mangle", "-A", "PREROUTING", "-i", "lo", flag, a, "-j", "NFQUEUE",
                          "--queue-num", "0", "--queue-bypass"])
 
     def drop_counts(self):
@@ -147,8 +164,25 @@ class Network:
 
 # --- processes ----------------------------------------------------------------------
 
+_LIVE = []
+
+
+def _stop_all(*_):
+    for p in reversed(_LIVE):
+        try:
+            p.stop(timeout=5)
+        except Exception:
+            pass
+    _LIVE.clear()
+
+
+atexit.register(_stop_all)
+signal.signal(signal.SIGTERM, lambda *a: sys.exit(143))
+
+
 class Proc:
-    """A child process with its log, its CPU time and a wait that keeps its rusage."""
+    """A child process with its log, its CPU time and a wait that keeps its rusage. Every
+    one still running is stopped when the script ends, however it ends."""
 
     def __init__(self, args, logpath, env=None, cwd=None):
         self.args = args
@@ -159,6 +193,7 @@ class Proc:
         self.pid = self.p.pid
         self.rc = None
         self.rusage = None
+        _LIVE.append(self)
 
     def alive(self):
         if self.rc is not None:
@@ -262,7 +297,12 @@ def write_pattern(path, nbytes, seed=88172645463325252):
 
 
 def make_torrent(source, out, tracker):
-    run([CLI, "make-torrent", source, "-o", out, "--tracker", tracker], stdout=subprocess.DEVNULL)
+    # The site tracker written into a torrent comes from conf.ini: ours, so it is the only one.
+    home = tempfile.mkdtemp(prefix="quorvia-maker-")
+    with open(os.path.join(home, "conf.ini"), "w") as f:
+        f.write(f"[CONFIG]\r\ntrackerUrl={tracker}\r\n")
+    run([CLI, "make-torrent", source, "-o", out], stdout=subprocess.DEVNULL, env=dict(os.environ, QUORVIA_HOME=home))
+    shutil.rmtree(home, ignore_errors=True)
     info = subprocess.run([CLI, "torrent-info", out], capture_output=True, text=True, check=True).stdout
     m = re.search(r"\b([0-9a-f]{40})\b", info)
     return m.group(1)

@@ -31,8 +31,10 @@ def main():
     ap.add_argument("--profile", default="A")
     ap.add_argument("--shots", default="/tmp/quorvia-peer-faults-shots")
     ap.add_argument("--tab-click", default="", help="x,y of the download page's tab, clicked with xdotool")
+    ap.add_argument("--cc", default="reno", help="TCP congestion control of every peer (reno or bbr)")
     args = ap.parse_args()
     netlab.enter_namespace()
+    netlab.set_congestion_control(args.cc)
     os.makedirs(args.shots, exist_ok=True)
 
     root = netlab.scratch("faults")

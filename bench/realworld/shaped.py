@@ -30,8 +30,10 @@ def main():
     ap.add_argument("--cap", type=int, default=420)
     ap.add_argument("--qbt-protocol", default="Both")
     ap.add_argument("--clients", default="ours,qbittorrent,aria2c")
+    ap.add_argument("--cc", default="reno", help="TCP congestion control of every peer (reno or bbr)")
     args = ap.parse_args()
     netlab.enter_namespace()
+    netlab.set_congestion_control(args.cc)
 
     root = netlab.scratch("shaped")
     size = args.mib * netlab.MIB
@@ -92,7 +94,7 @@ def run_one(root, torrent, info_hash, content, size, net, profile, rate, loss, d
             s.stop()
     load1 = netlab.load()
     line = [f"profile {profile} ({rate:g} Mbit/s, {loss:g} % loss, {delay} ms each way), {nseeders} seeder(s), "
-            f"{args.mib} MiB, load {load0:.1f}-{load1:.1f}:"]
+            f"{args.mib} MiB, TCP {args.cc}, load {load0:.1f}-{load1:.1f}:"]
     for c in clients:
         secs, mbs, cpu, finished = results[c.name]
         ok = finished and netlab.same_bytes(content, os.path.join(saves[c.name], os.path.basename(content)))

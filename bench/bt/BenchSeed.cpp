@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const auto colon = arg.find(':');
         if (colon == std::string::npos) return 2;
-        DLBT_HANDLE h = DLBT_Downloader_Initialize(Utf8ToWide(arg.substr(0, colon)).c_str(),
-                                                   Utf8ToWide(arg.substr(colon + 1)).c_str(), 0, 1, 0, 0, 0, 0);
+        DLBT_HANDLE h =
+            DLBT_Downloader_Initialize(Utf8ToWide(arg.substr(0, colon)).c_str(),
+                                       Utf8ToWide(arg.substr(colon + 1)).c_str(), 0, 1, 0, 0, 0, 0);
         if (!h) {
             std::fprintf(stderr, "bench_bt_seed: refused %s\n", arg.c_str());
             return 1;

@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
                             break;
                         }
                         left -= NLA_ALIGN(attr->nla_len);
-                        attr = reinterpret_cast<nlattr*>(reinterpret_cast<char*>(attr) + NLA_ALIGN(attr->nla_len));
+                        attr = reinterpret_cast<nlattr*>(reinterpret_cast<char*>(attr) +
+                                                         NLA_ALIGN(attr->nla_len));
                     }
                 }
             }

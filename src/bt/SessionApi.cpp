@@ -49,6 +49,9 @@ lt::settings_pack BaseSettings(int port, const std::string& address, unsigned fl
     lt::settings_pack sp;
     const std::string host = address.empty() ? "0.0.0.0" : address;
     sp.set_str(lt::settings_pack::listen_interfaces, host + ":" + std::to_string(port));
+    // Bound to an address, the kernel also connects out from it: a peer, a tracker and the
+    // network all see that one address (libtorrent would otherwise pick the route's).
+    if (!address.empty()) sp.set_str(lt::settings_pack::outgoing_interfaces, address);
     sp.set_int(lt::settings_pack::max_retry_port_bind, 0);
     sp.set_str(lt::settings_pack::user_agent, GetProductNameAndVersion());
     sp.set_str(lt::settings_pack::peer_fingerprint, lt::generate_fingerprint("QV", 1, 0, 0, 1));

@@ -183,6 +183,44 @@ TEST_F(Swarm, CompanionAvoidsRecheck) {
     bttest::StartQuietKernel();
 }
 
+// A download cut off (the program killed) leaves pieces on disk that its companion, saved
+// earlier, does not list. Reopened, they are found on disk and hashed, not fetched again
+// and not the whole content checked: it finishes with no seeder left.
+TEST_F(Swarm, CompanionTopsUpFromDisk) {
+    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    DLBT_HANDLE h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetProgress(h) >= 25; }, 60s)) << seeder->Log();
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);  // writes the companion of a quarter
+    const std::string early = ReadFile(dir / "dl/book.dlbt");
+    ASSERT_FALSE(early.empty());
+    DLBT_SetDownloadSpeedLimit(0);
+    h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 60s)) << seeder->Log();
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+
+    seeder.reset();
+    WriteFile(dir / "dl/book.dlbt", early);  // as if killed before any later save
+    h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 30s)) << DLBT_Downloader_GetProgress(h);
+    EXPECT_EQ(DLBT_Downloader_GetCheckCount(h), 0);
+    EXPECT_EQ(DLBT_Downloader_GetDownloadedBytes(h), DLBT_Downloader_GetTotalFileSize(h));
+
+    // A piece changed on disk is not taken: only what hashes right counts.
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    WriteFile(dir / "dl/book.dlbt", early);
+    std::string data = ReadFile(dir / "dl/book/sub/b.txt");
+    data[data.size() / 2] ^= 0x55;
+    WriteFile(dir / "dl/book/sub/b.txt", data);
+    h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_DOWNLOADING; }, 30s));
+    EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
+    EXPECT_GT(DLBT_Downloader_GetProgress(h), 25);
+}
+
 // The headless CLI download completes, writes identical bytes and exits 0.
 TEST_F(Swarm, CliDownload) {
     ChildProcess cli(BinDir() + "/quorvia-cli", {"download", torrent, "--save", dir / "cli", "--local"}, {},
@@ -190,6 +228,36 @@ TEST_F(Swarm, CliDownload) {
     EXPECT_EQ(cli.Wait(60s), 0) << ReadFile(dir / "cli.log");
     ExpectSameData(dir / "cli");
     EXPECT_NE(ReadFile(dir / "cli.log").find("100%"), std::string::npos);
+}
+
+// Bound to one address, the kernel also dials out and announces from it, so a peer and
+// the tracker see that address, not the loopback's usual one.
+TEST_F(Swarm, BoundKernelDialsFromItsAddress) {
+    seeder.reset();
+    DLBT_SetUploadSpeedLimit(600 * 1024);  // this process seeds, slowly enough to be watched
+    DLBT_HANDLE h = Open(dir / "seed");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 30s));
+    ChildProcess cli(BinDir() + "/quorvia-cli",
+                     {"download", torrent, "--save", dir / "cli", "--bind", "127.0.0.5"}, {},
+                     dir / "cli.log");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            DLBT_PEER_INFO* list = nullptr;
+            const int n = DLBT_GetDownloaderPeerInfoList(h, &list);
+            // Only peers served: a peer still being dialled (the stopped seeder, say) is not one.
+            for (int i = 0; i < n; ++i)
+                if (list[i].uploadedBytes > 0) seen.push_back(WideToUtf8(list[i].ip));
+            DLBT_FreeDownloaderPeerInfoList(list);
+            return !seen.empty();
+        },
+        30s))
+        << ReadFile(dir / "cli.log");
+    for (const auto& ip : seen) EXPECT_EQ(ip, "127.0.0.5");
+    DLBT_SetUploadSpeedLimit(0);
+    EXPECT_EQ(cli.Wait(60s), 0) << ReadFile(dir / "cli.log");
+    ExpectSameData(dir / "cli");
 }
 
 }  // namespace

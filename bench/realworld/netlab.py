@@ -34,7 +34,7 @@ MIB = 1024 * 1024
 PROFILES = {"A": (20.0, 0.5), "B": (4.0, 2.0)}
 
 BENCH_PACKAGES = ["qbittorrent-nox", "aria2", "opentracker", "socat", "nftables", "iptables",
-                  "ethtool", "iproute2", "linux-perf", "xvfb", "xauth"]
+                  "ethtool", "iproute2", "linux-perf", "xvfb", "xauth", "xdotool", "imagemagick"]
 
 
 def log(*parts):
@@ -335,9 +335,9 @@ class Tracker:
 # --- clients --------------------------------------------------------------------------
 
 class OurSeeder:
-    def __init__(self, torrent, folder, address, logpath, env=None):
+    def __init__(self, torrent, folder, address, logpath, env=None, cli=None):
         self.address = address
-        self.proc = Proc([CLI, "download", torrent, "--save", folder, "--bind", address, "--port",
+        self.proc = Proc([cli or CLI, "download", torrent, "--save", folder, "--bind", address, "--port",
                           str(free_port()), "--seed-seconds", "86400"], logpath, env=env)
 
     def wait_seeding(self, timeout=300):
@@ -352,12 +352,12 @@ class OurSeeder:
 class OurClient:
     name = "ours"
 
-    def __init__(self, folder, address, env=None):
-        self.folder, self.address, self.env = folder, address, env
+    def __init__(self, folder, address, env=None, cli=None):
+        self.folder, self.address, self.env, self.cli = folder, address, env, cli or CLI
         self.proc = None
 
     def start(self, torrent, save):
-        self.proc = Proc([CLI, "download", torrent, "--save", save, "--bind", self.address, "--port",
+        self.proc = Proc([self.cli, "download", torrent, "--save", save, "--bind", self.address, "--port",
                           str(free_port())], os.path.join(self.folder, "ours.log"), env=self.env)
 
     def done(self):
@@ -537,8 +537,8 @@ def race(clients, torrent, saves, size, cap_seconds, info_hash=None):
                 results[c.name] = (now, size / 1e6 / now, (c.cpu() - cpu0[c.name]) / (size / 2**30), True)
             elif c.failed() or now > cap_seconds:
                 part = size * c.done_pct() / 100
-                results[c.name] = (now, part / 1e6 / now, (c.cpu() - cpu0[c.name]) / max(part, 1) * 2**30,
-                                   False)
+                per_gib = (c.cpu() - cpu0[c.name]) / part * 2**30 if part >= MIB else float("nan")
+                results[c.name] = (now, part / 1e6 / now, per_gib, False)
         time.sleep(0.1)
     return results
 

@@ -30,7 +30,7 @@ def main():
     ap.add_argument("--mib", type=int, default=64)
     ap.add_argument("--profile", default="A")
     ap.add_argument("--shots", default="/tmp/quorvia-peer-faults-shots")
-    ap.add_argument("--tab-click", default="", help="x,y of the download page's tab, clicked with xdotool")
+    ap.add_argument("--tab-click", default="132,66", help="x,y of the download page tab (下载管理), clicked with xdotool")
     ap.add_argument("--cc", default="reno", help="TCP congestion control of every peer (reno or bbr)")
     args = ap.parse_args()
     netlab.enter_namespace()

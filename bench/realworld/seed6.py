@@ -80,7 +80,7 @@ def main():
     addresses = [f"127.0.0.{21 + i}" for i in range(args.books)]
     net = netlab.Network()
     if args.profile == "none":
-        net.shape(addresses + [OURS, QBT], 0, 0, 0)
+        net.shape(addresses, 0, 0, 0)
     else:
         rate, loss = netlab.PROFILES[args.profile]
         net.shape(addresses, rate, loss, 0)

@@ -30,6 +30,8 @@ def main():
     ap.add_argument("--cap", type=int, default=420)
     ap.add_argument("--qbt-protocol", default="Both")
     ap.add_argument("--clients", default="ours,qbittorrent,aria2c")
+    ap.add_argument("--seeder-cli", default=None, help="quorvia-cli of another build for the seeders (before/after)")
+    ap.add_argument("--client-cli", default=None, help="quorvia-cli of another build for our downloader")
     ap.add_argument("--cc", default="reno", help="TCP congestion control of every peer (reno or bbr)")
     args = ap.parse_args()
     netlab.enter_namespace()
@@ -69,7 +71,8 @@ def run_one(root, torrent, info_hash, content, size, net, profile, rate, loss, d
         folder = os.path.join(run_dir, f"seeder{i}")
         os.makedirs(folder)
         os.link(content, os.path.join(folder, os.path.basename(content)))
-        seeders.append(netlab.OurSeeder(torrent, folder, SEEDER_ADDRESSES[i], os.path.join(run_dir, f"seeder{i}.log")))
+        seeders.append(netlab.OurSeeder(torrent, folder, SEEDER_ADDRESSES[i], os.path.join(run_dir, f"seeder{i}.log"),
+                                        cli=args.seeder_cli))
     for s in seeders:
         s.wait_seeding()
     clients, saves = [], {}
@@ -79,7 +82,7 @@ def run_one(root, torrent, info_hash, content, size, net, profile, rate, loss, d
         saves[name] = os.path.join(folder, "dl")
         os.makedirs(saves[name])
         if name == "ours":
-            clients.append(netlab.OurClient(folder, CLIENT_ADDRESSES[name]))
+            clients.append(netlab.OurClient(folder, CLIENT_ADDRESSES[name], cli=args.client_cli))
         elif name == "aria2c":
             clients.append(netlab.Aria2Client(folder, CLIENT_ADDRESSES[name]))
         else:

@@ -126,6 +126,29 @@ void Kernel::Tick() {
     m_session->post_dht_stats();
     RefreshWanted();
     SaveCompanions(now);
+    ReannounceStalled(now);
+}
+
+// A download left without peers asks its trackers again every minute (each tracker's
+// own minimum interval still holds) instead of at its next regular announce, five minutes
+// or more away: a seeder that has come back, or a tracker that lost its list, is found at once.
+void Kernel::ReannounceStalled(Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    for (auto& [id, d] : downloaders) {
+        const auto& st = d->status;
+        const bool stalled = !d->removed && d->handle.is_valid() && !d->paused && !st.is_finished &&
+                             st.state == lt::torrent_status::downloading && st.num_peers == 0;
+        if (!stalled) {
+            d->stalledSince = {};
+            continue;
+        }
+        if (d->stalledSince == Clock::time_point{}) d->stalledSince = now;
+        if (now - d->stalledSince >= std::chrono::seconds(30) &&
+            now - d->lastReannounce >= std::chrono::seconds(60)) {
+            d->lastReannounce = now;
+            d->handle.force_reannounce();
+        }
+    }
 }
 
 // Companions are refreshed now and then, so a crash costs little: one as soon as a

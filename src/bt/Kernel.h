@@ -58,7 +58,9 @@ struct Downloader {
     int checkCount = 0;
     int pendingSaves = 0;
     Clock::time_point lastSaveRequest{};
-    bool savedThisRun = false;      // a companion was asked for since it was opened
+    bool savedThisRun = false;         // a companion was asked for since it was opened
+    Clock::time_point stalledSince{};  // downloading with no peer since then; {} when not
+    Clock::time_point lastReannounce{};
     bool companionUnsaved = false;  // the last companion write failed: the next sweep retries
     bool removed = false;
     bool adding = true;        // until the session has answered the add
@@ -120,6 +122,7 @@ private:
     void RunTopUps();
     void Tick();
     void SaveCompanions(Clock::time_point now);
+    void ReannounceStalled(Clock::time_point now);
     void RefreshWanted();
     void HandleAlert(lt::alert* a);
     void HandleAdded(const lt::alert* a);

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "BtTestSupport.h"
+#include "DemoSiteProcess.h"
 #include "bt/DLBT.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
@@ -219,6 +220,65 @@ TEST_F(Swarm, CompanionTopsUpFromDisk) {
     ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_DOWNLOADING; }, 30s));
     EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
     EXPECT_GT(DLBT_Downloader_GetProgress(h), 25);
+}
+
+// A seeder gone mid-download: no peer, so no speed either (not an average fading out
+// over a minute, which the list would show with a remaining time).
+TEST_F(Swarm, NoPeersNoSpeed) {
+    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    DLBT_HANDLE h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetDownloadSpeed(h) > 100 * 1024; }, 60s))
+        << seeder->Log();
+    seeder.reset();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int peers = -1;
+            DLBT_Downloader_GetPeerNums(h, &peers, nullptr, nullptr, nullptr, nullptr, nullptr);
+            return peers == 0;
+        },
+        30s));
+    EXPECT_TRUE(WaitFor([&] { return DLBT_Downloader_GetDownloadSpeed(h) == 0; }, 2s))
+        << DLBT_Downloader_GetDownloadSpeed(h);
+    EXPECT_EQ(DLBT_Downloader_GetUploadSpeed(h), 0);
+    EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
+}
+
+// The seeder and the site (its tracker) both restart, and the tracker has forgotten every
+// peer: the stalled download asks it again within a minute or so, not at its regular
+// announce minutes away, and finishes by itself.
+TEST_F(Swarm, StalledDownloadFindsReturningSeeder) {
+    auto site = std::make_unique<DemoSiteProcess>();
+    ASSERT_TRUE(site->ready());
+    const int sitePort = site->port();
+    const std::string siteTorrent = dir / "site.torrent";
+    bttest::MakeTorrentFile(dir / "seed/book", siteTorrent, site->Url("/announce"));
+    seeder.reset();
+    ::unlink((dir / "seed/book.dlbt").c_str());  // it names the other torrent's tracker
+    seeder = std::make_unique<bttest::Seeder>(siteTorrent, dir / "seed");
+    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    DLBT_HANDLE h = DLBT_Downloader_Initialize(Utf8ToWide(siteTorrent).c_str(),
+                                               Utf8ToWide(dir / "dl").c_str(), 0, 1, 0, 0, 0, 0);
+    ASSERT_NE(h, nullptr);
+    opened.push_back(h);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetProgress(h) >= 20; }, 60s)) << seeder->Log();
+    seeder.reset();
+    site.reset();
+    DLBT_SetDownloadSpeedLimit(0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int peers = -1;
+            DLBT_Downloader_GetPeerNums(h, &peers, nullptr, nullptr, nullptr, nullptr, nullptr);
+            return peers == 0;
+        },
+        30s));
+    site = std::make_unique<DemoSiteProcess>(std::vector<std::string>{"--no-seed"}, sitePort);
+    ASSERT_TRUE(site->ready());
+    // Without its companion the seeder does not remember the downloader either: only the
+    // tracker can bring them together.
+    ::unlink((dir / "seed/book.dlbt").c_str());
+    seeder = std::make_unique<bttest::Seeder>(siteTorrent, dir / "seed");
+    EXPECT_TRUE(WaitFor([&] { return IsFinished(h); }, 150s)) << DLBT_Downloader_GetProgress(h);
 }
 
 // The headless CLI download completes, writes identical bytes and exits 0.

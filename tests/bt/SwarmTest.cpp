@@ -209,17 +209,21 @@ TEST_F(Swarm, CompanionTopsUpFromDisk) {
     EXPECT_EQ(DLBT_Downloader_GetCheckCount(h), 0);
     EXPECT_EQ(DLBT_Downloader_GetDownloadedBytes(h), DLBT_Downloader_GetTotalFileSize(h));
 
-    // A piece changed on disk is not taken: only what hashes right counts.
+    // Bytes changed on disk are not taken: only what hashes right counts. (Every byte is
+    // changed, since which pieces the early companion holds depends on the download order.)
     ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
     WriteFile(dir / "dl/book.dlbt", early);
-    std::string data = ReadFile(dir / "dl/book/sub/b.txt");
-    data[data.size() / 2] ^= 0x55;
-    WriteFile(dir / "dl/book/sub/b.txt", data);
+    for (const char* name : {"dl/book/a.pdf", "dl/book/sub/b.txt"}) {
+        std::string data = ReadFile(dir / name);
+        for (char& c : data) c = static_cast<char>(c ^ 0x55);
+        WriteFile(dir / name, data);
+    }
     h = Open(dir / "dl");
     ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_DOWNLOADING; }, 30s));
-    EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
-    EXPECT_GT(DLBT_Downloader_GetProgress(h), 25);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_DOWNLOADING; }, 30s))
+        << DLBT_Downloader_GetState(h) << " " << DLBT_Downloader_GetProgress(h);
+    EXPECT_GE(DLBT_Downloader_GetProgress(h), 20);
+    EXPECT_LT(DLBT_Downloader_GetProgress(h), 60);
 }
 
 // A seeder gone mid-download: no peer, so no speed either (not an average fading out

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Loopback: our download beside a plain socat copy of the same bytes, and where the time goes.
 
-    python3 bench/realworld/loopback.py [--mib 512] [--rounds 3] [--perf]
+    python3 bench/realworld/loopback.py [--mib 512] [--rounds 3] [--perf] [--disk-io posix|mmap]
 
 Inside a namespace of its own (loopback only, unshaped): socat copies the file over TCP into
 a file in the same folder the download writes to; `quorvia-cli download` fetches the same
 bytes from a seeding `quorvia-cli` (both our kernel). Rounds alternate; the medians and their
 ratio are printed with the load. --perf records the downloader of one more round with
-`perf record -g` and prints the top of the report by library and by symbol. Run it on a
+`perf record -g` (from its start) and prints the top of the report by library and by symbol. Run it on a
 quiet machine (load under 1.5).
 """
 
@@ -42,19 +42,12 @@ def socat_copy(content, out, size):
 def our_download(root, torrent, save, size, perf=None):
     shutil.rmtree(save, ignore_errors=True)
     os.makedirs(save)
-    client = netlab.OurClient(root, CLIENT)
+    client = netlab.OurClient(root, CLIENT, prefix=["perf", "record", "-g", "-o", perf, "--"] if perf else None)
     t0 = time.time()
     client.start(torrent, save)
-    rec = None
-    if perf:
-        rec = subprocess.Popen(["perf", "record", "-g", "-o", perf, "-p", str(client.pid())],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     netlab.wait_for(lambda: client.done() or client.failed(), 600, "our download", step=0.02)
     secs = time.time() - t0
     cpu = client.cpu()
-    if rec:
-        rec.send_signal(2)
-        rec.wait()
     client.stop()
     if not client.done():
         raise RuntimeError("our download failed:\n" + client.proc.text()[-2000:])
@@ -66,8 +59,11 @@ def main():
     ap.add_argument("--mib", type=int, default=512)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--perf", action="store_true")
+    ap.add_argument("--disk-io", default=None, help="posix or mmap: the kernel's disk back end, both peers")
     args = ap.parse_args()
     netlab.enter_namespace()
+    if args.disk_io:
+        os.environ["QUORVIA_BT_DISK_IO"] = args.disk_io
     for a in (SEEDER, CLIENT):
         subprocess.run(["ip", "addr", "add", f"{a}/32", "dev", "lo"], check=False, stderr=subprocess.DEVNULL)
     root = netlab.scratch("loopback")

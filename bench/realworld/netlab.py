@@ -352,12 +352,13 @@ class OurSeeder:
 class OurClient:
     name = "ours"
 
-    def __init__(self, folder, address, env=None, cli=None):
+    def __init__(self, folder, address, env=None, cli=None, prefix=None):
         self.folder, self.address, self.env, self.cli = folder, address, env, cli or CLI
+        self.prefix = prefix or []
         self.proc = None
 
     def start(self, torrent, save):
-        self.proc = Proc([self.cli, "download", torrent, "--save", save, "--bind", self.address, "--port",
+        self.proc = Proc([*self.prefix, self.cli, "download", torrent, "--save", save, "--bind", self.address, "--port",
                           str(free_port())], os.path.join(self.folder, "ours.log"), env=self.env)
 
     def done(self):

@@ -105,8 +105,10 @@ struct Flip {
 // Turns every `periodMs` for `turns` turns and times each.
 Flip FlipThrough(CPdfCtrl& view, TurnClock& clock, int turns, int periodMs) {
     Flip result;
-    for (int i = 0; i < turns && view.GetCurrentPage() < view.GetPageCount(); ++i) {
+    for (int i = 0; i < turns; ++i) {
+        const int before = view.GetCurrentPage();
         view.NextPage();
+        if (view.GetCurrentPage() == before) break;  // the end of the book
         clock.Start();
         Pump(periodMs);
         result.something.push_back(clock.something);
@@ -194,7 +196,7 @@ void BenchBook(const std::string& file) {
     for (int period : {40, 150}) {
         for (bool previews : {true, false}) {
             view.SetPreviewsEnabled(previews);
-            view.GoToPage(std::max(1, pages / 4));
+            view.GoToPage(std::max(1, std::min(pages / 4, pages - 125)));
             WaitIdle(view);
             Pump(600);  // flipping ends
             char what[64];

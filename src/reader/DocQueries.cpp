@@ -1,8 +1,5 @@
 #include "reader/DocQueries.h"
 
-#include <functional>
-
-#include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPdfSelection>
 
@@ -16,26 +13,6 @@ QEvent::Type COutlineEvent::EventType() {
 QEvent::Type CSelectionEvent::EventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
-}
-
-std::vector<OutlineEntry> ReadOutline(QPdfDocument& doc) {
-    std::vector<OutlineEntry> entries;
-    QPdfBookmarkModel model;
-    model.setDocument(&doc);
-    const auto title = static_cast<int>(QPdfBookmarkModel::Role::Title);
-    const auto page = static_cast<int>(QPdfBookmarkModel::Role::Page);
-    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int level) {
-        const int rows = model.rowCount(parent);
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex index = model.index(row, 0, parent);
-            entries.push_back({model.data(index, title).toString(), model.data(index, page).toInt(), level});
-            // Malformed outlines can nest absurdly deep; a tree that deep helps nobody.
-            if (level < 64) walk(index, level + 1);
-        }
-    };
-    walk(QModelIndex(), 0);
-    model.setDocument(nullptr);  // before the document can go away
-    return entries;
 }
 
 TextSelection SelectText(QPdfDocument& doc, int page, QPointF from, QPointF to) {

@@ -9,20 +9,13 @@
 #include <QSizeF>
 #include <QString>
 
+#include "pdfhelper/PdfWork.h"
+
 class QPdfDocument;
 
 namespace reader {
 
-// One entry of a document's outline, in the order a tree shows them (depth first).
-struct OutlineEntry {
-    QString title;
-    int page = 0;   // 0-based
-    int level = 0;  // 0 at the top
-};
-
-// The outline as PDFium's bookmark model reads it. Runs on the render worker: the model
-// walks the document under PDFium's lock, and the window only ever sees the copy.
-std::vector<OutlineEntry> ReadOutline(QPdfDocument& doc);
+using OutlineEntry = pdfwork::OutlineEntry;
 
 class COutlineEvent : public QEvent {
 public:

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "reader/PdfCtrlConstants.h"
+#include "reader/PdfHelperClient.h"
 #include "reader/RenderWorker.h"
 #include "reader/TextSearch.h"
 #include "util/ResultCodes.h"
@@ -31,6 +32,7 @@ CPdfCtrl::CPdfCtrl(QWidget* parent)
       m_background(FromColorRef(kDefaultBackground)),
       m_paper(FromColorRef(kDefaultPaper)),
       m_search(std::make_unique<reader::CTextSearch>()),
+      m_helper(std::make_unique<reader::CPdfHelperClient>(this)),
       m_worker(std::make_unique<reader::CRenderWorker>(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
@@ -46,6 +48,7 @@ CPdfCtrl::CPdfCtrl(QWidget* parent)
 
 CPdfCtrl::~CPdfCtrl() {
     m_search.reset();
+    m_helper.reset();  // ends the helper and joins the thread that posts its answers
     m_worker->Dispose(std::move(m_doc));
     m_worker.reset();  // joined before anything it might post to goes away
 }
@@ -54,6 +57,7 @@ QColor CPdfCtrl::FromColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8
 
 int CPdfCtrl::OpenDocument(const std::string& path, int startPage) {
     CloseDocument();
+    m_path = path;
     m_startPage = startPage;
     // PDFium parses the file on the render worker: a big book never holds up the window.
     m_loading = true;
@@ -110,6 +114,13 @@ void CPdfCtrl::CloseDocument() {
     m_thumbLast = -1;
     m_outline.clear();
     m_outlineAsked = m_outlineKnown = false;
+    if (m_helperState == HelperState::kOpening || m_helperState == HelperState::kReady) {
+        m_helper->Open(0, std::string());  // lets go of the book; its answer names no document of ours
+    }
+    m_helperState = m_helperEnabled ? HelperState::kIdle : HelperState::kFailed;
+    m_helperWanted.clear();
+    m_helperOutstanding = 0;
+    m_path.clear();
     m_selection = reader::TextSelection();
     m_pressed = m_selecting = false;
     m_scrollX = m_scrollY = 0;

@@ -20,6 +20,8 @@
 class QPdfDocument;
 
 namespace reader {
+class CHelperEvent;
+class CPdfHelperClient;
 class CRenderWorker;
 class CRenderDoneEvent;
 class CLoadDoneEvent;
@@ -115,6 +117,7 @@ public:
     // Pages (1-based) on screen right now.
     std::vector<int> VisiblePages() const;
     bool IsPageRendered(int page) const;
+    // Renders asked for and not yet here: pages, and previews whoever renders them.
     int PendingRenders() const;
     std::size_t CacheBytes() const { return m_cache.Bytes(); }
     int CachedPages() const { return m_cache.Count(); }
@@ -135,6 +138,16 @@ public:
     std::size_t PreviewBytes() const { return m_previews.Bytes(); }
     // Device pixels of the image that `page` shows now; empty when it shows none.
     QSize ShownImageSize(int page) const;
+
+    // Slow work that is not the pages on screen (the outline, previews, thumbnails) is
+    // done by the PDF helper process, so the worker's renders never wait behind it; when
+    // the helper cannot be started, cannot open the book or dies, the view does that work
+    // on its worker as well. Off: always on the worker.
+    void SetHelperEnabled(bool enabled);
+    // The helper holds this document and works for the view.
+    bool HelperReady() const { return m_helperState == HelperState::kReady; }
+    // Its process id while it runs (0 when none), for tests that end it.
+    int HelperPid() const;
 
     // The outline, read once asked for; OutlineReady tells when it is known.
     void RequestOutline();
@@ -202,6 +215,11 @@ private:
     void OnRenderDone(reader::CRenderDoneEvent* done);
     void OnLoadDone(reader::CLoadDoneEvent* done);
     void OnSelectionDone(reader::CSelectionEvent* done);
+    bool AllVisibleRendered() const;
+    void StartHelper();
+    void OnHelperEvent(const reader::CHelperEvent& event);
+    void HelperFailed();
+    void ReadOutlineOnWorker();
     void DrawSelection(QPainter& p, const QRect& pageRect, int page) const;
     void OnSearchFound();
     void ResetView();
@@ -209,6 +227,7 @@ private:
     static QTransform PageTransform(const QRect& slot, const QSizeF& points);
 
     std::shared_ptr<QPdfDocument> m_doc;
+    std::string m_path;
     bool m_loading = false;
     std::uint64_t m_loadId = 0;
     std::uint64_t m_docId = 0;  // a new one for every document opened or closed
@@ -254,6 +273,16 @@ private:
     bool m_dragging = false;
     QPoint m_dragLast;
 
+    // kIdle until the first spread is on screen (the helper's own opening then takes
+    // nothing from it), kFailed when the worker does the helper's work for this document.
+    enum class HelperState { kIdle, kOpening, kReady, kFailed };
+    HelperState m_helperState = HelperState::kIdle;
+    bool m_helperEnabled = true;
+    std::uint64_t m_helperGeneration = 0;
+    std::vector<char> m_helperWanted;  // by page: a preview asked of the helper, not yet here
+    int m_helperOutstanding = 0;
+
     std::unique_ptr<reader::CTextSearch> m_search;
+    std::unique_ptr<reader::CPdfHelperClient> m_helper;
     std::unique_ptr<reader::CRenderWorker> m_worker;  // last: joined first
 };

@@ -8,6 +8,7 @@
 #include <QPdfDocument>
 
 #include "reader/PdfCtrl.h"
+#include "reader/PdfHelperClient.h"
 #include "reader/RenderWorker.h"
 #include "reader/TextSearch.h"
 
@@ -52,13 +53,24 @@ void CPdfCtrl::OnSearchFound() {
 void CPdfCtrl::RequestOutline() {
     if (!m_doc || m_outlineAsked) return;
     m_outlineAsked = true;
+    StartHelper();
+    if (m_helperState == HelperState::kFailed) {
+        ReadOutlineOnWorker();
+    } else {
+        // Read by the helper: its PDFium holds its own lock for the seconds a big outline
+        // takes, and the pages keep rendering here meanwhile.
+        m_helper->AskOutline(m_docId);
+    }
+}
+
+void CPdfCtrl::ReadOutlineOnWorker() {
     const std::uint64_t docId = m_docId;
-    // Reading a big outline takes PDFium seconds (it resolves every entry's destination,
-    // holding its lock): the pages on screen are rendered first.
+    // PDFium holds its lock all the while (seconds on a big outline): the pages waiting
+    // are rendered first.
     m_worker->Call(
         kCallOutline, m_doc,
         [docId](QPdfDocument& doc) -> QEvent* {
-            return new reader::COutlineEvent(docId, reader::ReadOutline(doc));
+            return new reader::COutlineEvent(docId, pdfwork::ReadOutline(doc));
         },
         true);
 }

@@ -9,6 +9,7 @@
 
 #include "reader/PdfCtrl.h"
 #include "reader/PdfCtrlConstants.h"
+#include "reader/PdfHelperClient.h"
 #include "reader/RenderWorker.h"
 #include "reader/TextSearch.h"
 #include "util/ThreadHandOff.h"
@@ -33,13 +34,22 @@ QSize CPdfCtrl::PreviewSize(int page) const {
                  kPreviewHeight);
 }
 
+bool CPdfCtrl::AllVisibleRendered() const {
+    for (int page : VisiblePages()) {
+        if (!m_cache.Find(page - 1, RenderSize(page - 1))) return false;
+    }
+    return true;
+}
+
 bool CPdfCtrl::IsPageRendered(int page) const {
     const int i = page - 1;
     if (!m_doc || i < 0 || i >= m_pageCount) return false;
     return m_cache.Find(i, RenderSize(i)) != nullptr;
 }
 
-int CPdfCtrl::PendingRenders() const { return m_worker->Pending(); }
+int CPdfCtrl::PendingRenders() const {
+    return m_worker->Pending() + (m_rendersScheduled ? 1 : 0) + m_helperOutstanding;
+}
 
 QImage CPdfCtrl::Preview(int page) const {
     const int i = page - 1;
@@ -122,12 +132,22 @@ void CPdfCtrl::IssueRenders() {
         }
         jobs.push_back(job);
     };
+    // Previews go to the helper process while it serves this document, so that no page
+    // render here ever waits behind one; to the worker, after the pages, when it cannot.
+    const bool helperServes =
+        m_helperState == HelperState::kOpening || m_helperState == HelperState::kReady;
+    const bool workerPreviews = m_helperState == HelperState::kFailed;
+    std::vector<helperproto::PreviewJob> helperJobs;
     auto preview = [&](int i) {
         if (!m_previewsEnabled || i < 0 || i >= m_pageCount || queuedPreview[i]) return;
         queuedPreview[i] = 1;
         const QSize size = PreviewSize(i);
-        if (!m_previews.Find(i, size) && !m_cache.Find(i, RenderSize(i)))
+        if (m_previews.Find(i, size) || m_cache.Find(i, RenderSize(i))) return;
+        if (helperServes) {
+            helperJobs.push_back({i, size});
+        } else if (workerPreviews) {
             jobs.push_back(RenderJob{i, size, RenderKind::kPreview, m_docId, {}, 0});
+        }
     };
     auto rowPages = [&](int row, auto&& add) {
         if (row < 0) return;
@@ -169,6 +189,13 @@ void CPdfCtrl::IssueRenders() {
     // Thumbnails on screen elsewhere come last: they never hold up the view.
     for (int i = m_thumbFirst; i <= m_thumbLast; ++i) preview(i);
     m_worker->SetJobs(m_doc, std::move(jobs));
+    if (helperServes) {
+        m_helper->AskPreviews(m_docId, helperJobs);
+        m_helperWanted.assign(m_pageCount, 0);
+        for (const auto& job : helperJobs) m_helperWanted[job.page] = 1;
+        m_helperOutstanding = static_cast<int>(helperJobs.size());
+    }
+    if (m_helperState == HelperState::kIdle && AllVisibleRendered()) StartHelper();
     if (flipping) {
         m_flipEnd->start(reader::kFlipWindowMs);  // then the order for reading applies again
     } else {
@@ -179,6 +206,11 @@ void CPdfCtrl::IssueRenders() {
 void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
     if (!m_doc || done->page >= m_pageCount) return;
     if (done->kind == RenderKind::kPreview) {
+        if (done->fromHelper && done->epoch == m_docId && done->page < static_cast<int>(m_helperWanted.size()) &&
+            m_helperWanted[done->page]) {
+            m_helperWanted[done->page] = 0;
+            --m_helperOutstanding;
+        }
         if (done->epoch != m_docId || !m_previewsEnabled || done->size != PreviewSize(done->page)) return;
         m_previews.Insert(done->page, done->size, done->image, done->image.isNull(), m_current);
         emit PreviewReady(done->page + 1);
@@ -187,6 +219,8 @@ void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
     } else {
         if (done->epoch != m_epoch || done->size != RenderSize(done->page)) return;
         m_cache.Insert(done->page, done->size, done->image, done->image.isNull(), m_current);
+        // The first spread is on screen: the helper may open the book now.
+        if (m_helperState == HelperState::kIdle && AllVisibleRendered()) StartHelper();
     }
     const QRect r = PageRectInView(done->page + 1);
     if (r.intersects(rect())) update(r);
@@ -195,7 +229,7 @@ void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
 bool CPdfCtrl::event(QEvent* event) {
     MarkTakenOver(event);  // render results are posted by the worker
     if (event->type() == CRenderDoneEvent::EventType()) {
-        m_worker->Delivered();
+        if (!static_cast<CRenderDoneEvent*>(event)->fromHelper) m_worker->Delivered();
         OnRenderDone(static_cast<CRenderDoneEvent*>(event));
         return true;
     }
@@ -210,6 +244,10 @@ bool CPdfCtrl::event(QEvent* event) {
             m_outlineKnown = true;
             emit OutlineReady();
         }
+        return true;
+    }
+    if (event->type() == reader::CHelperEvent::EventType()) {
+        OnHelperEvent(*static_cast<reader::CHelperEvent*>(event));
         return true;
     }
     if (event->type() == reader::CSelectionEvent::EventType()) {

@@ -3,42 +3,12 @@
 #include <utility>
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <QPdfDocument>
 
+#include "pdfhelper/PdfWork.h"
 #include "util/ThreadHandOff.h"
 
 namespace reader {
-
-namespace {
-
-// PDFium leaves the paper transparent. Blending onto white once here makes every
-// later paint a plain opaque copy; QPainter's own path for this non-premultiplied
-// format is many times slower than this loop.
-void FlattenOnWhite(QImage& image) {
-    if (image.format() != QImage::Format_ARGB32) image.convertTo(QImage::Format_ARGB32);
-    const int w = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* px = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const quint32 c = px[x];
-            const quint32 a = c >> 24;
-            if (a == 255) continue;
-            if (a == 0) {
-                px[x] = 0xFFFFFFFFu;
-                continue;
-            }
-            const quint32 white = 255 * (255 - a);
-            const quint32 r = (((c >> 16) & 0xFF) * a + white) / 255;
-            const quint32 g = (((c >> 8) & 0xFF) * a + white) / 255;
-            const quint32 b = ((c & 0xFF) * a + white) / 255;
-            px[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-        }
-    }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
-}
-
-}  // namespace
 
 QEvent::Type CRenderDoneEvent::EventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -191,27 +161,9 @@ void CRenderWorker::Run() {
 }
 
 void CRenderWorker::RunJob(const RenderJob& job, QPdfDocument& doc) {
-    // The view lays every page out in the first page's shape; a page of another
-    // shape is fitted into that slot, centred, keeping its own proportions.
-    const QSizeF points = doc.pagePointSize(job.page);
-    QSize fitted = job.size;
-    if (points.width() > 0 && points.height() > 0) {
-        fitted = points.scaled(QSizeF(job.size), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-    }
-    QImage rendered = doc.render(job.page, fitted);
-    QImage paper;
-    if (!rendered.isNull()) {
-        FlattenOnWhite(rendered);
-        if (fitted == job.size) {
-            paper = std::move(rendered);
-        } else {
-            paper = QImage(job.size, QImage::Format_RGB32);
-            paper.fill(Qt::white);
-            QPainter p(&paper);
-            p.drawImage((job.size.width() - fitted.width()) / 2, (job.size.height() - fitted.height()) / 2,
-                        rendered);
-        }
-    }
+    // The view lays every page out in the first page's shape; a page of another shape
+    // is fitted into that slot.
+    QImage paper = pdfwork::RenderPaper(doc, job.page, job.size);
     {
         std::lock_guard lock(m_mutex);
         if (m_stop) return;

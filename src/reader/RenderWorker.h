@@ -41,18 +41,20 @@ struct RenderJob {
 class CRenderDoneEvent : public QEvent {
 public:
     static QEvent::Type EventType();
-    CRenderDoneEvent(const RenderJob& job, QImage image)
+    CRenderDoneEvent(const RenderJob& job, QImage image, bool fromHelper = false)
         : QEvent(EventType()),
           epoch(job.epoch),
           page(job.page),
           size(job.size),
           kind(job.kind),
+          fromHelper(fromHelper),
           image(std::move(image)) {}
     const std::uint64_t epoch;
     const int page;
     const QSize size;
     const RenderKind kind;
-    const QImage image;  // null when rendering failed
+    const bool fromHelper;  // rendered by the PDF helper process, not by the worker
+    const QImage image;     // null when rendering failed
 };
 
 // Delivered to the receiver on its own thread when a document asked for with Load has

@@ -601,34 +601,42 @@ TEST_F(PdfCtrlTest, PreviewsAheadStandInUntilThePageArrives) {
     EXPECT_EQ(ctrl->ShownImageSize(100), QSize());
 }
 
-// Thumbnails asked for come after what the view needs: a jump far away lands its page
-// while the thumbnails still wait, at most one of them finishing first (the one being
-// rendered when the jump came).
+// Thumbnails never hold up the view. With the helper process they are rendered there,
+// beside the view's own renders: a jump far away lands its page while most of them still
+// wait. Without it they come after what the view needs: at most one of them finishes
+// first (the one being rendered when the jump came).
 TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
-    Open(400);
-    ctrl->SetSinglePage(true);
-    ShowAndWaitRendered();
-    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
-    std::vector<int> previews;  // of thumbnails only
-    bool shown = false;
-    int previewsBeforeShown = -1;
-    QObject::connect(ctrl.get(), &CPdfCtrl::PreviewReady, [&](int page) {
-        if (page >= 260) previews.push_back(page);
-    });
-    QObject::connect(ctrl.get(), &CPdfCtrl::PageShown, [&](int page) {
-        if (page == 150 && !shown) {
-            shown = true;
-            previewsBeforeShown = static_cast<int>(previews.size());
-        }
-    });
-    ctrl->SetThumbnailRange(260, 400);  // far from what the view reads ahead
-    QApplication::processEvents();      // the thumbnails start
-    ASSERT_TRUE(WaitFor([&] { return !previews.empty(); }, 20s, true));
-    previews.clear();
-    ctrl->GoToPage(150);
-    ASSERT_TRUE(WaitFor([&] { return shown; }, 20s, true));
-    EXPECT_LE(previewsBeforeShown, 1);
-    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
-    for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+    for (const bool helper : {true, false}) {
+        SCOPED_TRACE(helper ? "helper" : "worker");
+        ctrl = std::make_unique<CPdfCtrl>();
+        ctrl->resize(600, 400);
+        ctrl->SetHelperEnabled(helper);
+        Open(400);
+        ctrl->SetSinglePage(true);
+        ShowAndWaitRendered();
+        ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+        EXPECT_EQ(ctrl->HelperReady(), helper);
+        std::vector<int> previews;  // of thumbnails only
+        bool shown = false;
+        int previewsBeforeShown = -1;
+        QObject::connect(ctrl.get(), &CPdfCtrl::PreviewReady, [&](int page) {
+            if (page >= 260) previews.push_back(page);
+        });
+        QObject::connect(ctrl.get(), &CPdfCtrl::PageShown, [&](int page) {
+            if (page == 150 && !shown) {
+                shown = true;
+                previewsBeforeShown = static_cast<int>(previews.size());
+            }
+        });
+        ctrl->SetThumbnailRange(260, 400);  // far from what the view reads ahead
+        QApplication::processEvents();      // the thumbnails start
+        ASSERT_TRUE(WaitFor([&] { return !previews.empty(); }, 20s, true));
+        previews.clear();
+        ctrl->GoToPage(150);
+        ASSERT_TRUE(WaitFor([&] { return shown; }, 20s, true));
+        EXPECT_LE(previewsBeforeShown, helper ? 70 : 1);
+        ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
+        for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+    }
 }
 }  // namespace

@@ -38,7 +38,7 @@ ok() { echo "package-test: ok: $*"; }
 
 ROOT="$S/root"
 dpkg-deb -x "$DEB" "$ROOT"
-for f in usr/bin/quorvia usr/bin/quorvia-cli \
+for f in usr/bin/quorvia usr/bin/quorvia-cli usr/libexec/quorvia/quorvia-pdf-helper \
   usr/share/quorvia/Skins/Default/Sys/scrollbar.bmp usr/share/quorvia/res/147.jpg usr/share/quorvia/notify.wav \
   usr/share/applications/cn.quorvia.Quorvia.desktop usr/share/metainfo/cn.quorvia.Quorvia.metainfo.xml \
   usr/share/icons/hicolor/48x48/apps/quorvia.png usr/share/icons/hicolor/256x256/apps/quorvia.png \
@@ -83,6 +83,8 @@ version="$("$ROOT/usr/bin/quorvia-cli" --version)"
 paths="$("$ROOT/usr/bin/quorvia" --version)"
 grep -qx "program folder: $HOME_DIR" <<<"$paths" || fail "program folder: $paths"
 grep -qx "assets: $ROOT/usr/share/quorvia/" <<<"$paths" || fail "assets: $paths"
+# The reader's PDF helper starts (its libraries resolve) and ends with its input.
+timeout 20 "$ROOT/usr/libexec/quorvia/quorvia-pdf-helper" </dev/null || fail "the PDF helper does not run"
 ok "$version; the client's folders: $(tr '\n' ' ' <<<"$paths")"
 
 # The client reaches nothing beyond this machine: its site is a closed port on 127.0.0.1

@@ -50,28 +50,28 @@ void ReadRequests(Wanted& wanted) {
         std::uint64_t docId = 0;
         std::lock_guard lock(wanted.mutex);
         switch (frame.type) {
-        case Type::kOpen: {
-            QString path;
-            if (!helperproto::ParseOpen(frame.payload, docId, path)) std::_Exit(2);
-            wanted.openQueued = true;
-            wanted.openId = wanted.docId = docId;
-            wanted.openPath = path;
-            wanted.outline = false;
-            wanted.previews.clear();
-            break;
-        }
-        case Type::kOutline:
-            if (!helperproto::ParseDocId(frame.payload, docId)) std::_Exit(2);
-            if (docId == wanted.docId) wanted.outline = true;
-            break;
-        case Type::kPreviews: {
-            std::vector<helperproto::PreviewJob> jobs;
-            if (!helperproto::ParsePreviews(frame.payload, docId, jobs)) std::_Exit(2);
-            if (docId == wanted.docId) wanted.previews.assign(jobs.begin(), jobs.end());
-            break;
-        }
-        default:
-            std::_Exit(2);  // not our reader
+            case Type::kOpen: {
+                QString path;
+                if (!helperproto::ParseOpen(frame.payload, docId, path)) std::_Exit(2);
+                wanted.openQueued = true;
+                wanted.openId = wanted.docId = docId;
+                wanted.openPath = path;
+                wanted.outline = false;
+                wanted.previews.clear();
+                break;
+            }
+            case Type::kOutline:
+                if (!helperproto::ParseDocId(frame.payload, docId)) std::_Exit(2);
+                if (docId == wanted.docId) wanted.outline = true;
+                break;
+            case Type::kPreviews: {
+                std::vector<helperproto::PreviewJob> jobs;
+                if (!helperproto::ParsePreviews(frame.payload, docId, jobs)) std::_Exit(2);
+                if (docId == wanted.docId) wanted.previews.assign(jobs.begin(), jobs.end());
+                break;
+            }
+            default:
+                std::_Exit(2);  // not our reader
         }
         wanted.wake.notify_all();
     }
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
         helperproto::PreviewJob preview;
         {
             std::unique_lock lock(wanted.mutex);
-            wanted.wake.wait(lock, [&] { return wanted.openQueued || wanted.outline || !wanted.previews.empty(); });
+            wanted.wake.wait(lock,
+                             [&] { return wanted.openQueued || wanted.outline || !wanted.previews.empty(); });
             if (wanted.openQueued) {
                 wanted.openQueued = false;
                 open = true;

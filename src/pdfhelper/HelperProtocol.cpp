@@ -130,7 +130,8 @@ QByteArray Preview(std::uint64_t docId, int page, QSize size, const QImage& imag
     w.U64(docId).I32(page).I32(size.width()).I32(size.height());
     if (!image.isNull() && image.size() == size && image.format() == QImage::Format_RGB32) {
         for (int y = 0; y < size.height(); ++y)
-            w.Bytes(reinterpret_cast<const char*>(image.constScanLine(y)), static_cast<std::size_t>(size.width()) * 4);
+            w.Bytes(reinterpret_cast<const char*>(image.constScanLine(y)),
+                    static_cast<std::size_t>(size.width()) * 4);
     }
     return w.Done();
 }
@@ -171,7 +172,8 @@ bool ParseOpened(const QByteArray& payload, std::uint64_t& docId, int& pageCount
     return r.Ok() && r.AtEnd() && pageCount >= 0;
 }
 
-bool ParseOutlineOf(const QByteArray& payload, std::uint64_t& docId, std::vector<pdfwork::OutlineEntry>& entries) {
+bool ParseOutlineOf(const QByteArray& payload, std::uint64_t& docId,
+                    std::vector<pdfwork::OutlineEntry>& entries) {
     CReader r(payload);
     docId = r.U64();
     entries.clear();

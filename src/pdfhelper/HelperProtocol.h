@@ -25,9 +25,9 @@ enum class Type : std::uint32_t {
     kPreviews = 3,  // docId, then (page, width, height)...: render these, in this order,
                     // instead of those asked for before
     // Helper to reader.
-    kOpened = 101,   // docId, page count (0: it could not be opened)
+    kOpened = 101,     // docId, page count (0: it could not be opened)
     kOutlineOf = 102,  // docId, then (page, level, title)...
-    kPreview = 103,  // docId, page, width, height, RGB32 pixels (none: it did not render)
+    kPreview = 103,    // docId, page, width, height, RGB32 pixels (none: it did not render)
 };
 
 // A payload longer than this is a broken stream (a 4096 px square page is 64 MiB).
@@ -93,7 +93,8 @@ bool ParseOpen(const QByteArray& payload, std::uint64_t& docId, QString& path);
 bool ParseDocId(const QByteArray& payload, std::uint64_t& docId);
 bool ParsePreviews(const QByteArray& payload, std::uint64_t& docId, std::vector<PreviewJob>& jobs);
 bool ParseOpened(const QByteArray& payload, std::uint64_t& docId, int& pageCount);
-bool ParseOutlineOf(const QByteArray& payload, std::uint64_t& docId, std::vector<pdfwork::OutlineEntry>& entries);
+bool ParseOutlineOf(const QByteArray& payload, std::uint64_t& docId,
+                    std::vector<pdfwork::OutlineEntry>& entries);
 // `image` null when the helper could not render the page.
 bool ParsePreview(const QByteArray& payload, std::uint64_t& docId, int& page, QSize& size, QImage& image);
 

@@ -134,8 +134,7 @@ void CPdfCtrl::IssueRenders() {
     };
     // Previews go to the helper process while it serves this document, so that no page
     // render here ever waits behind one; to the worker, after the pages, when it cannot.
-    const bool helperServes =
-        m_helperState == HelperState::kOpening || m_helperState == HelperState::kReady;
+    const bool helperServes = m_helperState == HelperState::kOpening || m_helperState == HelperState::kReady;
     const bool workerPreviews = m_helperState == HelperState::kFailed;
     std::vector<helperproto::PreviewJob> helperJobs;
     auto preview = [&](int i) {
@@ -206,8 +205,8 @@ void CPdfCtrl::IssueRenders() {
 void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
     if (!m_doc || done->page >= m_pageCount) return;
     if (done->kind == RenderKind::kPreview) {
-        if (done->fromHelper && done->epoch == m_docId && done->page < static_cast<int>(m_helperWanted.size()) &&
-            m_helperWanted[done->page]) {
+        if (done->fromHelper && done->epoch == m_docId &&
+            done->page < static_cast<int>(m_helperWanted.size()) && m_helperWanted[done->page]) {
             m_helperWanted[done->page] = 0;
             --m_helperOutstanding;
         }

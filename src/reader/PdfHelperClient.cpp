@@ -113,31 +113,31 @@ void CPdfHelperClient::ReadAnswers(std::uint64_t generation) {
         std::uint64_t docId = 0;
         bool ok = false;
         switch (frame.type) {
-        case helperproto::Type::kOpened: {
-            int pages = 0;
-            ok = helperproto::ParseOpened(frame.payload, docId, pages);
-            if (ok) Post(new CHelperEvent(CHelperEvent::What::kOpened, generation, docId, pages));
-            break;
-        }
-        case helperproto::Type::kOutlineOf: {
-            std::vector<OutlineEntry> entries;
-            ok = helperproto::ParseOutlineOf(frame.payload, docId, entries);
-            if (ok) Post(new COutlineEvent(docId, std::move(entries)));
-            break;
-        }
-        case helperproto::Type::kPreview: {
-            int page = 0;
-            QSize size;
-            QImage image;
-            ok = helperproto::ParsePreview(frame.payload, docId, page, size, image);
-            if (ok) {
-                RenderJob job{page, size, RenderKind::kPreview, docId, {}, 0};
-                Post(new CRenderDoneEvent(job, std::move(image), /*fromHelper=*/true));
+            case helperproto::Type::kOpened: {
+                int pages = 0;
+                ok = helperproto::ParseOpened(frame.payload, docId, pages);
+                if (ok) Post(new CHelperEvent(CHelperEvent::What::kOpened, generation, docId, pages));
+                break;
             }
-            break;
-        }
-        default:
-            break;
+            case helperproto::Type::kOutlineOf: {
+                std::vector<OutlineEntry> entries;
+                ok = helperproto::ParseOutlineOf(frame.payload, docId, entries);
+                if (ok) Post(new COutlineEvent(docId, std::move(entries)));
+                break;
+            }
+            case helperproto::Type::kPreview: {
+                int page = 0;
+                QSize size;
+                QImage image;
+                ok = helperproto::ParsePreview(frame.payload, docId, page, size, image);
+                if (ok) {
+                    RenderJob job{page, size, RenderKind::kPreview, docId, {}, 0};
+                    Post(new CRenderDoneEvent(job, std::move(image), /*fromHelper=*/true));
+                }
+                break;
+            }
+            default:
+                break;
         }
         if (!ok) break;  // a helper that says nonsense is as good as gone
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "reader/PageCache.h"
 #include "reader/PageLayout.h"
 #include "reader/PdfCtrl.h"
+#include "reader/PdfHelperClient.h"
 #include "util/Process.h"
 
 using namespace std::chrono_literals;
@@ -639,4 +641,98 @@ TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
         for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
     }
 }
+// A book whose outline is slow to read: Qt's bookmark model loads (parses) the target page
+// of every entry under PDFium's lock, and every entry here points at a page heavy with
+// drawing. Pages 1-4 are light.
+constexpr int kSlowBookPages = 12;
+constexpr std::size_t kSlowBookEntries = 240;
+void MakeSlowOutlineBook(const std::string& path) {
+    std::vector<readertest::OutlineNode> outline;
+    for (std::size_t i = 0; i < kSlowBookEntries; ++i)
+        outline.push_back({"第" + std::to_string(i + 1) + "节", 5 + static_cast<int>(i % 8), {}});
+    readertest::MakeHandWrittenPdf(path, kSlowBookPages, outline, {}, [](int page) {
+        if (page <= 4) return std::string();
+        std::string ops = "0.9 g\n";
+        for (int i = 0; i < 2500; ++i) {
+            char op[48];
+            std::snprintf(op, sizeof op, "%d %d 2 2 re f\n", 20 + (i * 7) % 380, 20 + (i / 50) % 500);
+            ops += op;
+        }
+        return ops;
+    });
+}
+
+// Sets the helper program for one test and puts back the one before.
+class HelperProgram {
+public:
+    explicit HelperProgram(const std::string& path) : m_before(reader::CPdfHelperClient::Program()) {
+        reader::CPdfHelperClient::SetProgram(path);
+    }
+    ~HelperProgram() { reader::CPdfHelperClient::SetProgram(m_before); }
+
+private:
+    std::string m_before;
+};
+
+// The outline is read by the helper process, whose PDFium has its own lock: pages turned
+// to meanwhile render at once, long before a slow outline is known.
+TEST_F(PdfCtrlTest, SlowOutlineNeverHoldsUpThePages) {
+    path = dir / "slow-outline.pdf";
+    MakeSlowOutlineBook(path);
+    ASSERT_EQ(OpenAndWait(*ctrl, path), kSlowBookPages);
+    ctrl->SetSinglePage(true);
+    ShowAndWaitRendered();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->HelperReady(); }, 20s, true));
+    ctrl->RequestOutline();
+    QApplication::processEvents();
+    for (int page : {2, 3, 4}) {
+        ctrl->GoToPage(page);
+        ASSERT_TRUE(WaitFor([&] { return ctrl->IsPageRendered(page); }, 20s, true)) << page;
+    }
+    EXPECT_FALSE(ctrl->OutlineKnown()) << "the pages waited for the outline";
+    ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 120s, true));
+    ASSERT_EQ(ctrl->Outline().size(), kSlowBookEntries);
+    EXPECT_EQ(ctrl->Outline().back().page, 4 + static_cast<int>((kSlowBookEntries - 1) % 8));
+}
+
+// Whatever becomes of the helper (missing, ending at once, killed amid the outline, or
+// unable to open a book the view has open), the view reads the outline and renders the
+// previews itself, and says nothing about it.
+TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
+    const std::string real = reader::CPdfHelperClient::Program();
+    enum class Fault { kMissing, kEndsAtOnce, kKilled, kFileGone };
+    for (const Fault fault : {Fault::kMissing, Fault::kEndsAtOnce, Fault::kKilled, Fault::kFileGone}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        HelperProgram program(fault == Fault::kMissing      ? dir / "no-such-helper"
+                              : fault == Fault::kEndsAtOnce ? "/bin/true"
+                                                            : real);
+        ctrl = std::make_unique<CPdfCtrl>();
+        ctrl->resize(600, 400);
+        ctrl->SetSinglePage(true);
+        path = dir / "slow-outline.pdf";
+        MakeSlowOutlineBook(path);
+        ASSERT_EQ(OpenAndWait(*ctrl, path), kSlowBookPages);
+        if (fault == Fault::kFileGone) std::remove(path.c_str());  // the view keeps it open
+        ShowAndWaitRendered();
+        ctrl->RequestOutline();
+        if (fault == Fault::kKilled) {
+            ASSERT_TRUE(WaitFor([&] { return ctrl->HelperReady(); }, 20s, true));
+            EXPECT_EQ(RunAndWait("kill", {"-KILL", std::to_string(ctrl->HelperPid())}), 0);
+        }
+        ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 120s, true));
+        EXPECT_EQ(ctrl->Outline().size(), kSlowBookEntries);
+        ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
+        EXPECT_FALSE(ctrl->HelperReady());
+        for (int page = 2; page <= kSlowBookPages; ++page) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+        ctrl->GoToPage(6);
+        ShowAndWaitRendered();
+        if (fault == Fault::kKilled) {
+            // The next book has a helper again.
+            Open(3);
+            ShowAndWaitRendered();
+            EXPECT_TRUE(WaitFor([&] { return ctrl->HelperReady(); }, 20s, true));
+        }
+    }
+}
+
 }  // namespace

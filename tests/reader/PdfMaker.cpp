@@ -118,7 +118,8 @@ std::vector<int> AddOutline(PdfWriter& w, const std::vector<OutlineNode>& nodes,
 }  // namespace
 
 void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<OutlineNode>& outline,
-                        const std::function<std::string(int)>& chinese) {
+                        const std::function<std::string(int)>& chinese,
+                        const std::function<std::string(int)>& drawing) {
     PdfWriter w;
     const int catalog = w.Add("");
     const int pagesId = w.Add("");
@@ -146,6 +147,7 @@ void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<Ou
             content += "BT /F2 " + std::to_string(kCjkSize) + " Tf " + std::to_string(kCjkX) + " " +
                        std::to_string(int(kA5Height) - kCjkBaseline) + " Td " + CjkCodes(line) + " Tj ET\n";
         }
+        if (drawing) content += "q " + drawing(n) + " Q\n";
         content += "0 0 0 rg " + std::to_string(kSquareX) + " " +
                    std::to_string(int(kA5Height) - kSquareY - kSquareSide) + " " +
                    std::to_string(kSquareSide) + " " + std::to_string(kSquareSide) + " re f\n";

@@ -32,8 +32,10 @@ constexpr double kA5Width = 420, kA5Height = 595;
 // Writes a PDF by hand (what QPdfWriter cannot: an outline, and text in a CJK font whose
 // codes are the characters' own, so that PDFium gives back exactly what was written):
 // `pages` A5 pages, page n showing "Page n" and, when `chinese(n)` returns text, that line
-// in the standard Adobe-GB1 font STSong-Light; plus `outline` as the document's outline.
+// in the standard Adobe-GB1 font STSong-Light, and the operators `drawing(n)` returns
+// (inside q ... Q); plus `outline` as the document's outline.
 void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<OutlineNode>& outline,
-                        const std::function<std::string(int)>& chinese = {});
+                        const std::function<std::string(int)>& chinese = {},
+                        const std::function<std::string(int)>& drawing = {});
 
 }  // namespace readertest

@@ -1,5 +1,7 @@
 // The reader on real books: open, reading turns, fast flipping (what is on screen how
-// soon after each turn), and memory after a flip-through at 200 %. Run by hand under a
+// soon after each turn) with previews from the PDF helper process, from the view's own
+// worker (as before the helper) and none, turns while the outline is read, and memory
+// after a flip-through at 200 %. Run by hand under a
 // display, on the books bench/reader/books.sh fetches:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/bench_reader_books BOOK.pdf...
 //   ... bench_reader_books --memory BOOK.pdf   (alone in its process, for a clean figure)
@@ -43,13 +45,14 @@ std::string Fmt(double ms) {
     return text;
 }
 
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
+// A line of /proc/self/status, or of another process's status file; -1024 when missing.
+long StatusKb(const char* key, const std::string& file = "/proc/self/status") {
+    std::ifstream status(file.empty() ? std::string("/dev/null") : file);
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::string(key).size());
     }
-    return -1;
+    return -1024;
 }
 
 double Load() {
@@ -153,8 +156,8 @@ void BenchBook(const std::string& file) {
     TurnClock clock(view);
 
     // 1. Open to the first spread (after a first open, so fonts and the display are warm).
-    std::vector<double> openSomething, openFull;
-    for (int run = 0; run < 4; ++run) {
+    std::vector<double> openSomething, openFull, openParsed;
+    for (int run = 0; run < 6; ++run) {
         view.CloseDocument();
         Pump(20);
         QElapsedTimer t;
@@ -162,6 +165,7 @@ void BenchBook(const std::string& file) {
         bool opened = false;
         auto c = QObject::connect(&view, &CPdfCtrl::DocumentOpened, [&] {
             opened = true;
+            if (run > 0) openParsed.push_back(Ms(t));
             clock.Start();
             clock.since = t;
         });
@@ -174,10 +178,12 @@ void BenchBook(const std::string& file) {
     }
     const int pages = view.GetPageCount();
     const int dpi = static_cast<int>(view.Scale() * 72.0 * view.devicePixelRatioF() + 0.5);
-    std::printf("  %d pages; open to first spread: something p50 %s ms max %s; full p50 %s ms max %s\n",
-                pages, Fmt(Percentile(openSomething, 50)).c_str(),
-                Fmt(Percentile(openSomething, 100)).c_str(), Fmt(Percentile(openFull, 50)).c_str(),
-                Fmt(Percentile(openFull, 100)).c_str());
+    std::printf(
+        "  %d pages; open to first spread: something p50 %s ms max %s; full p50 %s ms max %s; of which "
+        "PDFium opening the file (QPdfDocument::load) p50 %s ms\n",
+        pages, Fmt(Percentile(openSomething, 50)).c_str(), Fmt(Percentile(openSomething, 100)).c_str(),
+        Fmt(Percentile(openFull, 50)).c_str(), Fmt(Percentile(openFull, 100)).c_str(),
+        Fmt(Percentile(openParsed, 50)).c_str());
 
     // 2. Reading: a turn once the reader has had time to look at the page.
     Flip reading;
@@ -192,22 +198,71 @@ void BenchBook(const std::string& file) {
     }
     PrintFlip("reading (turn when idle)", reading);
 
-    // 3. Flipping at a key's repeat rate and at a brisker reading pace, previews on and off.
+    // 3. Flipping at a key's repeat rate and at a brisker reading pace: previews from the
+    // helper process, from the view's own worker (the reader before the helper), none.
+    enum class Previews { kHelper, kWorker, kOff };
     for (int period : {40, 150}) {
-        for (bool previews : {true, false}) {
-            view.SetPreviewsEnabled(previews);
+        for (Previews mode : {Previews::kHelper, Previews::kWorker, Previews::kOff}) {
+            view.SetPreviewsEnabled(mode != Previews::kOff);
+            view.SetHelperEnabled(mode == Previews::kHelper);
             view.GoToPage(std::max(1, std::min(pages / 4, pages - 125)));
             WaitIdle(view);
             Pump(600);  // flipping ends
             char what[64];
             std::snprintf(what, sizeof what, "flipping every %d ms, previews %s", period,
-                          previews ? "on" : "off");
+                          mode == Previews::kHelper   ? "helper"
+                          : mode == Previews::kWorker ? "worker"
+                                                      : "off");
             PrintFlip(what, FlipThrough(view, clock, 60, period));
         }
     }
     view.SetPreviewsEnabled(true);
+    view.SetHelperEnabled(true);
 
-    // 4. A page's own cost next to PDFium's in mutool at the same resolution.
+    // 4. Reading while the outline is read (the contents panel just opened): a turn every
+    // 300 ms for 20 turns or until the outline is known, read by the helper process or on
+    // the view's own worker.
+    for (bool helper : {true, false}) {
+        view.CloseDocument();
+        view.SetHelperEnabled(helper);
+        bool opened = false;
+        auto c = QObject::connect(&view, &CPdfCtrl::DocumentOpened, [&] { opened = true; });
+        view.OpenDocument(file);
+        while (!opened) Pump(5);
+        QObject::disconnect(c);
+        WaitIdle(view);
+        if (helper) {
+            QElapsedTimer w;
+            w.start();
+            while (!view.HelperReady() && w.elapsed() < 20000) Pump(5);
+        }
+        QElapsedTimer outline;
+        outline.start();
+        view.RequestOutline();
+        Flip during;
+        double known = kNever;
+        for (int i = 0; i < 20 && known >= kNever; ++i) {
+            view.NextPage();
+            clock.Start();
+            while (clock.since.elapsed() < 300) {
+                Pump(1);
+                if (known >= kNever && view.OutlineKnown()) known = Ms(outline);
+            }
+            during.something.push_back(clock.something);
+            during.complete.push_back(clock.complete);
+        }
+        while (!view.OutlineKnown() && outline.elapsed() < 600000) Pump(5);
+        if (known >= kNever) known = Ms(outline);
+        char what[80];
+        std::snprintf(what, sizeof what, "turns while the outline is read (%s)",
+                      helper ? "helper" : "worker");
+        PrintFlip(what, during);
+        std::printf("  outline: %zu entries known after %s ms (%s)\n", view.Outline().size(),
+                    Fmt(known).c_str(), helper ? "helper" : "worker");
+    }
+    view.SetHelperEnabled(true);
+
+    // 5. A page's own cost next to PDFium's in mutool at the same resolution.
     const double mutool = MutoolMsPerPage(file, std::max(30, dpi), std::min(pages, 20));
     std::printf("  mutool draw at %d dpi: %.1f ms/page (pages 1-%d)\n", dpi, mutool, std::min(pages, 20));
 }
@@ -230,11 +285,14 @@ void MemoryAfterFlipThrough(const std::string& file) {
     }
     WaitIdle(view);
     Pump(100);
+    const std::string helper =
+        view.HelperPid() > 0 ? "/proc/" + std::to_string(view.HelperPid()) + "/status" : "";
     std::printf(
         "  %d pages; resident %ld MB (before opening %ld MB, peak %ld MB); page cache %zu MB of %zu, "
-        "previews %zu MB of %zu\n",
+        "previews %zu MB of %zu; the PDF helper process: resident %ld MB, peak %ld MB\n",
         pages, StatusKb("VmRSS:") / 1024, before / 1024, StatusKb("VmHWM:") / 1024, view.CacheBytes() >> 20,
-        reader::CPageCache::kDefaultBudget >> 20, view.PreviewBytes() >> 20, CPdfCtrl::kPreviewBudget >> 20);
+        reader::CPageCache::kDefaultBudget >> 20, view.PreviewBytes() >> 20, CPdfCtrl::kPreviewBudget >> 20,
+        StatusKb("VmRSS:", helper) / 1024, StatusKb("VmHWM:", helper) / 1024);
 }
 
 }  // namespace

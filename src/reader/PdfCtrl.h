@@ -44,8 +44,9 @@ struct SearchHit;
 // the preview a page shows, scaled up, until its own image arrives. They are made from
 // every rendered page and rendered far ahead in the direction of reading while the
 // reader reads, so that flipping, which outruns PDFium, shows something of each new
-// spread at once. A page with neither shows blank
-// paper, as does a page that fails to render.
+// spread at once; those ahead are rendered by the PDF helper process, so a page render
+// here never waits behind one. A page with neither shows blank paper, as does a page
+// that fails to render.
 //
 // Text can be selected by dragging over a page (the selection is asked of PDFium on
 // the render worker) and copied.

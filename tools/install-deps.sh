@@ -12,7 +12,7 @@ PKGS=(
   libpugixml-dev libcurl4-openssl-dev libsodium-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-noto-cjk fonts-wqy-microhei
-  opentracker aria2 mupdf-tools desktop-file-utils dbus-daemon dbus-bin
+  opentracker aria2 mupdf-tools desktop-file-utils dbus-daemon dbus-bin weston qt6-wayland
   dpkg-dev file lintian appstream
   clang libclang-rt-dev iproute2 util-linux
 )

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include "ui/KXSkins.h"
 #include <QScrollBar>
 
 // A scroll bar painted from the skin's "scrollbar.bmp": six 16 × 16 cells side by side
@@ -21,5 +21,5 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QPixmap m_bitmap;
+    SkinPixmap m_bitmap;
 };

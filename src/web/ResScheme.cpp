@@ -50,9 +50,22 @@ private:
 
 }  // namespace
 
+namespace {
+// The many small views of the client show pages of one site: one renderer process for
+// them all instead of one each. Flags the user set for the engine are kept.
+void UseProcessPerSite() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--process-per-site") || flags.contains("--single-process")) return;
+    flags = flags.trimmed();
+    if (!flags.isEmpty()) flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--process-per-site");
+}
+}  // namespace
+
 void RegisterResScheme() {
     // The web views share GL contexts with the widgets; this too must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    UseProcessPerSite();
     if (QWebEngineUrlScheme::schemeByName("res").name() == "res") return;
     QWebEngineUrlScheme scheme("res");
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);

@@ -7,7 +7,8 @@ class QWebEngineProfile;
 //
 // Call RegisterResScheme() once before the QApplication is constructed (the web
 // engine reads scheme registrations only then). It also turns on the shared GL
-// contexts the web views need, which has the same constraint.
+// contexts the web views need and sets the web engine's process model (one renderer
+// process per site, shared by every view of it), which have the same constraint.
 void RegisterResScheme();
 
 // Installs the handler on a profile (the default one when null); idempotent. Every

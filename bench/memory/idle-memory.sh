@@ -12,8 +12,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 RUNS="${1:-3}"
 bash tools/install-deps.sh
-bash tools/build.sh -DQUORVIA_BENCH=ON
 BUILD_DIR="$(pwd)/${QUORVIA_BUILD_DIR:-build}"
+# Only what runs here: the client with its skin, the demo site and the bare program.
+export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIA_BENCH=ON >/dev/null
+cmake --build "$BUILD_DIR" --target quorvia quorvia-demo-site default-skin quorvia_notify_wav bench-bare-webview
 S="$(mktemp -d)"
 pids=()
 cleanup() {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <QBitmap>
 #include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "ui/WindowSystem.h"
 #include "update/DesktopNotices.h"

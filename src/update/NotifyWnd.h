@@ -95,7 +95,8 @@ private:
     QRect m_bodyRect;
     std::string m_bodyText;
     std::string m_titleText;
-    CNotifyPopup* m_window = nullptr;  // owned; deleted when the last notice goes
+    // Owned, deleted when the last notice goes; drawn inside the main window it goes with it.
+    QPointer<CNotifyPopup> m_window;
     QPointer<QWidget> m_host;
     std::unique_ptr<CDesktopNotices> m_desktop;  // on Wayland, made with the first notice
     CSoundPlayer m_sound;

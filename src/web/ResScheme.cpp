@@ -29,8 +29,9 @@ public:
             Reply(job, "text/html;charset=utf-8", QByteArray(LoadResHtml(path.mid(1).toInt())));
             return;
         }
-        if (path.compare(QLatin1String("/JPG/147"), Qt::CaseInsensitive) == 0) {
-            QFile f(QString::fromStdString(GetAssetPath() + "res/147.jpg"));
+        const bool twin = path.compare(QLatin1String("/JPG/147@2x"), Qt::CaseInsensitive) == 0;
+        if (twin || path.compare(QLatin1String("/JPG/147"), Qt::CaseInsensitive) == 0) {
+            QFile f(QString::fromStdString(GetAssetPath() + (twin ? "res/147@2x.jpg" : "res/147.jpg")));
             if (f.open(QIODevice::ReadOnly)) {
                 Reply(job, "image/jpeg", f.readAll());
                 return;

@@ -3,7 +3,8 @@
 class QWebEngineProfile;
 
 // The "res" scheme serves the built-in pages: "res://Quorvia.exe/148", ".../150" and
-// the picture they use, ".../JPG/147". Nothing else answers on it.
+// the picture they use, ".../JPG/147" (and its twin for 200 % screens, ".../JPG/147@2x").
+// Nothing else answers on it.
 //
 // Call RegisterResScheme() once before the QApplication is constructed (the web
 // engine reads scheme registrations only then). It also turns on the shared GL

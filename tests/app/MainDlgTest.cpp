@@ -174,14 +174,17 @@ TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
 // Hidden to the tray, the window comes back from the tray host's click (a
 // StatusNotifierItem's Activate, Qt's Trigger) and from a double click.
 TEST_F(MainDlgTest, TrayClickOrDoubleClickRestoresTheWindow) {
+    const testsupport::TrayHost& host = testsupport::TheTrayHost();
+    const std::size_t registered = host.Items().size();
     TestMainDlg dlg;
     std::string item;
     bool clickRestored = false, doubleClickRestored = false;
     const int result = RunModal(dlg, [&] {
-        item = testsupport::TheTrayHost().WaitForItem(10s);
+        // The window's icon registers with the tray host as it is added.
+        if (WaitFor([&] { return host.Items().size() > registered; }, 10s, true)) item = host.Items().back();
         dlg.SendCommand(1924);
         EXPECT_TRUE(dlg.isHidden());
-        EXPECT_TRUE(testsupport::TheTrayHost().Click(item));
+        EXPECT_TRUE(host.Click(item));
         clickRestored = WaitFor([&] { return dlg.isVisible() && !dlg.isMinimized(); }, 10s, true);
         dlg.SendCommand(1924);
         EXPECT_TRUE(dlg.isHidden());

@@ -48,21 +48,18 @@ void TrayHost::Stop() {
     m_peer.reset();
 }
 
-std::string TrayHost::WaitForItem(std::chrono::milliseconds timeout) const {
-    std::string item;
-    WaitFor(
-        [&] {
-            const std::string log = ReadFile(m_dir / "items.log");
-            const std::size_t end = log.rfind('\n');
-            if (end == std::string::npos) return false;
-            const std::size_t start = log.rfind('\n', end - 1);
-            item = log.substr(start == std::string::npos ? 0 : start + 1,
-                              end - (start == std::string::npos ? 0 : start + 1));
-            return !item.empty();
-        },
-        timeout, true);
-    return item;
+namespace {
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(path);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
 }
+}  // namespace
+
+std::vector<std::string> TrayHost::Items() const { return Lines(m_dir / "items.log"); }
 
 bool TrayHost::Click(const std::string& item) const {
     return ChildProcess("dbus-send",
@@ -89,14 +86,7 @@ void NotificationService::Stop() {
     m_peer.reset();
 }
 
-std::vector<std::string> NotificationService::Calls() const {
-    std::vector<std::string> lines;
-    const std::string text = ReadFile(m_dir / "calls.log");
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
+std::vector<std::string> NotificationService::Calls() const { return Lines(m_dir / "calls.log"); }
 
 bool NotificationService::Click(unsigned id) const {
     return ChildProcess("dbus-send",

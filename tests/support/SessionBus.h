@@ -34,8 +34,8 @@ public:
     bool Start();
     void Stop();
     bool Running() const { return m_peer != nullptr; }
-    // The bus name of the last item that registered, or "" (waits up to `timeout`).
-    std::string WaitForItem(std::chrono::milliseconds timeout) const;
+    // The bus names of the items that registered, in order.
+    std::vector<std::string> Items() const;
     // Clicks the item as a tray host does on a left click (its Activate method).
     bool Click(const std::string& item) const;
 

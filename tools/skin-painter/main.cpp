@@ -71,6 +71,12 @@ void Index(const std::string& name, int frames, int l, int t, int r, int b, int 
     g_index << '\n';
 }
 
+// A one-pixel line along the inside of `r`'s edges, on whole pixels at any scale.
+void FrameLine(QPainter& p, const QRect& r) {
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
 void RoundedFill(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, const QColor& edge,
                  qreal radius) {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
@@ -134,7 +140,7 @@ void Tab(const std::string& name, int w, int h) {
         g.setColorAt(1, i == 2 || i == 4 ? Qt::white : kPale);
         p.fillRect(r, g);
         p.setPen(kFrame);
-        p.drawRect(r.adjusted(0, -1, -1, -1));
+        FrameLine(p, QRect(r.left(), -1, w, h + 1));
         if (i == 2 || i == 4) p.fillRect(QRect(r.left() + 1, r.bottom() - 2, w - 2, 3), kAccent);
     }
     p.end();
@@ -157,7 +163,7 @@ void Background(const std::string& name, int band, const QString& title, int foo
     }
     if (footer > 0) p.fillRect(0, h - footer, w, footer, kLight);
     p.setPen(kFrame);
-    p.drawRect(0, 0, w - 1, h - 1);
+    FrameLine(p, QRect(0, 0, w, h));
     if (!title.isEmpty()) {
         p.setPen(Qt::white);
         p.setFont(Font(15, true));
@@ -196,7 +202,7 @@ void AboutPicture() {
     p.drawText(QRect(88, 72, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("版本 1.0.0.1"));
     p.drawText(QRect(88, 92, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("悦卷网 版权所有"));
     p.setPen(kFrame);
-    p.drawRect(0, 0, 299, 179);
+    FrameLine(p, QRect(0, 0, 300, 180));
     p.end();
     if (Save(img, SysFile("About"))) Index("About", 1, 0, 0, 0, 0);
 }
@@ -211,7 +217,7 @@ void Stretch(const std::string& name, int w, int h, const QColor& a, const QColo
     p.fillRect(QRect(0, 0, w, h), g);
     if (edge.isValid()) {
         p.setPen(edge);
-        p.drawRect(0, 0, w - 1, h - 1);
+        FrameLine(p, QRect(0, 0, w, h));
     }
     p.end();
     if (Save(img, SysFile(name))) Index(name, 1, border, border, border, border);

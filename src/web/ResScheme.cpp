@@ -1,7 +1,10 @@
 #include "web/ResScheme.h"
 
+#include <initializer_list>
+
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -52,21 +55,41 @@ private:
 }  // namespace
 
 namespace {
-// The many small views of the client show pages of one site: one renderer process for
-// them all instead of one each. Flags the user set for the engine are kept.
-void UseProcessPerSite() {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--process-per-site") || flags.contains("--single-process")) return;
-    flags = flags.trimmed();
+// Adds `flag` to the engine's flags unless the user's flags already decide it.
+void AddEngineFlag(const QByteArray& flag, std::initializer_list<const char*> decidedBy) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+    for (const char* other : decidedBy)
+        if (flags.contains(other)) return;
     if (!flags.isEmpty()) flags += ' ';
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--process-per-site");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + flag);
+}
+
+// A render node the user may open: the machine draws with a GPU.
+bool HasGpu() {
+    const QDir dri(QStringLiteral("/dev/dri"));
+    for (const QString& node : dri.entryList({QStringLiteral("renderD*")}, QDir::System)) {
+        QFile f(dri.filePath(node));
+        if (f.open(QIODevice::ReadWrite)) return true;
+    }
+    return false;
+}
+
+void ChooseEngineProcesses() {
+    // The many small views of the client show pages of one site: one renderer process
+    // for them all instead of one each.
+    AddEngineFlag("--process-per-site", {"--process-per-site", "--single-process"});
+    // Without a GPU, GL is Mesa's software rasteriser inside this process: the CPU draws
+    // either way, and Qt Quick's software renderer does it without a GL stack's ~50 MB.
+    if (HasGpu() || qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) return;
+    qputenv("QT_QUICK_BACKEND", "software");
+    AddEngineFlag("--disable-gpu", {"--disable-gpu", "--enable-gpu"});
 }
 }  // namespace
 
 void RegisterResScheme() {
     // The web views share GL contexts with the widgets; this too must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    UseProcessPerSite();
+    ChooseEngineProcesses();
     if (QWebEngineUrlScheme::schemeByName("res").name() == "res") return;
     QWebEngineUrlScheme scheme("res");
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);

@@ -9,7 +9,8 @@ class QWebEngineProfile;
 // Call RegisterResScheme() once before the QApplication is constructed (the web
 // engine reads scheme registrations only then). It also turns on the shared GL
 // contexts the web views need and sets the web engine's process model (one renderer
-// process per site, shared by every view of it), which have the same constraint.
+// process per site, shared by every view of it; on a machine without a GPU, software
+// drawing without a GL stack), which have the same constraint.
 void RegisterResScheme();
 
 // Installs the handler on a profile (the default one when null); idempotent. Every

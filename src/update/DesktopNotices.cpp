@@ -93,7 +93,22 @@ void CDesktopNotices::Send(int id) {
         if (it == m_shown.end()) return;
         Shown& s = it->second;
         s.replyPending = false;
-        if (!reply.isError()) s.serverId = reply.value();
+        if (reply.isError()) {
+            // The service went away: the notices need another place.
+            m_shown.erase(it);
+            if (m_state == State::Available) {
+                m_state = State::Missing;
+                emit probed(false);
+            }
+            return;
+        }
+        s.serverId = reply.value();
+        // A click that came before the answer is handled now.
+        if (auto early = m_earlyClicks.find(s.serverId); early != m_earlyClicks.end()) {
+            m_earlyClicks.erase(early);
+            OnActionInvoked(s.serverId, QStringLiteral("default"));
+            return;
+        }
         if (s.closeWanted) {
             Close(id);
         } else if (s.dirty) {
@@ -109,8 +124,18 @@ int CDesktopNotices::NoticeOf(unsigned serverId) const {
 }
 
 void CDesktopNotices::OnActionInvoked(uint serverId, const QString& action) {
+    if (action != QLatin1String("default")) return;
     const int id = NoticeOf(serverId);
-    if (id == 0 || action != QLatin1String("default")) return;
+    if (id == 0) {
+        // Our notification whose Notify answer is still on its way, or someone else's.
+        for (const auto& [notice, shown] : m_shown) {
+            if (shown.replyPending) {
+                m_earlyClicks.insert(serverId);
+                break;
+            }
+        }
+        return;
+    }
     m_shown.erase(id);
     QDBusMessage close = Call("CloseNotification");
     close << serverId;

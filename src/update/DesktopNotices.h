@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include <QObject>
@@ -21,7 +22,8 @@ public:
     ~CDesktopNotices() override;
 
     // Asks the service for its capabilities once (starting it when the bus can);
-    // `probed` tells whether it answered.
+    // `probed` tells whether it answered. A service that stops answering later is
+    // reported the same way, as missing.
     void Probe();
     State GetState() const { return m_state; }
     bool SupportsActions() const { return m_actions; }
@@ -55,5 +57,6 @@ private:
 
     State m_state = State::Unknown;
     bool m_actions = false;
-    std::map<int, Shown> m_shown;  // by notice id
+    std::map<int, Shown> m_shown;          // by notice id
+    std::set<unsigned> m_earlyClicks;      // server ids clicked before their Notify was answered
 };

@@ -75,6 +75,7 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
     QPointer<QMenu> menu;
     bool maximised = false, aboutShown = false, menuShown = false;
     unsigned serverId = 0;
+    int first = 0, later = 0;
     QWidget* inWindow = nullptr;
     QRect inWindowRect;
     linktest::UiScript script;
@@ -97,14 +98,14 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
                   menu->close();
               })
         .Then([] { return QApplication::activePopupWidget() == nullptr; },
-              [&] { TheNotifyWnd().ShowNotice(&owner, kRunInstaller, title.c_str(), body.c_str(), ""); })
+              [&] { first = TheNotifyWnd().ShowNotice(&owner, kRunInstaller, title.c_str(), body.c_str(), ""); })
         .Then([&] { return (serverId = NotificationId(notifications.Calls(), title + "\t" + body)) != 0; },
               [&] { EXPECT_TRUE(notifications.Click(serverId)); })
         // The click reached the owner and the notice is done; then the service goes.
-        .Then([&] { return !owner.messages.empty() && TheNotifyWnd().GetNoticeCount() == 0; },
+        .Then([&] { return !owner.messages.empty() && !TheNotifyWnd().FindNotice(first); },
               [&] {
                   notifications.Stop();
-                  TheNotifyWnd().ShowNotice(&owner, 0x409, title.c_str(), second.c_str(), "");
+                  later = TheNotifyWnd().ShowNotice(&owner, 0x409, title.c_str(), second.c_str(), "");
               })
         .Then(
             [&] {
@@ -117,15 +118,25 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
                 main->SendCommand(32826);
             });
     script.Start(120s);
+    // Should the script give up, the program still ends.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (CMainDlg* m = TopLevel<CMainDlg>()) m->SendCommand(32826);
+    });
+    guard.start(125s);
     const int code = CReaderApp::RunMainWindow({"quorvia"});
     EXPECT_TRUE(script.Done());
+    if (!script.Done()) {
+        for (const std::string& call : notifications.Calls()) ADD_FAILURE() << "notification service: " << call;
+    }
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(maximised);
     EXPECT_TRUE(aboutShown);
     EXPECT_TRUE(menuShown);
     EXPECT_EQ(owner.messages, std::vector<unsigned>{kRunInstaller});
     if (main) EXPECT_EQ(inWindowRect.bottomRight(), main->rect().bottomRight());
-    EXPECT_EQ(TheNotifyWnd().GetNoticeCount(), 1);
+    EXPECT_NE(TheNotifyWnd().FindNotice(later), nullptr);
 }
 
 int main(int argc, char** argv) {
@@ -153,9 +164,12 @@ int main(int argc, char** argv) {
     if (!bus.Start()) return 1;
     RegisterResScheme();
     UseChineseLocale();
-    QApplication app(argc, argv);
-    LoadQtTranslations(app);
-    const int result = RUN_ALL_TESTS();
+    int result = 1;
+    {
+        QApplication app(argc, argv);
+        LoadQtTranslations(app);
+        result = RUN_ALL_TESTS();
+    }
     weston.Kill(SIGTERM);
     weston.Wait(10s);
     return result;

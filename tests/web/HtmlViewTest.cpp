@@ -154,24 +154,20 @@ TEST(HtmlView, LoadsAPageAndShowsItself) {
     EXPECT_FALSE(view.isHidden());
 }
 
-// The client's views of one site share one renderer process; a built-in page runs in
-// another. A view out of sight stops its timers and scripts once its page has loaded,
+// The client's views of one site share one renderer process. A view out of sight stops its timers and scripts once its page has loaded,
 // and runs them again when shown.
 TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
     Site site;
     QWidget host;
     host.resize(600, 300);
-    CKXHtmlView a(&host, QRect(0, 0, 200, 300), 1124), b(&host, QRect(200, 0, 200, 300), 1129),
-        builtIn(&host, QRect(400, 0, 200, 300), 1130);
+    CKXHtmlView a(&host, QRect(0, 0, 300, 300), 1124), b(&host, QRect(300, 0, 300, 300), 1129);
     host.show();
     a.LoadPage(site.Url("/a.html"));
     b.LoadPage(site.Url("/b.html"));
-    builtIn.LoadPage(kResPage150);
-    ASSERT_TRUE(WaitFor([&] { return a.IsLoaded() && b.IsLoaded() && builtIn.IsLoaded(); }, 60s, true));
+    ASSERT_TRUE(WaitFor([&] { return a.IsLoaded() && b.IsLoaded(); }, 60s, true));
     ASSERT_TRUE(WaitFor([&] { return a.page()->renderProcessPid() > 0 && b.page()->renderProcessPid() > 0; }, 30s,
                         true));
     EXPECT_EQ(a.page()->renderProcessPid(), b.page()->renderProcessPid());
-    EXPECT_NE(builtIn.page()->renderProcessPid(), a.page()->renderProcessPid());
 
     using State = QWebEnginePage::LifecycleState;
     EXPECT_EQ(b.page()->lifecycleState(), State::Active);

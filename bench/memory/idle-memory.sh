@@ -6,7 +6,8 @@
 # processes beside it, and the proportional set size (PSS: shared pages counted once,
 # split between their users) of the main process and all its descendants together. A
 # program counts as idle once its total PSS has changed by less than 1 MB over five
-# seconds. Everything stays on 127.0.0.1 (the demo site; DHT, UPnP and LSD off). Prints
+# seconds. PSS falls when other programs map the same libraries (another web-engine
+# program, a test run); the private memory (USS) printed beside it does not. Everything stays on 127.0.0.1 (the demo site; DHT, UPnP and LSD off). Prints
 # the machine's load with each figure: measure when it is quiet.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -46,6 +47,13 @@ pss_total() {
   for p in $(tree "$1"); do sum=$((sum + $(kb "$p" Pss smaps_rollup))); done
   echo "$sum"
 }
+uss_total() {
+  local sum=0
+  for p in $(tree "$1"); do
+    sum=$((sum + $(kb "$p" Private_Clean smaps_rollup) + $(kb "$p" Private_Dirty smaps_rollup)))
+  done
+  echo "$sum"
+}
 
 # Starts a program under its own X server, waits until it is idle, prints its figures.
 measure() {
@@ -79,8 +87,8 @@ measure() {
   engines=0
   for p in $procs; do [ "$(cat /proc/$p/comm 2>/dev/null)" = "QtWebEngineProc" ] && engines=$((engines + 1)); done
   rss="$(kb "$prog" VmRSS status)"
-  printf '%-24s main RSS %4d MB  web-engine processes %d  PSS in all %4d MB  (load %s)\n' \
-    "$name" $((rss / 1024)) "$engines" $((last / 1024)) "$(cut -d' ' -f1 /proc/loadavg)"
+  printf '%-20s main RSS %4d MB  web-engine processes %d  PSS in all %4d MB  USS in all %4d MB  (load %s)\n' \
+    "$name" $((rss / 1024)) "$engines" $((last / 1024)) $(($(uss_total "$prog") / 1024)) "$(cut -d' ' -f1 /proc/loadavg)"
   kill "$runner" 2>/dev/null || true
   pkill -TERM -P "$runner" 2>/dev/null || true
   wait "$runner" 2>/dev/null || true

@@ -86,7 +86,8 @@ void CCaptionDlg::ToggleMaximize() {
     if (IsWaylandSession()) {
         // A Wayland window cannot place itself: the desktop maximises it, to the area its
         // panels leave free, and puts it back.
-        setWindowState(m_maximized ? windowState() & ~Qt::WindowMaximized : windowState() | Qt::WindowMaximized);
+        setWindowState(m_maximized ? windowState() & ~Qt::WindowMaximized
+                                   : windowState() | Qt::WindowMaximized);
         m_windowState = m_maximized ? 2 : 3;
         m_maximized = !m_maximized;
         update();

@@ -324,7 +324,9 @@ void CKXListCtrl::SetImageList(const SkinPixmap& strip, int size) {
     update();
 }
 
-QPixmap CKXListCtrl::ImageAt(int index, qreal ratio) const { return m_images.Cell(index, m_imageSize, ratio); }
+QPixmap CKXListCtrl::ImageAt(int index, qreal ratio) const {
+    return m_images.Cell(index, m_imageSize, ratio);
+}
 
 int CKXListCtrl::PaintAreaRight() const {
     return m_scroll->isVisible() ? m_scroll->geometry().left() : width();

@@ -40,7 +40,8 @@ QPixmap SkinPixmap::Cell(int index, int size, qreal ratio) const {
     if (m_base.isNull() || size <= 0 || index < 0 || (index + 1) * size > m_base.width()) return {};
     const QPixmap from = For(ratio);
     const qreal r = from.devicePixelRatio();
-    QPixmap cell = from.copy(QRectF(index * size * r, 0, size * r, std::min(size, m_base.height()) * r).toRect());
+    QPixmap cell =
+        from.copy(QRectF(index * size * r, 0, size * r, std::min(size, m_base.height()) * r).toRect());
     cell.setDevicePixelRatio(r);
     return cell;
 }

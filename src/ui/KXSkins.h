@@ -20,8 +20,8 @@ class SkinPixmap {
 public:
     SkinPixmap() = default;
     // `file` is the full path the base came from (empty: no twin); with `magentaKey`
-    // magenta is transparent in both.
-    SkinPixmap(QPixmap base, std::string file = {}, bool magentaKey = false);  // NOLINT: a plain picture converts
+    // magenta is transparent in both. Not explicit: a plain picture converts.
+    SkinPixmap(QPixmap base, std::string file = {}, bool magentaKey = false);
 
     bool isNull() const { return m_base.isNull(); }
     int width() const { return m_base.width(); }
@@ -106,7 +106,8 @@ private:
     std::string m_name;
     std::vector<ISkinItem*> m_items;
     std::map<std::string, SkinImage> m_metrics;  // frames and borders by image name
-    mutable std::map<std::pair<std::string, bool>, QPixmap> m_cache;  // by path and magenta key
+    // Pictures read, by path and magenta key.
+    mutable std::map<std::pair<std::string, bool>, QPixmap> m_cache;
 };
 
 CKXSkins& TheSkins();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ui/KXSkins.h"
 #include <QScrollBar>
+
+#include "ui/KXSkins.h"
 
 // A scroll bar painted from the skin's "scrollbar.bmp": six 16 × 16 cells side by side
 // (up arrow, down arrow, left arrow, right arrow, track, thumb; the thumb is stretched

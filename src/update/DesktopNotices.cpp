@@ -20,7 +20,8 @@ QDBusMessage Call(const char* method) {
 CDesktopNotices::CDesktopNotices(QObject* parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(OnActionInvoked(uint, QString)));
-    bus.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(OnNotificationClosed(uint, uint)));
+    bus.connect(kService, kPath, kInterface, "NotificationClosed", this,
+                SLOT(OnNotificationClosed(uint, uint)));
 }
 
 CDesktopNotices::~CDesktopNotices() {
@@ -41,7 +42,8 @@ void CDesktopNotices::Probe() {
         return;
     }
     m_state = State::Asking;
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(Call("GetCapabilities")), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(Call("GetCapabilities")), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;

@@ -57,6 +57,6 @@ private:
 
     State m_state = State::Unknown;
     bool m_actions = false;
-    std::map<int, Shown> m_shown;          // by notice id
-    std::set<unsigned> m_earlyClicks;      // server ids clicked before their Notify was answered
+    std::map<int, Shown> m_shown;      // by notice id
+    std::set<unsigned> m_earlyClicks;  // server ids clicked before their Notify was answered
 };

@@ -56,8 +56,9 @@ int NextNoticeId() {
 class CNotifyPopup : public QWidget {
 public:
     CNotifyPopup(CNotifyWnd& owner, QWidget* host)
-        : QWidget(host, host ? Qt::WindowFlags() : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                       Qt::WindowDoesNotAcceptFocus),
+        : QWidget(host, host ? Qt::WindowFlags()
+                             : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                   Qt::WindowDoesNotAcceptFocus),
           m_owner(owner) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
@@ -76,7 +77,8 @@ protected:
         const auto hit = CNotifyWnd::HitTest(pt.x(), pt.y(), width(), height());
         if (hit == CNotifyWnd::Hit::Drag) {
             // A window of its own on Wayland is moved by the desktop.
-            if (isWindow() && windowHandle() && IsWaylandSession() && windowHandle()->startSystemMove()) return;
+            if (isWindow() && windowHandle() && IsWaylandSession() && windowHandle()->startSystemMove())
+                return;
             m_dragOffset = pt;
             m_dragging = true;
             return;
@@ -155,7 +157,8 @@ void CNotifyWnd::Display() {
             m_desktop = std::make_unique<CDesktopNotices>();
             m_desktop->onClicked = [this](int id) { ClickNotice(id); };
             m_desktop->onDismissed = [this](int id) { RemoveNotice(id); };
-            QObject::connect(m_desktop.get(), &CDesktopNotices::probed, m_desktop.get(), [this] { Display(); });
+            QObject::connect(m_desktop.get(), &CDesktopNotices::probed, m_desktop.get(),
+                             [this] { Display(); });
             m_desktop->Probe();
         }
         if (m_desktop->GetState() == CDesktopNotices::State::Asking) return;  // shown once it answers

@@ -44,13 +44,16 @@ public:
     std::vector<unsigned> messages;
 };
 
-bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
+bool Exposed(QWidget* w) {
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
 
 // The id the service gave the notification whose summary and body are these, or 0.
 unsigned NotificationId(const std::vector<std::string>& calls, const std::string& text) {
     for (const std::string& line : calls) {
         unsigned id = 0, replaces = 0;
-        if (std::sscanf(line.c_str(), "notify %u %u", &id, &replaces) == 2 && line.find(text) != std::string::npos)
+        if (std::sscanf(line.c_str(), "notify %u %u", &id, &replaces) == 2 &&
+            line.find(text) != std::string::npos)
             return id;
     }
     return 0;
@@ -61,8 +64,9 @@ unsigned NotificationId(const std::vector<std::string>& calls, const std::string
 TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     const std::string home = std::getenv("QUORVIA_HOME");
-    testsupport::WriteFile(home + "/conf.ini", testsupport::LoopbackConfIni(
-                                                   "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort())));
+    testsupport::WriteFile(
+        home + "/conf.ini",
+        testsupport::LoopbackConfIni("http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort())));
     testsupport::NotificationService notifications;
     ASSERT_TRUE(notifications.Start());
     Owner owner;
@@ -98,7 +102,9 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
                   menu->close();
               })
         .Then([] { return QApplication::activePopupWidget() == nullptr; },
-              [&] { first = TheNotifyWnd().ShowNotice(&owner, kRunInstaller, title.c_str(), body.c_str(), ""); })
+              [&] {
+                  first = TheNotifyWnd().ShowNotice(&owner, kRunInstaller, title.c_str(), body.c_str(), "");
+              })
         .Then([&] { return (serverId = NotificationId(notifications.Calls(), title + "\t" + body)) != 0; },
               [&] { EXPECT_TRUE(notifications.Click(serverId)); })
         // The click reached the owner and the notice is done; then the service goes.
@@ -128,7 +134,8 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
     const int code = CReaderApp::RunMainWindow({"quorvia"});
     EXPECT_TRUE(script.Done());
     if (!script.Done()) {
-        for (const std::string& call : notifications.Calls()) ADD_FAILURE() << "notification service: " << call;
+        for (const std::string& call : notifications.Calls())
+            ADD_FAILURE() << "notification service: " << call;
     }
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(maximised);
@@ -145,13 +152,14 @@ int main(int argc, char** argv) {
     testsupport::TempDir config;
     testsupport::TempDir runtime;  // Wayland wants it private to its user
     ::chmod(runtime.path().c_str(), 0700);
-    testsupport::ChildProcess weston("weston",
-                                     {"--backend=headless-backend.so", std::string("--socket=") + kSocket,
-                                      "--idle-time=0", "--no-config"},
-                                     {{"XDG_RUNTIME_DIR", runtime.path()}}, runtime / "weston.log");
+    testsupport::ChildProcess weston(
+        "weston",
+        {"--backend=headless-backend.so", std::string("--socket=") + kSocket, "--idle-time=0", "--no-config"},
+        {{"XDG_RUNTIME_DIR", runtime.path()}}, runtime / "weston.log");
     if (!weston.started() ||
         !testsupport::WaitFor([&] { return ::access((runtime / kSocket).c_str(), F_OK) == 0; }, 60s)) {
-        std::fprintf(stderr, "weston did not start:\n%s\n", testsupport::ReadFile(runtime / "weston.log").c_str());
+        std::fprintf(stderr, "weston did not start:\n%s\n",
+                     testsupport::ReadFile(runtime / "weston.log").c_str());
         return 1;
     }
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);

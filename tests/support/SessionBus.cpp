@@ -10,7 +10,8 @@ namespace testsupport {
 bool PrivateSessionBus::Start() {
     const std::string address = "unix:path=" + (m_dir / "bus");
     m_daemon = std::make_unique<ChildProcess>(
-        "dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--address=" + address},
+        "dbus-daemon",
+        std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--address=" + address},
         std::map<std::string, std::string>{}, m_dir / "daemon.log");
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     return m_daemon->started() &&
@@ -22,10 +23,11 @@ void PrivateSessionBus::Stop() { m_daemon.reset(); }
 bool WaitForBusName(const std::string& name, std::chrono::milliseconds timeout) {
     return WaitFor(
         [&] {
-            return ChildProcess("dbus-send",
-                                {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                 "org.freedesktop.DBus.GetNameOwner", "string:" + name},
-                                {}, "/dev/null")
+            return ChildProcess(
+                       "dbus-send",
+                       {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.GetNameOwner", "string:" + name},
+                       {}, "/dev/null")
                        .Wait(std::chrono::seconds(5)) == 0;
         },
         timeout);
@@ -90,8 +92,8 @@ std::vector<std::string> NotificationService::Calls() const { return Lines(m_dir
 
 bool NotificationService::Click(unsigned id) const {
     return ChildProcess("dbus-send",
-                        {"--session", "--type=method_call", "--dest=org.freedesktop.Notifications", "/control",
-                         "org.quorvia.TestControl.Click", "uint32:" + std::to_string(id)},
+                        {"--session", "--type=method_call", "--dest=org.freedesktop.Notifications",
+                         "/control", "org.quorvia.TestControl.Click", "uint32:" + std::to_string(id)},
                         {}, "/dev/null")
                .Wait(std::chrono::seconds(10)) == 0;
 }

@@ -29,7 +29,8 @@ bool BlownUp(const QImage& img, const QRect& area) {
     for (int y = area.top() & ~1; y + 1 <= area.bottom(); y += 2)
         for (int x = area.left() & ~1; x + 1 <= area.right(); x += 2) {
             const QRgb c = img.pixel(x, y);
-            if (img.pixel(x + 1, y) != c || img.pixel(x, y + 1) != c || img.pixel(x + 1, y + 1) != c) return false;
+            if (img.pixel(x + 1, y) != c || img.pixel(x, y + 1) != c || img.pixel(x + 1, y + 1) != c)
+                return false;
         }
     return true;
 }
@@ -69,7 +70,8 @@ TEST_F(HiDpi, ButtonsAreDrawnFromTheTwins) {
     TheSkins().LoadSkin(testsupport::BinDir() + "/Skins/", "Default");
     ASSERT_TRUE(button.HasImage());
     button.resize(button.sizeHint());
-    const QImage twin = QImage(QString::fromStdString(SysFolder() + "confirm@2x.bmp")).convertToFormat(QImage::Format_RGB32);
+    const QImage twin =
+        QImage(QString::fromStdString(SysFolder() + "confirm@2x.bmp")).convertToFormat(QImage::Format_RGB32);
     const QSize frame(twin.width() / 5, twin.height());
     QImage shot = Shot(button);
     ASSERT_EQ(shot.size(), button.size() * 2);

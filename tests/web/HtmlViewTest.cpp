@@ -154,8 +154,8 @@ TEST(HtmlView, LoadsAPageAndShowsItself) {
     EXPECT_FALSE(view.isHidden());
 }
 
-// The client's views of one site share one renderer process. A view out of sight stops its timers and scripts once its page has loaded,
-// and runs them again when shown.
+// The client's views of one site share one renderer process. A view out of sight stops its timers and scripts
+// once its page has loaded, and runs them again when shown.
 TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
     Site site;
     QWidget host;
@@ -165,8 +165,8 @@ TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
     a.LoadPage(site.Url("/a.html"));
     b.LoadPage(site.Url("/b.html"));
     ASSERT_TRUE(WaitFor([&] { return a.IsLoaded() && b.IsLoaded(); }, 60s, true));
-    ASSERT_TRUE(WaitFor([&] { return a.page()->renderProcessPid() > 0 && b.page()->renderProcessPid() > 0; }, 30s,
-                        true));
+    ASSERT_TRUE(WaitFor([&] { return a.page()->renderProcessPid() > 0 && b.page()->renderProcessPid() > 0; },
+                        30s, true));
     EXPECT_EQ(a.page()->renderProcessPid(), b.page()->renderProcessPid());
 
     using State = QWebEnginePage::LifecycleState;
@@ -338,7 +338,9 @@ TEST(HtmlView, SiteLinksGoToTheLinkHandlerOnly) {
         } cases[] = {
             {"q", "quvo://dl/5Lmm5ZCNfDp8QWJj/"}, {"h", "quvo://XyZ5Lmm5ZCN"}, {"t", "quvo://dl/VGFyZ2V0"}};
         for (const auto& c : cases) {
-            const auto reached = [&] { return std::find(handled.begin(), handled.end(), c.link) != handled.end(); };
+            const auto reached = [&] {
+                return std::find(handled.begin(), handled.end(), c.link) != handled.end();
+            };
             // On a loaded machine the page can drop a click it has just shown the pointer
             // for: click again until the link arrives, exactly as written.
             bool landed = false;

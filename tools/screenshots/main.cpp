@@ -45,7 +45,8 @@ struct Step {
 bool Save(const QString& folder, const QString& name) {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     const qreal ratio = qApp->devicePixelRatio();
-    const QString path = folder + '/' + name + (ratio > 1 ? QStringLiteral("@%1x").arg(ratio) : QString()) + ".png";
+    const QString path =
+        folder + '/' + name + (ratio > 1 ? QStringLiteral("@%1x").arg(ratio) : QString()) + ".png";
     const bool ok = shot.save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;

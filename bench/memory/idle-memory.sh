@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 RUNS="${1:-3}"
-bash tools/install-deps.sh
+bash tools/install-deps.sh build bench
 BUILD_DIR="$(pwd)/${QUORVIA_BUILD_DIR:-build}"
 # Only what runs here: the client with its skin, the demo site and the bare program.
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1

@@ -55,11 +55,44 @@ def serve(name, pid, cpu, downloaders, torrents, saves, contents, size_total):
         f"CPU s/GiB served; {size_total / 1e6 / secs:6.1f} MB/s in all")
 
 
+def shelf_xml(torrents, contents):
+    """download.xml with the books on the shelf, as shelving leaves them."""
+    from xml.sax.saxutils import quoteattr
+    books = "".join(
+        f'<f id="shelf{i}" torrent={quoteattr(t)} bookName="书{i}" bookID="{9100 + i}" author="悦卷" '
+        f'type="我的书架" file={quoteattr(c)} date="2026-01-01"/>' for i, (t, c) in enumerate(zip(torrents, contents)))
+    return f'<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>\r\n<DL><list></list><fl>{books}</fl></DL>\r\n'
+
+
+def gui_phase(root, torrents, contents, size_total, downloaders):
+    """The whole client process: idle with an empty shelf, then seeding the six books."""
+    display = netlab.Display(root)
+    site = netlab.DemoSite(root).start()
+    try:
+        for tag, shelf in (("empty", ([], [])), ("six", (torrents, contents))):
+            home = netlab.ClientHome(os.path.join(root, f"gui-{tag}"), site, "", "none", "none")
+            with open(home.library(), "w", newline="") as f:
+                f.write(shelf_xml(*shelf))
+            client = home.start_client(display, os.path.join(root, f"gui-{tag}.log"))
+            time.sleep(20)  # started, pages loaded, the books checked
+            if tag == "empty":
+                log(f"  quorvia (whole client), empty shelf: RSS {client.rss_kib() / 1024:6.1f} MiB after 20 s")
+            else:
+                d, s = downloaders("gui")
+                serve("quorvia (whole client)", client.pid, client.cpu, d, torrents, s, contents, size_total)
+            client.stop()
+    finally:
+        site.stop()
+        display.stop()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--mib", type=int, default=64)
     ap.add_argument("--books", type=int, default=6)
     ap.add_argument("--profile", default="none")
+    ap.add_argument("--gui", action="store_true",
+                    help="also the real client (quorvia under Xvfb) seeding the books from its shelf")
     ap.add_argument("--cc", default="reno", help="TCP congestion control of every peer (reno or bbr)")
     args = ap.parse_args()
     netlab.enter_namespace()
@@ -121,6 +154,9 @@ def main():
         d, s = downloaders("qbt")
         serve("qbittorrent-nox 4.5", qbt.pid(), qbt.cpu, d, torrents, s, contents, size_total)
         qbt.stop()
+
+        if args.gui:
+            gui_phase(root, torrents, contents, size_total, downloaders)
     finally:
         tracker.stop()
         net.close()

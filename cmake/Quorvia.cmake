@@ -1,5 +1,20 @@
 # Shared helpers for the subsystem folders.
 
+# The Qt Widgets headers, precompiled once (cmake/pch) for every target that builds windows:
+# a QT target that names Qt6::Widgets or Qt6::WebEngineWidgets among its DEPS. All of them
+# compile position-independent, so the one copy fits libraries and executables alike.
+add_library(quorvia_qt_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/QtWidgetsPch.cpp)
+target_link_libraries(quorvia_qt_pch PRIVATE Qt6::Widgets)
+target_precompile_headers(quorvia_qt_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/QtWidgetsPch.h)
+
+function(quorvia_use_qt_pch name deps)
+  if("Qt6::Widgets" IN_LIST deps OR "Qt6::WebEngineWidgets" IN_LIST deps)
+    target_precompile_headers(${name} REUSE_FROM quorvia_qt_pch)
+    # Executables would compile as -fPIE, which a -fPIC header does not fit.
+    target_compile_options(${name} PRIVATE -fPIC)
+  endif()
+endfunction()
+
 # quorvia_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...] [QT])
 # One static library per subsystem folder. DEPS are what its headers expose to users;
 # PRIVATE_DEPS only its own sources see (users still link them, but get neither their
@@ -11,6 +26,7 @@ function(quorvia_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    quorvia_use_qt_pch(${name} "${ARG_DEPS}")
   endif()
 endfunction()
 
@@ -23,6 +39,7 @@ function(quorvia_test name)
   # gtest_main only supplies main() when the test has none of its own (Qt tests do).
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    quorvia_use_qt_pch(${name} "${ARG_DEPS}")
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   add_test(NAME ${name} COMMAND ${name})
@@ -35,6 +52,20 @@ function(quorvia_test name)
     ENVIRONMENT "QUORVIA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUORVIA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# quorvia_test_library(NAME SOURCES... [DEPS libs...] [QT])
+# Test sources that several test programs share (a main, helpers, fixtures), compiled once.
+# A main() in it is taken by the programs that have none of their own.
+function(quorvia_test_library name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} quorvia_testsupport GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    quorvia_use_qt_pch(${name} "${ARG_DEPS}")
   endif()
 endfunction()
 

@@ -13,7 +13,7 @@ shift || true
 [ "$#" -gt 0 ] && TARGETS=("$@")
 BUILD_DIR="${QUORVIA_FUZZ_BUILD_DIR:-build-fuzz}"
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh build fuzz
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DQUORVIA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"

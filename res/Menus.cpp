@@ -43,6 +43,8 @@ const std::vector<MenuTemplate>& Builtin() {
             kSep,
             {32816, " 返回首页", {}},
             {32817, " 转至末页", {}}}}}},
+        // The reader's menu over selected text.
+        {152, {{0, "Copy", {{32852, " 复制", {}}}}}},
         {140,
          {{0,
            "Tray",

@@ -1,21 +1,42 @@
 #!/usr/bin/env bash
-# Installs everything the client, its tests and benchmarks need on Debian 12. Safe to run again.
+# Installs what the client needs on Debian 12, by group. Safe to run again.
+#   bash tools/install-deps.sh [GROUP...]
+# build    the build (client, CLI, demo site, test programs) and running the demo (default)
+# test     what the test suite runs besides the build, the package checks among them
+# package  building and checking the Debian package, and the screenshots
+# bench    the benchmarks' build (each benchmark script installs the peers it compares with)
+# fuzz     the clang fuzzing build
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-PKGS=(
+build=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev
-  qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins
+  qt6-multimedia-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
   libtorrent-rasterbar-dev libboost-dev
   libpugixml-dev libcurl4-openssl-dev libsodium-dev libssl-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils imagemagick fonts-noto-cjk fonts-wqy-microhei
-  opentracker aria2 mupdf-tools desktop-file-utils dbus-daemon dbus-bin
-  dpkg-dev file lintian appstream
-  clang libclang-rt-dev iproute2 util-linux
+  libgtest-dev libgmock-dev googletest
+  xvfb xauth fonts-noto-cjk fonts-wqy-microhei
 )
+package=(dpkg-dev file lintian appstream desktop-file-utils man-db x11-utils imagemagick)
+test=(opentracker aria2 mupdf-tools dbus-daemon dbus-bin iproute2 util-linux "${package[@]}")
+bench=(libbenchmark-dev)
+fuzz=(clang libclang-rt-dev)
+
+groups=("$@")
+[ "${#groups[@]}" -gt 0 ] || groups=(build)
+PKGS=()
+for g in "${groups[@]}"; do
+  case "$g" in
+    build) PKGS+=("${build[@]}") ;;
+    test) PKGS+=("${test[@]}") ;;
+    package) PKGS+=("${package[@]}") ;;
+    bench) PKGS+=("${bench[@]}") ;;
+    fuzz) PKGS+=("${fuzz[@]}") ;;
+    *) echo "install-deps.sh: no group $g (build, test, package, bench, fuzz)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

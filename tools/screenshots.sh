@@ -4,7 +4,7 @@
 # 127.0.0.1 (a demo site on a free port; DHT, UPnP and local peer discovery off).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh build package
 bash tools/build.sh
 BUILD_DIR="$(pwd)/${QUORVIA_BUILD_DIR:-build}"
 cmake --build "$BUILD_DIR" --target quorvia-screenshots >/dev/null

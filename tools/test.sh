@@ -44,7 +44,7 @@ case "$sanitize" in
     ;;
 esac
 export QUORVIA_BUILD_DIR="$BUILD_DIR"
-bash tools/install-deps.sh
+bash tools/install-deps.sh build test
 bash tools/build.sh "${cmake_args[@]}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"

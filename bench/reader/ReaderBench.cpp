@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
             counter.target = static_cast<int>(jobs.size());
             QTimer::singleShot(600s, &counter.loop, &QEventLoop::quit);
             t.start();
-            worker.SetJobs(doc, 1, jobs);
+            worker.SetJobs(doc, jobs);
             counter.loop.exec();
         }
         const double ours = Seconds(t);

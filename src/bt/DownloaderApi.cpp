@@ -104,7 +104,7 @@ DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t
     d->folderError = ProbeFolder(d->savePath);
 
     lt::add_torrent_params atp;
-    if (useCompanion) LoadCompanion(d->companionPath, *ti, atp);
+    const bool resumed = useCompanion && LoadCompanion(d->companionPath, *ti, atp);
     atp.ti = ti;
     atp.save_path = d->savePath;
     // The list and the shelf decide what runs; libtorrent's queue must not pause anything.
@@ -122,7 +122,10 @@ DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t
     std::lock_guard lock(k->mutex);
     if (k->FindByHash(ti->info_hashes().v1)) return nullptr;  // already open
     k->downloaders[d->id] = d;
-    k->session().async_add_torrent(std::move(atp));
+    if (resumed && d->folderError.empty())
+        k->AddAfterTopUp(d, std::move(atp));
+    else
+        k->session().async_add_torrent(std::move(atp));
     return ToHandle(d->id);
 }
 

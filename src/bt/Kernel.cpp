@@ -4,6 +4,7 @@
 
 #include <libtorrent/session_stats.hpp>
 
+#include "bt/CompanionTopUp.h"
 #include "util/TextCodec.h"
 
 namespace bt {
@@ -50,13 +51,18 @@ Kernel::Kernel(std::unique_ptr<lt::session> session, std::uint16_t requestedPort
     m_idxSent = lt::find_metric_idx("net.sent_bytes");
     m_idxDhtNodes = lt::find_metric_idx("dht.dht_nodes");
     m_idxDhtCache = lt::find_metric_idx("dht.dht_node_cache");
-    m_lastStats = m_lastSaveSweep = Clock::now();
+    m_lastStats = Clock::now();
     m_thread = std::thread([this] { Run(); });
 }
 
 Kernel::~Kernel() {
     m_stop = true;
+    {
+        std::lock_guard lock(mutex);  // a top-up worker is waiting or sees m_stop
+    }
+    changed.notify_all();
     if (m_thread.joinable()) m_thread.join();
+    if (m_topUpThread.joinable()) m_topUpThread.join();
     // Ending the session waits for trackers to hear "stopped" and for the disk threads;
     // both are bounded by settings, but a stuck disk must not hang the program's exit.
     auto proxy = std::make_shared<lt::session_proxy>(m_session->abort());
@@ -87,6 +93,8 @@ std::shared_ptr<Downloader> Kernel::FindByHash(const lt::sha1_hash& hash) {
 
 void Kernel::RequestSave(Downloader& d) {
     if (!d.handle.is_valid()) return;
+    d.lastSaveRequest = Clock::now();
+    d.savedThisRun = true;
     ++d.pendingSaves;
     d.handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
 }
@@ -117,14 +125,85 @@ void Kernel::Tick() {
     m_session->post_session_stats();
     m_session->post_dht_stats();
     RefreshWanted();
-    // Companions are refreshed now and then, so a crash costs little re-hashing. One whose
-    // write failed is asked for again even though the session counts it as saved.
-    if (now - m_lastSaveSweep > std::chrono::minutes(5)) {
-        m_lastSaveSweep = now;
-        std::lock_guard lock(mutex);
-        for (auto& [id, d] : downloaders)
-            if (!d->removed && d->handle.is_valid() && (d->status.need_save_resume || d->companionUnsaved))
-                RequestSave(*d);
+    SaveCompanions(now);
+    ReannounceStalled(now);
+}
+
+// A download left without peers asks its trackers again every minute (each tracker's
+// own minimum interval still holds) instead of at its next regular announce, five minutes
+// or more away: a seeder that has come back, or a tracker that lost its list, is found at once.
+void Kernel::ReannounceStalled(Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    for (auto& [id, d] : downloaders) {
+        const auto& st = d->status;
+        const bool stalled = !d->removed && d->handle.is_valid() && !d->paused && !st.is_finished &&
+                             st.state == lt::torrent_status::downloading && st.num_peers == 0;
+        if (!stalled) {
+            d->stalledSince = {};
+            continue;
+        }
+        if (d->stalledSince == Clock::time_point{}) d->stalledSince = now;
+        if (now - d->stalledSince >= std::chrono::seconds(30) &&
+            now - d->lastReannounce >= std::chrono::seconds(60)) {
+            d->lastReannounce = now;
+            d->handle.force_reannounce();
+        }
+    }
+}
+
+// Companions are refreshed now and then, so a crash costs little: one as soon as a
+// download runs (from then on a restart hashes only what is on disk and not in it, see
+// CompanionTopUp.h, instead of every byte of the content), then every half minute while
+// pieces arrive and every five minutes otherwise. One whose write failed is asked for
+// again even though the session counts it as saved.
+void Kernel::SaveCompanions(Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    for (auto& [id, d] : downloaders) {
+        if (d->removed || !d->handle.is_valid()) continue;
+        const auto state = d->status.state;
+        const bool running = state == lt::torrent_status::downloading ||
+                             state == lt::torrent_status::finished || state == lt::torrent_status::seeding;
+        if (!d->savedThisRun) {
+            if (running) RequestSave(*d);
+            continue;
+        }
+        if (!(d->status.need_save_resume || d->companionUnsaved)) continue;
+        const bool downloading = state == lt::torrent_status::downloading && !d->status.is_finished;
+        const auto every = downloading ? std::chrono::seconds(30) : std::chrono::seconds(300);
+        if (now - d->lastSaveRequest >= every) RequestSave(*d);
+    }
+}
+
+void Kernel::AddAfterTopUp(std::shared_ptr<Downloader> d, lt::add_torrent_params atp) {
+    m_topUps.emplace_back(std::move(d), std::move(atp));
+    if (!m_topUpThread.joinable()) m_topUpThread = std::thread([this] { RunTopUps(); });
+    changed.notify_all();
+}
+
+void Kernel::RunTopUps() {
+    std::unique_lock lock(mutex);
+    while (!m_stop) {
+        if (m_topUps.empty()) {
+            changed.wait(lock, [this] { return m_stop || !m_topUps.empty(); });
+            continue;
+        }
+        auto [d, atp] = std::move(m_topUps.front());
+        m_topUps.pop_front();
+        if (!d->removed) {
+            lock.unlock();
+            TopUpFromDisk(*d->info, d->savePath, atp, [&] {
+                std::lock_guard l(mutex);
+                return m_stop || d->removed;
+            });
+            lock.lock();
+        }
+        if (m_stop) break;
+        if (d->removed) {
+            downloaders.erase(d->id);  // released while its pieces were looked for
+            changed.notify_all();
+            continue;
+        }
+        m_session->async_add_torrent(std::move(atp));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -55,6 +57,10 @@ struct Downloader {
     std::string lastFileError;  // the last disk failure reported, logged once
     int checkCount = 0;
     int pendingSaves = 0;
+    Clock::time_point lastSaveRequest{};
+    bool savedThisRun = false;         // a companion was asked for since it was opened
+    Clock::time_point stalledSince{};  // downloading with no peer since then; {} when not
+    Clock::time_point lastReannounce{};
     bool companionUnsaved = false;  // the last companion write failed: the next sweep retries
     bool removed = false;
     bool adding = true;        // until the session has answered the add
@@ -102,13 +108,21 @@ public:
     // Waits (caller holds `lock` on `mutex`) until `d` has no save pending or the deadline.
     bool WaitSaved(std::unique_lock<std::mutex>& lock, Downloader& d, Clock::time_point deadline);
 
+    // Hands `d` to the session once the pieces its companion lacks have been looked for on
+    // disk (CompanionTopUp.h), on a worker thread: the opener never waits for the reading.
+    // Caller holds `mutex`.
+    void AddAfterTopUp(std::shared_ptr<Downloader> d, lt::add_torrent_params atp);
+
     void SetPollInterval(std::chrono::milliseconds interval) {
         m_pollMs = static_cast<int>(interval.count());
     }
 
 private:
     void Run();
+    void RunTopUps();
     void Tick();
+    void SaveCompanions(Clock::time_point now);
+    void ReannounceStalled(Clock::time_point now);
     void RefreshWanted();
     void HandleAlert(lt::alert* a);
     void HandleAdded(const lt::alert* a);
@@ -124,12 +138,14 @@ private:
 
     std::unique_ptr<lt::session> m_session;
     std::thread m_thread;
+    // Companion top-ups waiting for the worker (under `mutex`); the worker starts with the first.
+    std::deque<std::pair<std::shared_ptr<Downloader>, lt::add_torrent_params>> m_topUps;
+    std::thread m_topUpThread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_pollMs{500};
     bool m_updatePending = false;
     Clock::time_point m_lastTick{};
     Clock::time_point m_lastStats{};
-    Clock::time_point m_lastSaveSweep{};
     std::int64_t m_lastReceived = 0;
     std::int64_t m_lastSent = 0;
     int m_idxReceived = -1;

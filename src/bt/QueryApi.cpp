@@ -77,11 +77,15 @@ std::int64_t DLBT_Downloader_GetUploadedBytes(DLBT_HANDLE h) {
 }
 
 int DLBT_Downloader_GetDownloadSpeed(DLBT_HANDLE h) {
-    return WithDownloader(h, -1, [](Downloader& d) { return d.status.download_payload_rate; });
+    // With no peer left nothing arrives; libtorrent's average would fade out over a minute,
+    // showing a speed (and a remaining time) for a download that has stalled.
+    return WithDownloader(
+        h, -1, [](Downloader& d) { return d.status.num_peers > 0 ? d.status.download_payload_rate : 0; });
 }
 
 int DLBT_Downloader_GetUploadSpeed(DLBT_HANDLE h) {
-    return WithDownloader(h, -1, [](Downloader& d) { return d.status.upload_payload_rate; });
+    return WithDownloader(
+        h, -1, [](Downloader& d) { return d.status.num_peers > 0 ? d.status.upload_payload_rate : 0; });
 }
 
 double DLBT_Downloader_GetShareRate(DLBT_HANDLE h) {

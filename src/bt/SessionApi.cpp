@@ -49,6 +49,9 @@ lt::settings_pack BaseSettings(int port, const std::string& address, unsigned fl
     lt::settings_pack sp;
     const std::string host = address.empty() ? "0.0.0.0" : address;
     sp.set_str(lt::settings_pack::listen_interfaces, host + ":" + std::to_string(port));
+    // Bound to an address, the kernel also connects out from it: a peer, a tracker and the
+    // network all see that one address (libtorrent would otherwise pick the route's).
+    if (!address.empty()) sp.set_str(lt::settings_pack::outgoing_interfaces, address);
     sp.set_int(lt::settings_pack::max_retry_port_bind, 0);
     sp.set_str(lt::settings_pack::user_agent, GetProductNameAndVersion());
     sp.set_str(lt::settings_pack::peer_fingerprint, lt::generate_fingerprint("QV", 1, 0, 0, 1));
@@ -69,10 +72,12 @@ lt::settings_pack BaseSettings(int port, const std::string& address, unsigned fl
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     sp.set_int(lt::settings_pack::hashing_threads, static_cast<int>(cores));
     sp.set_int(lt::settings_pack::aio_threads, static_cast<int>(std::max(4u, cores)));
-    // Outgoing connections use TCP: libtorrent's uTP moved 3-5 MB/s where TCP moved
-    // 60-130 MB/s on the same link (bench/bt). uTP peers can still connect to us.
+    // TCP only. libtorrent's uTP moved 3-8 MB/s where TCP moved 60-290 MB/s on the same
+    // link (bench/bt); and on a lossy line (0.5 % of packets lost) uTP from libtorrent
+    // stalls for good while TCP keeps the line full (bench/realworld/shaped.py). A peer
+    // that tries uTP first, as qBittorrent does, falls back to TCP.
     sp.set_bool(lt::settings_pack::enable_outgoing_utp, false);
-    sp.set_bool(lt::settings_pack::enable_incoming_utp, true);
+    sp.set_bool(lt::settings_pack::enable_incoming_utp, false);
     return sp;
 }
 

@@ -20,6 +20,21 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
 
+bool IsIpv4Address(const std::string& text) {
+    int parts = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t dot = std::min(text.find('.', pos), text.size());
+        const std::string part = text.substr(pos, dot - pos);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255)
+            return false;
+        ++parts;
+        pos = dot + 1;
+    }
+    return parts == 4;
+}
+
 bool ParseInt(const std::string& text, int low, int high, int& out) {
     try {
         std::size_t used = 0;
@@ -48,9 +63,8 @@ void PrintProgress(DLBT_HANDLE h) {
 }
 
 int Download(const std::vector<std::string>& args) {
-    std::string torrent, save;
+    std::string torrent, save, bind;
     int port = 0, seedSeconds = 0;
-    bool local = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -64,7 +78,11 @@ int Download(const std::vector<std::string>& args) {
             if (!hasValue || !ParseInt(args[++i], 0, 1 << 30, seedSeconds))
                 return CliUsageError("download: --seed-seconds needs a number of seconds");
         } else if (a == "--local") {
-            local = true;  // loopback only, no discovery or port mapping (tests, benchmarks)
+            bind = "127.0.0.1";  // loopback only, no discovery or port mapping (tests, benchmarks)
+        } else if (a == "--bind") {
+            if (!hasValue || !IsIpv4Address(args[i + 1]))
+                return CliUsageError("download: --bind needs an IPv4 address such as 127.0.0.2");
+            bind = args[++i];
         } else if (!a.empty() && a[0] == '-') {
             return CliUsageError("download: unknown option " + a);
         } else if (torrent.empty()) {
@@ -84,7 +102,8 @@ int Download(const std::vector<std::string>& args) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    if (!DLBT_Startup(port, local ? L"127.0.0.1" : nullptr,
+    const bool local = !bind.empty();
+    if (!DLBT_Startup(port, local ? Utf8ToWide(bind).c_str() : nullptr,
                       local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0, kKernelAppId)) {
         std::cerr << "quorvia-cli: download: the kernel did not start\n";
         return 1;
@@ -141,7 +160,7 @@ int Download(const std::vector<std::string>& args) {
 }
 
 CliCommandRegistrar registrar(
-    "download", "download TORRENT --save DIR [--port N] [--seed-seconds N] [--local]",
+    "download", "download TORRENT --save DIR [--port N] [--seed-seconds N] [--local | --bind ADDR]",
     "Downloads one torrent without a window, printing its progress on stderr, and\n"
     "ends when it is complete (or keeps seeding for a while). Pointed at complete\n"
     "data it checks the data and seeds.\n"
@@ -152,6 +171,8 @@ CliCommandRegistrar registrar(
     "  --seed-seconds N   keep seeding N seconds after completion (default 0)\n"
     "  --local            listen on 127.0.0.1 only, without local peer discovery\n"
     "                     or port mapping\n"
+    "  --bind ADDR        as --local, on the given IPv4 address (127.0.0.2 ...): one\n"
+    "                     address per peer on one machine, as the benchmarks use\n"
     "\n"
     "Ctrl+C stops it (exit status 130) and keeps what was downloaded.\n",
     Download);

@@ -13,6 +13,10 @@ CPageCache::Entry* CPageCache::Find(int page, QSize size) {
     return &it->second.entry;
 }
 
+const CPageCache::Entry* CPageCache::Find(int page, QSize size) const {
+    return const_cast<CPageCache*>(this)->Find(page, size);
+}
+
 void CPageCache::Insert(int page, QSize size, QImage image, bool failed, int focusPage) {
     auto it = m_entries.find(page);
     if (it != m_entries.end()) {

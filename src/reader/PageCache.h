@@ -27,6 +27,7 @@ public:
 
     // The entry for `page` when it was rendered at `size` device pixels, else null.
     Entry* Find(int page, QSize size);
+    const Entry* Find(int page, QSize size) const;
     // Stores a page; `focusPage` is the page being read, which decides what to evict.
     void Insert(int page, QSize size, QImage image, bool failed, int focusPage);
     void Clear();

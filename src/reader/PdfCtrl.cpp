@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "reader/PdfCtrlConstants.h"
 #include "reader/RenderWorker.h"
 #include "reader/TextSearch.h"
 #include "util/ResultCodes.h"
@@ -17,16 +18,12 @@
 using reader::CRenderDoneEvent;
 using reader::RenderJob;
 
+using reader::kA4Points;
+using reader::kGap;
+using reader::kMargin;
+
 namespace {
-
-constexpr int kGap = 8;
-constexpr int kMargin = 8;
 constexpr int kScrollStep = 40;  // a wheel notch is three steps
-// A page image never grows beyond this many device pixels on a side (an A4 page
-// then takes at most about 47 MB); beyond it the page is drawn scaled up.
-constexpr int kMaxRenderSide = 4096;
-const QSizeF kA4Points(595, 842);
-
 }  // namespace
 
 CPdfCtrl::CPdfCtrl(QWidget* parent)
@@ -37,6 +34,9 @@ CPdfCtrl::CPdfCtrl(QWidget* parent)
       m_worker(std::make_unique<reader::CRenderWorker>(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
+    m_flipEnd = new QTimer(this);
+    m_flipEnd->setSingleShot(true);
+    connect(m_flipEnd, &QTimer::timeout, this, &CPdfCtrl::ScheduleRenders);
     connect(m_search.get(), &reader::CTextSearch::Found, this, &CPdfCtrl::OnSearchFound);
     connect(m_search.get(), &reader::CTextSearch::NotFound, this, [this] {
         update();
@@ -52,8 +52,9 @@ CPdfCtrl::~CPdfCtrl() {
 
 QColor CPdfCtrl::FromColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-int CPdfCtrl::OpenDocument(const std::string& path) {
+int CPdfCtrl::OpenDocument(const std::string& path, int startPage) {
     CloseDocument();
+    m_startPage = startPage;
     // PDFium parses the file on the render worker: a big book never holds up the window.
     m_loading = true;
     m_worker->Load(path, ++m_loadId);
@@ -78,12 +79,12 @@ void CPdfCtrl::OnLoadDone(reader::CLoadDoneEvent* done) {
     // Only the first page is measured: asking PDFium for every page's size costs
     // about 0.1 ms a page, which a 5,000-page book would feel at every open.
     m_pagePoints.assign(m_pageCount, first);
-    m_current = 0;
+    m_current = std::clamp(m_startPage, 1, m_pageCount) - 1;
     m_scrollX = m_scrollY = 0;
     ++m_epoch;
     m_search->SetDocument(m_doc, m_pageCount);
     Relayout();
-    ShowRow(0);
+    ShowRow(RowOfCurrent());
     emit DocumentOpened(m_pageCount);
 }
 
@@ -100,7 +101,17 @@ void CPdfCtrl::CloseDocument() {
     m_current = -1;
     m_pagePoints.clear();
     m_cache.Clear();
+    m_previews.Clear();
     ++m_epoch;
+    ++m_docId;
+    m_lastTurn.invalidate();
+    m_flipping = false;
+    m_thumbFirst = 0;
+    m_thumbLast = -1;
+    m_outline.clear();
+    m_outlineAsked = m_outlineKnown = false;
+    m_selection = reader::TextSelection();
+    m_pressed = m_selecting = false;
     m_scrollX = m_scrollY = 0;
     m_layout.Build(reader::LayoutParams{}, m_pagePoints);
     update();
@@ -114,6 +125,7 @@ int CPdfCtrl::NextPage() {
     if (!m_doc) return 0;
     const int row = RowOfCurrent();
     if (row + 1 < m_layout.RowCount()) {
+        NoteTurn(1);
         m_current = m_layout.FirstPageOfRow(row + 1);
         ShowRow(row + 1);
     }
@@ -124,6 +136,7 @@ int CPdfCtrl::PreviousPage() {
     if (!m_doc) return 0;
     const int row = RowOfCurrent();
     if (row > 0) {
+        NoteTurn(-1);
         m_current = m_layout.FirstPageOfRow(row - 1);
         ShowRow(row - 1);
     }
@@ -132,9 +145,18 @@ int CPdfCtrl::PreviousPage() {
 
 int CPdfCtrl::GoToPage(int page) {
     if (!m_doc) return 0;
+    const int from = m_current;
     m_current = std::clamp(page, 1, m_pageCount) - 1;
+    if (m_current != from) NoteTurn(m_current > from ? 1 : -1);
     ShowRow(RowOfCurrent());
     return 0;
+}
+
+void CPdfCtrl::NoteTurn(int direction) {
+    m_direction = direction;
+    // A turn soon after the one before is flipping (see IssueRenders).
+    m_flipping = m_lastTurn.isValid() && m_lastTurn.elapsed() < reader::kFlipWindowMs;
+    m_lastTurn.start();
 }
 
 void CPdfCtrl::FirstPage() { GoToPage(1); }
@@ -216,7 +238,7 @@ void CPdfCtrl::ScrollStep(bool towardsStart) {
 
 int CPdfCtrl::ScrollStepPixels() const { return kScrollStep; }
 
-void CPdfCtrl::SetCacheBudget(std::size_t bytes) { m_cache.SetBudget(bytes, m_current); }
+double CPdfCtrl::EffectivePercent() const { return m_scale * 72.0 / logicalDpiX() * 100.0; }
 
 // --- layout ---------------------------------------------------------------
 
@@ -241,6 +263,7 @@ void CPdfCtrl::Relayout() {
     if (scale != m_scale) {
         m_scale = scale;
         // Every image size changes with the scale: what is cached or queued is useless.
+        // The previews keep their size and stand in until the pages arrive again.
         m_cache.Clear();
         ++m_epoch;
     }
@@ -342,208 +365,4 @@ std::vector<int> CPdfCtrl::VisiblePages() const {
         }
     }
     return pages;
-}
-
-QSize CPdfCtrl::RenderSize(int page) const {
-    QSize size = m_layout.PagePixelSize(page) * devicePixelRatioF();
-    if (size.width() > kMaxRenderSide || size.height() > kMaxRenderSide) {
-        size.scale(kMaxRenderSide, kMaxRenderSide, Qt::KeepAspectRatio);
-    }
-    return size.expandedTo(QSize(1, 1));
-}
-
-bool CPdfCtrl::IsPageRendered(int page) const {
-    const int i = page - 1;
-    if (!m_doc || i < 0 || i >= m_pageCount) return false;
-    return const_cast<reader::CPageCache&>(m_cache).Find(i, RenderSize(i)) != nullptr;
-}
-
-int CPdfCtrl::PendingRenders() const { return m_worker->Pending(); }
-
-// --- rendering --------------------------------------------------------------
-
-void CPdfCtrl::ScheduleRenders() {
-    if (m_rendersScheduled) return;
-    m_rendersScheduled = true;
-    // Coalesce a burst of state changes into one new queue.
-    QTimer::singleShot(0, this, [this] {
-        m_rendersScheduled = false;
-        IssueRenders();
-    });
-}
-
-void CPdfCtrl::IssueRenders() {
-    if (!m_doc) {
-        m_worker->Clear();
-        return;
-    }
-    if (!isVisible()) {
-        // A hidden reader (its tab not chosen, pages turned by the timer) renders
-        // nothing until it is shown again.
-        m_worker->SetJobs(m_doc, m_epoch, {});
-        return;
-    }
-    std::vector<int> wanted = VisiblePages();
-    const QPoint centre = rect().center();
-    std::stable_sort(wanted.begin(), wanted.end(), [&](int a, int b) {
-        return (PageRectInView(a).center() - centre).manhattanLength() <
-               (PageRectInView(b).center() - centre).manhattanLength();
-    });
-    // Read ahead: the row after the last visible one, then the row before the first.
-    if (!wanted.empty()) {
-        const int lastRow = m_layout.RowOf(*std::max_element(wanted.begin(), wanted.end()) - 1);
-        const int firstRow = m_layout.RowOf(*std::min_element(wanted.begin(), wanted.end()) - 1);
-        for (int row : {lastRow + 1, firstRow - 1}) {
-            if (row < 0 || row >= m_layout.RowCount()) continue;
-            for (int i = m_layout.FirstPageOfRow(row); i <= m_layout.LastPageOfRow(row); ++i)
-                wanted.push_back(i + 1);
-        }
-    }
-    std::vector<RenderJob> jobs;
-    for (int page : wanted) {
-        const int i = page - 1;
-        const QSize size = RenderSize(i);
-        if (m_cache.Find(i, size)) continue;
-        jobs.push_back(RenderJob{i, size});
-    }
-    m_worker->SetJobs(m_doc, m_epoch, std::move(jobs));
-}
-
-void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
-    if (done->epoch != m_epoch || !m_doc || done->page >= m_pageCount) return;
-    if (done->size != RenderSize(done->page)) return;
-    m_cache.Insert(done->page, done->size, done->image, done->image.isNull(), m_current);
-    if (!PageRectInView(done->page + 1).intersects(rect())) return;
-    update(PageRectInView(done->page + 1));
-}
-
-bool CPdfCtrl::event(QEvent* event) {
-    MarkTakenOver(event);  // render results are posted by the worker
-    if (event->type() == CRenderDoneEvent::EventType()) {
-        m_worker->Delivered();
-        OnRenderDone(static_cast<CRenderDoneEvent*>(event));
-        return true;
-    }
-    if (event->type() == reader::CLoadDoneEvent::EventType()) {
-        OnLoadDone(static_cast<reader::CLoadDoneEvent*>(event));
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void CPdfCtrl::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    ScheduleRenders();
-}
-
-void CPdfCtrl::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    Relayout();
-    if (m_doc && m_continuous) ShowRow(RowOfCurrent());
-}
-
-void CPdfCtrl::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    p.fillRect(event->rect(), m_background);
-    if (!m_doc) return;
-    const reader::SearchHit& hit = m_search->Current();
-    for (int page : VisiblePages()) {
-        const QRect r = PageRectInView(page);
-        if (!r.intersects(event->rect())) continue;
-        auto* entry = m_cache.Find(page - 1, RenderSize(page - 1));
-        if (entry && !entry->image.isNull()) {
-            p.drawImage(r, entry->image);
-        } else {
-            p.fillRect(r, Qt::white);
-        }
-        if (m_paper != Qt::white) {
-            // Multiply: white paper becomes the colour, black ink stays black.
-            p.setCompositionMode(QPainter::CompositionMode_Multiply);
-            p.fillRect(r, m_paper);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-        if (hit.page == page - 1 && !hit.bounds.empty()) {
-            // Painting never asks PDFium: its lock may be held by the render worker.
-            const QSizeF points = hit.pagePoints.isEmpty() ? m_pagePoints[hit.page] : hit.pagePoints;
-            p.save();
-            p.setTransform(PageTransform(r, points), true);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 160, 0, 110));
-            for (const QPolygonF& poly : hit.bounds) p.drawPolygon(poly);
-            p.restore();
-        }
-        p.setPen(QColor(0, 0, 0, 90));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        if (entry && !entry->shown) {
-            entry->shown = true;
-            emit PageShown(page);
-        }
-    }
-}
-
-// --- search and mouse ---------------------------------------------------------
-
-// PDF points of a page to view pixels: the page fitted into its slot, centred, as the
-// render worker draws it.
-QTransform CPdfCtrl::PageTransform(const QRect& slot, const QSizeF& points) {
-    QTransform t;
-    if (points.width() <= 0 || points.height() <= 0 || slot.isEmpty()) return t;
-    const QSizeF fitted = points.scaled(QSizeF(slot.size()), Qt::KeepAspectRatio);
-    const double s = fitted.width() / points.width();
-    t.translate(slot.x() + (slot.width() - fitted.width()) / 2,
-                slot.y() + (slot.height() - fitted.height()) / 2);
-    t.scale(s, s);
-    return t;
-}
-
-void CPdfCtrl::OnSearchFound() {
-    const reader::SearchHit& hit = m_search->Current();
-    if (!m_doc || hit.page < 0 || hit.page >= m_pageCount) return;
-    const bool moved = hit.page != m_current;
-    m_current = hit.page;
-    ShowRow(RowOfCurrent());
-    // Bring the hit itself into view when the page is taller than the window.
-    if (!hit.bounds.empty()) {
-        const QSizeF points = hit.pagePoints.isEmpty() ? m_pagePoints[hit.page] : hit.pagePoints;
-        const QTransform toView = PageTransform(PageRectInView(m_current + 1), points);
-        const int hitY = static_cast<int>(toView.map(hit.bounds.front()).boundingRect().top());
-        if (hitY < 0 || hitY > height() - 20) SetScroll(m_scrollX, m_scrollY + hitY - height() / 3);
-    }
-    update();
-    if (moved) emit CurrentPageChanged(m_current + 1);
-    emit SearchFinished(true);
-}
-
-void CPdfCtrl::mousePressEvent(QMouseEvent* event) {
-    if (m_continuous && event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragLast = event->position().toPoint();
-        setCursor(Qt::ClosedHandCursor);
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void CPdfCtrl::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging) {
-        const QPoint pos = event->position().toPoint();
-        const QPoint delta = pos - m_dragLast;
-        m_dragLast = pos;
-        SetScroll(m_scrollX - delta.x(), m_scrollY - delta.y());
-        TrackCurrentFromScroll();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void CPdfCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_dragging && event->button() == Qt::LeftButton) {
-        m_dragging = false;
-        unsetCursor();
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void CPdfCtrl::wheelEvent(QWheelEvent* event) {
-    // The reader decides what a wheel turn does (page turn or scroll steps).
-    event->ignore();
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QSizeF>
 #include <QTransform>
 #include <QWidget>
 
+#include "reader/DocQueries.h"
 #include "reader/PageCache.h"
 #include "reader/PageLayout.h"
 
@@ -35,8 +37,16 @@ struct SearchHit;
 //
 // Pages are rendered off the UI thread by one worker, most visible page first, into
 // a cache of CPageCache::kDefaultBudget bytes that is cleared when the zoom changes;
-// the next row is rendered ahead. Until its image arrives a page shows blank paper,
-// and a page that fails to render stays blank paper.
+// the next row is rendered ahead. Beside it a second cache holds small pictures of
+// pages (kPreviewHeight pixels high, whatever the zoom): they are the thumbnails, and
+// the preview a page shows, scaled up, until its own image arrives. They are made from
+// every rendered page and rendered far ahead in the direction of reading while the
+// reader reads, so that flipping, which outruns PDFium, shows something of each new
+// spread at once. A page with neither shows blank
+// paper, as does a page that fails to render.
+//
+// Text can be selected by dragging over a page (the selection is asked of PDFium on
+// the render worker) and copied.
 //
 // Page numbers in this interface are 1-based as the reader shows them. Colours are
 // 0x00BBGGRR values (red in the low byte).
@@ -48,14 +58,19 @@ public:
     static constexpr double kFitPage = -1;
     static constexpr double kFitWidth = -2;
 
+    // Preview height in device pixels (a stand-in and a thumbnail need no more at any
+    // screen resolution), and what the previews may hold: about 190 A4 pages.
+    static constexpr int kPreviewHeight = 300;
+    static constexpr std::size_t kPreviewBudget = std::size_t{48} << 20;
+
     explicit CPdfCtrl(QWidget* parent = nullptr);
     ~CPdfCtrl() override;
 
-    // Opens a file from its first page. The file is read on the render worker, so this
-    // returns at once (0) with the view empty; DocumentOpened tells the page count once
-    // it is known, 0 for a file that cannot be opened (the view stays empty). Until then
-    // the view acts as if no document were open.
-    int OpenDocument(const std::string& path);
+    // Opens a file at `startPage` (clamped; 1 = the first page). The file is read on the
+    // render worker, so this returns at once (0) with the view empty; DocumentOpened
+    // tells the page count once it is known, 0 for a file that cannot be opened (the
+    // view stays empty). Until then the view acts as if no document were open.
+    int OpenDocument(const std::string& path, int startPage = 1);
     bool IsLoading() const { return m_loading; }
     int NextPage();
     int PreviousPage();
@@ -106,6 +121,42 @@ public:
     void SetCacheBudget(std::size_t bytes);
     int ScrollY() const { return m_scrollY; }
     int ScrollStepPixels() const;
+    // The zoom as a percentage of the page's real size, whatever the zoom mode.
+    double EffectivePercent() const;
+
+    // Previews (thumbnails): the small picture of `page` (1-based), null when it is not
+    // rendered yet. The pages whose thumbnails are on screen elsewhere are rendered after
+    // what the view itself needs.
+    QImage Preview(int page) const;
+    void SetThumbnailRange(int first, int last);
+    // Off: no previews are rendered or shown (the view as it was before them).
+    void SetPreviewsEnabled(bool enabled);
+    int CachedPreviews() const { return m_previews.Count(); }
+    std::size_t PreviewBytes() const { return m_previews.Bytes(); }
+    // Device pixels of the image that `page` shows now; empty when it shows none.
+    QSize ShownImageSize(int page) const;
+
+    // The outline, read once asked for; OutlineReady tells when it is known.
+    void RequestOutline();
+    bool OutlineKnown() const { return m_outlineKnown; }
+    const std::vector<reader::OutlineEntry>& Outline() const { return m_outline; }
+
+    // Selection.
+    bool HasSelection() const { return m_selection.page >= 0; }
+    const reader::TextSelection& Selection() const { return m_selection; }
+    // True from the moment a press on a page became a drag until the button is released.
+    bool IsSelectingText() const { return m_selecting; }
+    // Asks for the text between two points (points from the top left) of `page`
+    // (1-based), as a drag from `from` to `to` would.
+    void SelectText(int page, QPointF from, QPointF to);
+    void ClearSelection();
+    // True when a view point lies on the selected text.
+    bool IsOnSelection(QPoint viewPos) const;
+    // Puts the selected text on the clipboard; false when nothing is selected.
+    bool CopySelection();
+    // Where a view point lies on a page: the page (1-based, 0 for none) and the point in
+    // PDF points from the page's top left.
+    int PageAt(QPoint viewPos, QPointF* pagePoint = nullptr) const;
 
 signals:
     // The file asked for with OpenDocument is open with this many pages (0: it could not be).
@@ -115,6 +166,11 @@ signals:
     // The current page changed by anything other than a direct call (search, drag).
     void CurrentPageChanged(int page);
     void SearchFinished(bool found);
+    // A page (1-based) was painted from its own image (`full`) or from its preview.
+    void PageDrawn(int page, bool full);
+    void PreviewReady(int page);
+    void OutlineReady();
+    void SelectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -139,8 +195,14 @@ private:
     QSize RenderSize(int page) const;
     void ScheduleRenders();
     void IssueRenders();
+    QSize PreviewSize(int page) const;
+    // Rows ahead of the visible ones in the direction of reading (k = 1 is the next).
+    int RowAhead(int k) const;
+    void NoteTurn(int direction);
     void OnRenderDone(reader::CRenderDoneEvent* done);
     void OnLoadDone(reader::CLoadDoneEvent* done);
+    void OnSelectionDone(reader::CSelectionEvent* done);
+    void DrawSelection(QPainter& p, const QRect& pageRect, int page) const;
     void OnSearchFound();
     void ResetView();
     static QColor FromColorRef(std::uint32_t colorRef);
@@ -149,6 +211,8 @@ private:
     std::shared_ptr<QPdfDocument> m_doc;
     bool m_loading = false;
     std::uint64_t m_loadId = 0;
+    std::uint64_t m_docId = 0;  // a new one for every document opened or closed
+    int m_startPage = 1;
     int m_pageCount = 0;
     int m_current = -1;  // 0-based
     std::vector<QSizeF> m_pagePoints;
@@ -167,6 +231,25 @@ private:
     reader::CPageCache m_cache;
     std::uint64_t m_epoch = 1;
     bool m_rendersScheduled = false;
+    reader::CPageCache m_previews{kPreviewBudget};
+    bool m_previewsEnabled = true;
+    int m_direction = 1;  // of the last turn: 1 forward, -1 back
+    QElapsedTimer m_lastTurn;
+    bool m_flipping = false;
+    class QTimer* m_flipEnd = nullptr;
+    int m_thumbFirst = 0, m_thumbLast = -1;  // 0-based
+
+    std::vector<reader::OutlineEntry> m_outline;
+    bool m_outlineAsked = false;
+    bool m_outlineKnown = false;
+
+    reader::TextSelection m_selection;
+    std::uint64_t m_selectionSeq = 0;
+    bool m_pressed = false;
+    bool m_selecting = false;
+    int m_pressPage = 0;  // 1-based; 0 when the press was not on a page
+    QPoint m_pressPos;
+    QPointF m_pressPoint;  // on m_pressPage, in points
 
     bool m_dragging = false;
     QPoint m_dragLast;

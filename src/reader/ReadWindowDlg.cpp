@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QWheelEvent>
@@ -17,13 +20,16 @@
 #include "library/LibraryPaths.h"
 #include "reader/PdfCtrl.h"
 #include "reader/ReaderTemplates.h"
+#include "reader/ReadingPlaces.h"
 #include "reader/SetIntervalDlg.h"
+#include "reader/SidePanel.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXEdit.h"
 #include "ui/KXTransStatic.h"
 #include "ui/PopupMenu.h"
 #include "ui/SkinScrollBar.h"
+#include "util/AppPath.h"
 #include "util/FileSystem.h"
 #include "util/ThreadHandOff.h"
 
@@ -79,11 +85,25 @@ struct ButtonSkin {
     const char* name;
 };
 constexpr ButtonSkin kButtonSkins[] = {
-    {IDC_SINGLE, "single"}, {IDC_DOUBLE, "doublePage"}, {IDC_CONTINUOUS, "continuous"},
-    {IDC_ZOOM, "zoom"},     {IDC_PAGES, "pages"},       {IDC_COLOR, "color"},
-    {IDC_PREV, "prevPage"}, {IDC_NEXT, "nextPage"},     {IDC_SEARCH, "search"},
-    {IDC_OPEN, "open"},     {IDC_CLOSE, "close"},
+    {IDC_SINGLE, "single"},
+    {IDC_DOUBLE, "doublePage"},
+    {IDC_CONTINUOUS, "continuous"},
+    {IDC_ZOOM, "zoom"},
+    {IDC_PAGES, "pages"},
+    {IDC_COLOR, "color"},
+    {IDC_PREV, "prevPage"},
+    {IDC_NEXT, "nextPage"},
+    {IDC_SEARCH, "search"},
+    {IDC_OPEN, "open"},
+    {IDC_CLOSE, "close"},
+    {CReadWindowDlg::kContentsButton, "contents"},
+    {CReadWindowDlg::kFullScreenButton, "fullScreen"},
 };
+
+// Steps of Ctrl+wheel and Ctrl+plus/minus, in percent.
+constexpr double kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
+
+bool IsTextBox(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) != nullptr; }
 
 QRect DuRect(int x, int y, int cx, int cy) { return QRect(DuToPxX(x), DuToPxY(y), DuToPxX(cx), DuToPxY(cy)); }
 
@@ -92,7 +112,23 @@ QRect DuRect(int x, int y, int cx, int cy) { return QRect(DuToPxX(x), DuToPxY(y)
 CReadWindowDlg::CReadWindowDlg(QWidget* parent)
     : CKXDialog(RegisterReaderTemplates(IDD_READWINDOW), parent) {}
 
-CReadWindowDlg::~CReadWindowDlg() = default;
+CReadWindowDlg::~CReadWindowDlg() {
+    // The program ends (or the reader goes) with a book open: its place is kept.
+    if (m_pdf) StorePlace();
+}
+
+CLibrary& CReadWindowDlg::Library() { return m_library ? *m_library : TheLibrary(); }
+
+CReadingPlaces& CReadWindowDlg::Places() {
+    if (!m_places) {
+        // Beside the library file, wherever that is.
+        std::string folder = Library().GetPath();
+        const auto slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? CIOUti::GetAppPath() : folder.substr(0, slash + 1);
+        m_places = std::make_unique<CReadingPlaces>(folder + CReadingPlaces::kFileName);
+    }
+    return *m_places;
+}
 
 int CReadWindowDlg::LinesPerNotchToStep(int lines) {
     if (lines == 0) return 40;
@@ -132,6 +168,16 @@ bool CReadWindowDlg::OnInitDialog() {
     // A search runs over several event-loop turns; Enter in the search box refreshes
     // once it has landed on its hit.
     connect(m_pdf, &CPdfCtrl::DocumentOpened, this, &CReadWindowDlg::OnDocumentOpened);
+    connect(m_pdf, &CPdfCtrl::CurrentPageChanged, this, [this](int page) {
+        if (m_panel) m_panel->SetCurrentPage(page);
+    });
+
+    m_panel = new CReaderSidePanel(m_pdf, this);
+    m_panel->hide();
+    connect(m_panel, &CReaderSidePanel::PageChosen, this, [this](int page) {
+        m_pdf->GoToPage(page);
+        Refresh();
+    });
     connect(m_pdf, &CPdfCtrl::SearchFinished, this, [this] {
         if (m_refreshOnSearchEnd) {
             m_refreshOnSearchEnd = false;
@@ -218,6 +264,7 @@ void CReadWindowDlg::RefreshScrollBar() {
 void CReadWindowDlg::Refresh() {
     RefreshPageInfo(true);
     RefreshScrollBar();
+    if (m_panel) m_panel->SetCurrentPage(m_pdf->GetCurrentPage());
 }
 
 void CReadWindowDlg::OnScrollAction(int action) {
@@ -248,15 +295,20 @@ void CReadWindowDlg::OnScrollAction(int action) {
 void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId) {
     EnsureInitialised();
     if (!FileExists(path)) return;
+    StorePlace();  // of the book open until now
+    CLibrary& library = Library();
     m_filePath = path;
-    m_pdf->show();
-    m_pdf->OpenDocument(path);
-    m_pdf->SetSinglePage(!m_twoPage);
-    Refresh();
-
-    CLibrary& library = TheLibrary();
     m_bookId = bookId;
     if (m_bookId.empty()) m_bookId = library.FindBookIdByFile(path);
+    // The book opens where it was left, in the layout it was read in.
+    const std::optional<ReadingPlace> place = Places().Find(m_bookId, path);
+    m_pdf->show();
+    m_pdf->OpenDocument(path, place ? place->page : 1);
+    if (place) ApplyLayout(*place);  // while the file is read: nothing is laid out twice
+    m_pdf->SetSinglePage(!m_twoPage);
+    if (m_panel) m_panel->Reset();
+    Refresh();
+
     m_bookmarkPage.clear();
     if (m_bookId.empty()) {
         library.GetFileBookmark(path, m_bookmarkPage);
@@ -269,8 +321,31 @@ void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId
 }
 
 void CReadWindowDlg::OnDocumentOpened(int pageCount) {
-    if (!m_bookId.empty()) TheLibrary().SetBookAttribute(m_bookId, "pn", std::to_string(pageCount), 1);
+    if (!m_bookId.empty()) Library().SetBookAttribute(m_bookId, "pn", std::to_string(pageCount), 1);
+    if (m_panel) m_panel->Reset();
     Refresh();
+}
+
+void CReadWindowDlg::StorePlace() {
+    // Only a book whose pages are known has a place; one still being read keeps its old one.
+    if (m_filePath.empty() || !m_pdf || m_pdf->GetPageCount() == 0) return;
+    ReadingPlace place;
+    place.page = m_pdf->GetCurrentPage();
+    place.zoom = m_pdf->Zoom();
+    place.twoPage = m_twoPage;
+    place.continuous = m_continuous;
+    Places().Store(m_bookId, m_filePath, place);
+}
+
+void CReadWindowDlg::ApplyLayout(const ReadingPlace& place) {
+    // The same steps as the toolbar's buttons, so the view modes keep their rules.
+    if (place.twoPage) {
+        OnCommand(IDC_DOUBLE);
+        return;
+    }
+    OnCommand(IDC_SINGLE);
+    if (m_continuous != place.continuous) OnCommand(IDC_CONTINUOUS);
+    m_pdf->SetZoom(place.zoom);
 }
 
 void CReadWindowDlg::CloseIfOpen(const std::string& path) {
@@ -279,7 +354,9 @@ void CReadWindowDlg::CloseIfOpen(const std::string& path) {
 
 void CReadWindowDlg::CloseBook() {
     EnsureInitialised();
+    StorePlace();
     m_pdf->CloseDocument();
+    if (m_panel) m_panel->Reset();
     m_pdf->hide();
     m_bookmarkPage.clear();
     m_filePath.clear();
@@ -395,6 +472,15 @@ bool CReadWindowDlg::OnCommand(int id) {
         case IDC_CLOSE:
             CloseBook();
             return true;
+        case kContentsButton:
+            ToggleSidePanel();
+            return true;
+        case kFullScreenButton:
+            SetFullScreen(!m_fullScreen);
+            return true;
+        case kCopyCommand:
+            m_pdf->CopySelection();
+            return true;
         default:
             return false;
     }
@@ -405,9 +491,9 @@ void CReadWindowDlg::InsertBookmark() {
     if (page < 1) return;
     m_bookmarkPage = std::to_string(page);
     if (m_bookId.empty()) {
-        TheLibrary().SetFileBookmark(m_filePath, m_bookmarkPage, 1);
+        Library().SetFileBookmark(m_filePath, m_bookmarkPage, 1);
     } else {
-        TheLibrary().SetBookAttribute(m_bookId, "bookmark", m_bookmarkPage, 1);
+        Library().SetBookAttribute(m_bookId, "bookmark", m_bookmarkPage, 1);
     }
 }
 
@@ -503,15 +589,89 @@ void CReadWindowDlg::OnWheel(int delta) {
 void CReadWindowDlg::OnSize(int width, int height) {
     CKXDialog::OnSize(width, height);
     if (!m_pdf) return;
+    LayoutView(width, height);
     const int s = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_pdf->setGeometry(1, 31, width - s - 2, height - 25);
     m_scroll->setGeometry(width - s, 31, s, height - 25);
     QWidget* close = GetDlgItem(IDC_CLOSE);
     QWidget* open = GetDlgItem(IDC_OPEN);
     if (close && open) {
         close->move(width - s - close->width(), close->y());
         open->move(close->x() - open->width(), open->y());
+        // Full screen and contents stand just before the file buttons.
+        QWidget* full = GetDlgItem(kFullScreenButton);
+        QWidget* contents = GetDlgItem(kContentsButton);
+        if (full && contents) {
+            full->move(open->x() - full->width() - DuToPxX(4), full->y());
+            contents->move(full->x() - contents->width(), contents->y());
+        }
     }
+}
+
+void CReadWindowDlg::LayoutView(int width, int height) {
+    const int s = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The side panel, when shown, takes the left of the view's place.
+    const int panel = m_panel && m_panel->isVisibleTo(this) ? CReaderSidePanel::kWidth : 0;
+    if (m_panel) m_panel->setGeometry(1, 31, panel, height - 25);
+    m_pdf->setGeometry(1 + panel, 31, width - s - 2 - panel, height - 25);
+}
+
+void CReadWindowDlg::ToggleSidePanel() {
+    if (!m_panel) return;
+    m_panel->setVisible(!m_panel->isVisibleTo(this));
+    LayoutView(width(), height());
+    m_panel->SetCurrentPage(m_pdf->GetCurrentPage());
+}
+
+void CReadWindowDlg::ZoomStep(int direction) {
+    // Zoom follows the zoom menu's rule: single-page layout only.
+    if (m_twoPage || !m_pdf) return;
+    const double now = m_pdf->EffectivePercent();
+    double next = 0;
+    if (direction > 0) {
+        for (double step : kZoomSteps) {
+            if (step > now + 0.5) {
+                next = step;
+                break;
+            }
+        }
+    } else {
+        for (double step : kZoomSteps) {
+            if (step < now - 0.5) next = step;
+        }
+    }
+    if (next > 0) m_pdf->SetZoom(next);
+}
+
+void CReadWindowDlg::SetFullScreen(bool on) {
+    EnsureInitialised();
+    if (on == m_fullScreen) return;
+    m_fullScreen = on;
+    if (on) {
+        // The whole reader, toolbar and all, becomes a window of its own over the screen.
+        m_normalParent = parentWidget();
+        m_normalGeometry = geometry();
+        if (m_normalParent) setParent(nullptr, Qt::Window);
+        showFullScreen();
+    } else if (m_normalParent) {
+        setParent(m_normalParent, Qt::Widget);
+        setGeometry(m_normalGeometry);
+        show();
+    } else {
+        showNormal();
+        setGeometry(m_normalGeometry);
+    }
+    activateWindow();
+    setFocus();
+}
+
+void CReadWindowDlg::closeEvent(QCloseEvent* event) {
+    if (m_fullScreen) {
+        // Closing the full-screen window only leaves full screen; the reader stays.
+        event->ignore();
+        SetFullScreen(false);
+        return;
+    }
+    CKXDialog::closeEvent(event);
 }
 
 // --- keys and clicks, looked at before they reach their target -------------------------
@@ -537,11 +697,23 @@ bool CReadWindowDlg::eventFilter(QObject* watched, QEvent* event) {
         if (child && child->isWidgetType()) Watch(static_cast<QWidget*>(child));
         return false;
     }
-    if (type == QEvent::Wheel && watched == m_scroll) {
+    if (type == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!m_pdf || !target || !IsOwnWidget(target)) return false;
+        const int delta = static_cast<std::int16_t>(wheel->angleDelta().y());
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (delta != 0) ZoomStep(delta > 0 ? 1 : -1);
+            return true;
+        }
         // The bar would scroll itself; a turn over it counts as a turn over the reader,
-        // which the main window passes on as 0x404.
-        OnWheel(static_cast<std::int16_t>(static_cast<QWheelEvent*>(event)->angleDelta().y()));
-        return true;
+        // which the main window passes on as 0x404. In full screen there is no main
+        // window around the reader to do that.
+        if (watched == m_scroll || (m_fullScreen && watched == m_pdf)) {
+            OnWheel(delta);
+            return true;
+        }
+        return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease) {
@@ -564,6 +736,32 @@ bool CReadWindowDlg::eventFilter(QObject* watched, QEvent* event) {
 
 bool CReadWindowDlg::PreTranslateKey(QWidget* target, QKeyEvent* key) {
     const int id = ControlId(target);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        switch (key->key()) {
+            case Qt::Key_F:
+                if (auto* box = Item<CKXEdit>(IDC_SEARCH_BOX)) {
+                    box->setFocus(Qt::ShortcutFocusReason);
+                    box->selectAll();
+                }
+                return true;
+            case Qt::Key_C: {
+                // A text box's own selection is its to copy.
+                auto* edit = qobject_cast<QLineEdit*>(target);
+                if (edit && edit->hasSelectedText()) return false;
+                return m_pdf->CopySelection();
+            }
+            case Qt::Key_Plus:
+            case Qt::Key_Equal:
+                ZoomStep(1);
+                return true;
+            case Qt::Key_Minus:
+                ZoomStep(-1);
+                return true;
+            default:
+                break;
+        }
+    }
     switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -579,40 +777,77 @@ bool CReadWindowDlg::PreTranslateKey(QWidget* target, QKeyEvent* key) {
             return false;
         case Qt::Key_Left:
         case Qt::Key_Up:
+        case Qt::Key_PageUp:
             m_pdf->PreviousPage();
             Refresh();
             return true;
         case Qt::Key_Right:
         case Qt::Key_Down:
+        case Qt::Key_PageDown:
             m_pdf->NextPage();
             Refresh();
+            return true;
+        case Qt::Key_Space:
+            if (IsTextBox(target)) return false;  // typed into the box
+            if (mods & Qt::ShiftModifier) {
+                m_pdf->PreviousPage();
+            } else {
+                m_pdf->NextPage();
+            }
+            Refresh();
+            return true;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (IsTextBox(target)) return false;
+            if (key->key() == Qt::Key_Home) {
+                m_pdf->FirstPage();
+            } else {
+                m_pdf->LastPage();
+            }
+            Refresh();
+            return true;
+        case Qt::Key_F11:
+            SetFullScreen(!m_fullScreen);
+            return true;
+        case Qt::Key_Escape:
+            if (!m_fullScreen) return false;  // the main window's own Esc
+            SetFullScreen(false);
             return true;
         default:
             return false;
     }
 }
 
-void CReadWindowDlg::PreTranslateMouse(QWidget* target, QMouseEvent* mouse) {
+void CReadWindowDlg::PreTranslateMouse(QWidget* /*target*/, QMouseEvent* mouse) {
     if (mouse->button() != Qt::LeftButton) return;
     if (mouse->type() == QEvent::MouseButtonRelease) {
         if (m_continuous) Refresh();  // the view may have been scrolled by dragging
+        // A click turns the page when it ends, so that a drag can select text instead.
+        if (!m_clickPending) return;
+        m_clickPending = false;
+        if (m_pdf->IsSelectingText()) return;
+        if (m_clickBack) {
+            m_pdf->PreviousPage();
+        } else {
+            m_pdf->NextPage();
+        }
+        Refresh();
         return;
     }
+    m_clickPending = false;
     if (m_continuous) {
         m_pdf->setFocus();
         return;
     }
     const QRect view(m_pdf->mapToGlobal(QPoint(0, 0)), m_pdf->size());
     if (!view.contains(mouse->globalPosition().toPoint())) return;
-    if (m_twoPage && mouse->position().x() < m_pdf->width() / 2) {
-        m_pdf->PreviousPage();
-    } else {
-        m_pdf->NextPage();
-    }
-    Refresh();
+    m_clickPending = true;
+    m_clickBack = m_twoPage && mouse->position().x() < m_pdf->width() / 2;
 }
 
 void CReadWindowDlg::contextMenuEvent(QContextMenuEvent* event) {
-    ShowMenu(kMenuBookmark);
+    // A right click on selected text offers to copy it; anywhere else, the bookmarks.
+    const bool onSelection = m_pdf && m_pdf->IsOnSelection(m_pdf->mapFromGlobal(event->globalPos()));
+    ShowMenu(onSelection ? kMenuCopy : kMenuBookmark);
     event->accept();
 }

@@ -1,24 +1,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include <QPointer>
+#include <QRect>
 
 #include "ui/KXDialog.h"
 
+class CLibrary;
 class CPdfCtrl;
+class CReaderSidePanel;
+class CReadingPlaces;
 class CSetIntervalDlg;
 class CSkinScrollBar;
 class CKXEdit;
+struct ReadingPlace;
 
 // The reader panel (template 106): a one-row toolbar over the document view, with a
-// page scroll bar, one bookmark per book and timed page turning. It keeps no
-// settings; layout, zoom and colours start afresh with every run and carry over from
-// one file to the next.
+// page scroll bar, one bookmark per book and timed page turning, a side panel with the
+// book's contents and thumbnails, text selection and copy, and full screen. Each
+// book's place (page, zoom, layout) is kept when it is closed or the program ends and
+// restored when it is opened again; a book without a kept place opens with the layout
+// and zoom of the one before. Colours start afresh with every run.
 class CReadWindowDlg : public CKXDialog {
     Q_OBJECT
 public:
+    // Ids of the controls beyond the template's own toolbar.
+    static constexpr int kContentsButton = 1148;
+    static constexpr int kFullScreenButton = 1149;
+    static constexpr int kCopyCommand = 32852;
+    static constexpr int kMenuCopy = 152;
+
     explicit CReadWindowDlg(QWidget* parent = nullptr);
     ~CReadWindowDlg() override;
+
+    // The library that holds bookmarks and page counts; the program's own when none is set.
+    void SetLibrary(CLibrary& library) { m_library = &library; }
 
     // Opens `path` (nothing happens when no file is there). `bookId` is the shelf
     // book's id, or empty: then a shelf book with exactly this file is looked up. The
@@ -41,6 +60,11 @@ public:
     CPdfCtrl* PdfCtrl() const { return m_pdf; }
     CSetIntervalDlg* IntervalDlg() const { return m_interval; }
     CSkinScrollBar* ScrollBar() const { return m_scroll; }
+    CReaderSidePanel* SidePanel() const { return m_panel; }
+    bool IsFullScreen() const { return m_fullScreen; }
+    void SetFullScreen(bool on);
+    // The open book's place is written now (as closing it would).
+    void StorePlace();
 
     void RefreshPageInfo(bool withTotal);
 
@@ -56,6 +80,7 @@ protected:
     void OnSize(int width, int height) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     // The system's choosers; tests stand in for them.
     virtual bool ChooseColor(std::uint32_t& colorRef);
@@ -63,6 +88,12 @@ protected:
     virtual int ShowMenu(int menuId);
 
 private:
+    CLibrary& Library();
+    CReadingPlaces& Places();
+    void ApplyLayout(const ReadingPlace& place);
+    void ZoomStep(int direction);
+    void ToggleSidePanel();
+    void LayoutView(int width, int height);
     void Refresh();
     void OnDocumentOpened(int pageCount);
     void Search(bool refreshAfter);
@@ -79,8 +110,17 @@ private:
     bool IsOwnWidget(const QWidget* w) const;
     static int LinesPerNotchToStep(int lines);
 
+    CLibrary* m_library = nullptr;
+    std::unique_ptr<CReadingPlaces> m_places;
     CPdfCtrl* m_pdf = nullptr;
     CSetIntervalDlg* m_interval = nullptr;
     CSkinScrollBar* m_scroll = nullptr;
+    CReaderSidePanel* m_panel = nullptr;
     bool m_refreshOnSearchEnd = false;  // Enter started a search that is still running
+    // A left press on the view that turns the page when it is released without a drag.
+    bool m_clickPending = false;
+    bool m_clickBack = false;
+    bool m_fullScreen = false;
+    QPointer<QWidget> m_normalParent;
+    QRect m_normalGeometry;
 };

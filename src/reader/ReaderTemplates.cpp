@@ -31,6 +31,10 @@ void RegisterOnce() {
                                 {1093, B, 542, 2, 46, 14, "搜索", kStyleNone},
                                 {1094, B, 601, 0, 50, 14, "打开", kStyleNone},
                                 {1095, B, 648, 0, 50, 14, "关闭", kStyleNone},
+                                // Beyond the classic toolbar: the side panel and full
+                                // screen, kept just before the file buttons on resizing.
+                                {1148, B, 521, 0, 38, 14, "目录", kStyleNone},
+                                {1149, B, 559, 0, 38, 14, "全屏", kStyleNone},
                             }});
     // The auto page-turn popup.
     RegisterDialogTemplate({IDD_SETINTERVAL,

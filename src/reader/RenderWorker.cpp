@@ -88,13 +88,20 @@ void CRenderWorker::Dispose(std::shared_ptr<QPdfDocument> doc) {
     m_wake.notify_all();
 }
 
-void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::uint64_t epoch,
-                            std::vector<RenderJob> jobs) {
+void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<RenderJob> jobs) {
     {
         std::lock_guard lock(m_mutex);
         m_doc = std::move(doc);
-        m_epoch = epoch;
         m_jobs.assign(jobs.begin(), jobs.end());
+    }
+    m_wake.notify_all();
+}
+
+void CRenderWorker::Call(int slot, std::shared_ptr<QPdfDocument> doc, DocCall call) {
+    if (!doc || !call) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls[slot] = PendingCall{std::move(doc), std::move(call)};
     }
     m_wake.notify_all();
 }
@@ -102,6 +109,7 @@ void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::uint64_t epo
 void CRenderWorker::Clear() {
     std::lock_guard lock(m_mutex);
     m_jobs.clear();
+    m_calls.clear();
     m_doc.reset();
 }
 
@@ -115,19 +123,32 @@ void CRenderWorker::Delivered() {
     if (m_undelivered > 0) --m_undelivered;
 }
 
+bool CRenderWorker::Post(QEvent* event) {
+    std::lock_guard lock(m_mutex);
+    if (m_stop) {
+        delete event;
+        return false;
+    }
+    // The receiver is alive: it owns this worker and joins it before it goes.
+    MarkHandedOver(event);
+    QCoreApplication::postEvent(m_receiver, event);
+    return true;
+}
+
 void CRenderWorker::Run() {
     for (;;) {
         RenderJob job;
         std::shared_ptr<QPdfDocument> doc;
-        std::uint64_t epoch = 0;
         std::string loadPath;
         std::uint64_t loadId = 0;
+        PendingCall call;
         std::vector<std::shared_ptr<QPdfDocument>> disposals;
         {
             std::unique_lock lock(m_mutex);
             m_busy = false;
             m_wake.wait(lock, [this] {
-                return m_stop || m_loadQueued || !m_disposals.empty() || (!m_jobs.empty() && m_doc);
+                return m_stop || m_loadQueued || !m_disposals.empty() || !m_calls.empty() ||
+                       (!m_jobs.empty() && m_doc);
             });
             disposals.swap(m_disposals);
             if (m_stop) {
@@ -139,48 +160,73 @@ void CRenderWorker::Run() {
                 m_loadQueued = false;
                 loadPath = m_loadPath;
                 loadId = m_loadId;
+            } else if (!m_calls.empty()) {
+                call = std::move(m_calls.begin()->second);
+                m_calls.erase(m_calls.begin());
             } else if (!m_jobs.empty() && m_doc) {
                 job = m_jobs.front();
                 m_jobs.pop_front();
                 doc = m_doc;
-                epoch = m_epoch;
                 m_busy = true;
             }
         }
         if (loadId != 0) RunLoad(loadPath, loadId);
+        if (call.call) {
+            if (QEvent* answer = call.call(*call.doc)) Post(answer);
+            call = PendingCall();
+        }
         disposals.clear();  // closes documents nobody holds any more, off the window's thread
         if (!doc) continue;
-        // The view lays every page out in the first page's shape; a page of another
-        // shape is fitted into that slot, centred, keeping its own proportions.
-        const QSizeF points = doc->pagePointSize(job.page);
-        QSize fitted = job.size;
-        if (points.width() > 0 && points.height() > 0) {
-            fitted = points.scaled(QSizeF(job.size), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-        }
-        QImage rendered = doc->render(job.page, fitted);
-        QImage paper;
-        if (!rendered.isNull()) {
-            FlattenOnWhite(rendered);
-            if (fitted == job.size) {
-                paper = std::move(rendered);
-            } else {
-                paper = QImage(job.size, QImage::Format_RGB32);
-                paper.fill(Qt::white);
-                QPainter p(&paper);
-                p.drawImage((job.size.width() - fitted.width()) / 2,
-                            (job.size.height() - fitted.height()) / 2, rendered);
-            }
-        }
+        RunJob(job, *doc);
         doc.reset();
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop) return;
-            ++m_undelivered;
-            // The receiver is alive: it owns this worker and joins it before it goes.
-            auto* done = new CRenderDoneEvent(epoch, job.page, job.size, std::move(paper));
-            MarkHandedOver(done);
-            QCoreApplication::postEvent(m_receiver, done);
+    }
+}
+
+void CRenderWorker::RunJob(const RenderJob& job, QPdfDocument& doc) {
+    // The view lays every page out in the first page's shape; a page of another
+    // shape is fitted into that slot, centred, keeping its own proportions.
+    const QSizeF points = doc.pagePointSize(job.page);
+    QSize fitted = job.size;
+    if (points.width() > 0 && points.height() > 0) {
+        fitted = points.scaled(QSizeF(job.size), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+    }
+    QImage rendered = doc.render(job.page, fitted);
+    QImage paper;
+    if (!rendered.isNull()) {
+        FlattenOnWhite(rendered);
+        if (fitted == job.size) {
+            paper = std::move(rendered);
+        } else {
+            paper = QImage(job.size, QImage::Format_RGB32);
+            paper.fill(Qt::white);
+            QPainter p(&paper);
+            p.drawImage((job.size.width() - fitted.width()) / 2, (job.size.height() - fitted.height()) / 2,
+                        rendered);
         }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop) return;
+        ++m_undelivered;
+    }
+    // The page goes first; its preview, scaled here, after it.
+    QImage forPreview = job.previewSize.isEmpty() ? QImage() : paper;
+    if (!Post(new CRenderDoneEvent(job, std::move(paper)))) {
+        std::lock_guard lock(m_mutex);
+        --m_undelivered;
+        return;
+    }
+    if (forPreview.isNull()) return;
+    RenderJob preview{job.page, job.previewSize, RenderKind::kPreview, job.previewEpoch, {}, 0};
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop) return;
+        ++m_undelivered;
+    }
+    if (!Post(new CRenderDoneEvent(
+            preview, forPreview.scaled(job.previewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)))) {
+        std::lock_guard lock(m_mutex);
+        --m_undelivered;
     }
 }
 

@@ -3,12 +3,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
-
-#include <string>
 
 #include <QEvent>
 #include <QImage>
@@ -20,20 +21,37 @@ class QPdfDocument;
 
 namespace reader {
 
+// A page at the view's size, or a small picture of it (the preview shown while the page
+// itself is not rendered yet, and the thumbnail).
+enum class RenderKind { kPage, kPreview };
+
 struct RenderJob {
     int page = 0;
     QSize size;  // device pixels
+    RenderKind kind = RenderKind::kPage;
+    std::uint64_t epoch = 0;  // handed back with the result: the owner drops outdated ones
+    // For a page: also hand back, right after it, a copy scaled down to this size as a
+    // preview of `previewEpoch` (a page costs PDFium about as much at any size, scaling
+    // its image costs little).
+    QSize previewSize;
+    std::uint64_t previewEpoch = 0;
 };
 
 // Delivered to the receiver on its own thread for every finished job.
 class CRenderDoneEvent : public QEvent {
 public:
     static QEvent::Type EventType();
-    CRenderDoneEvent(std::uint64_t epoch, int page, QSize size, QImage image)
-        : QEvent(EventType()), epoch(epoch), page(page), size(size), image(std::move(image)) {}
+    CRenderDoneEvent(const RenderJob& job, QImage image)
+        : QEvent(EventType()),
+          epoch(job.epoch),
+          page(job.page),
+          size(job.size),
+          kind(job.kind),
+          image(std::move(image)) {}
     const std::uint64_t epoch;
     const int page;
     const QSize size;
+    const RenderKind kind;
     const QImage image;  // null when rendering failed
 };
 
@@ -59,7 +77,8 @@ public:
 // that called it could wait for a whole page render: the window's thread never opens or
 // closes a document itself. The owner replaces the whole render queue whenever what is
 // on screen changes, most wanted page first; jobs of an older epoch (another document or
-// zoom) are dropped. A load comes before any render. The destructor stops and joins.
+// zoom) are dropped. A load comes before anything else, then calls (short questions
+// such as a text selection), then renders. The destructor stops and joins.
 class CRenderWorker {
 public:
     explicit CRenderWorker(QObject* receiver);
@@ -77,7 +96,12 @@ public:
     void Dispose(std::shared_ptr<QPdfDocument> doc);
 
     // Replaces the queue. `doc` is kept alive by the worker while it renders from it.
-    void SetJobs(std::shared_ptr<QPdfDocument> doc, std::uint64_t epoch, std::vector<RenderJob> jobs);
+    void SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<RenderJob> jobs);
+    // Runs `call` with `doc` on the worker before the next render and posts the event it
+    // returns (if any) to the receiver. A call not started yet is replaced by the next one
+    // of the same `slot`, so a fast series (a selection dragged) costs only its last.
+    using DocCall = std::function<QEvent*(QPdfDocument& doc)>;
+    void Call(int slot, std::shared_ptr<QPdfDocument> doc, DocCall call);
     void Clear();
     // Jobs waiting, the one being rendered and results not yet handled.
     int Pending() const;
@@ -85,15 +109,22 @@ public:
     void Delivered();
 
 private:
+    struct PendingCall {
+        std::shared_ptr<QPdfDocument> doc;
+        DocCall call;
+    };
     void Run();
     void RunLoad(const std::string& path, std::uint64_t loadId);
+    void RunJob(const RenderJob& job, QPdfDocument& doc);
+    // Posts `event` unless the worker is stopping; true when posted.
+    bool Post(QEvent* event);
 
     QObject* m_receiver;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<RenderJob> m_jobs;
     std::shared_ptr<QPdfDocument> m_doc;
-    std::uint64_t m_epoch = 0;
+    std::map<int, PendingCall> m_calls;
     std::string m_loadPath;
     std::uint64_t m_loadId = 0;  // the load wanted; 0 = none
     bool m_loadQueued = false;

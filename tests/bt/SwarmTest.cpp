@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "BtTestSupport.h"
+#include "DemoSiteProcess.h"
 #include "bt/DLBT.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
@@ -183,6 +184,107 @@ TEST_F(Swarm, CompanionAvoidsRecheck) {
     bttest::StartQuietKernel();
 }
 
+// A download cut off (the program killed) leaves pieces on disk that its companion, saved
+// earlier, does not list. Reopened, they are found on disk and hashed, not fetched again
+// and not the whole content checked: it finishes with no seeder left.
+TEST_F(Swarm, CompanionTopsUpFromDisk) {
+    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    DLBT_HANDLE h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetProgress(h) >= 25; }, 60s)) << seeder->Log();
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);  // writes the companion of a quarter
+    const std::string early = ReadFile(dir / "dl/book.dlbt");
+    ASSERT_FALSE(early.empty());
+    DLBT_SetDownloadSpeedLimit(0);
+    h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 60s)) << seeder->Log();
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+
+    seeder.reset();
+    WriteFile(dir / "dl/book.dlbt", early);  // as if killed before any later save
+    h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 30s)) << DLBT_Downloader_GetProgress(h);
+    EXPECT_EQ(DLBT_Downloader_GetCheckCount(h), 0);
+    EXPECT_EQ(DLBT_Downloader_GetDownloadedBytes(h), DLBT_Downloader_GetTotalFileSize(h));
+
+    // Bytes changed on disk are not taken: only what hashes right counts. (Every byte is
+    // changed, since which pieces the early companion holds depends on the download order.)
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    WriteFile(dir / "dl/book.dlbt", early);
+    for (const char* name : {"dl/book/a.pdf", "dl/book/sub/b.txt"}) {
+        std::string data = ReadFile(dir / name);
+        for (char& c : data) c = static_cast<char>(c ^ 0x55);
+        WriteFile(dir / name, data);
+    }
+    h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetState(h) == DLBT_STATE_DOWNLOADING; }, 30s))
+        << DLBT_Downloader_GetState(h) << " " << DLBT_Downloader_GetProgress(h);
+    EXPECT_GE(DLBT_Downloader_GetProgress(h), 20);
+    EXPECT_LT(DLBT_Downloader_GetProgress(h), 60);
+}
+
+// A seeder gone mid-download: no peer, so no speed either (not an average fading out
+// over a minute, which the list would show with a remaining time).
+TEST_F(Swarm, NoPeersNoSpeed) {
+    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    DLBT_HANDLE h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetDownloadSpeed(h) > 100 * 1024; }, 60s))
+        << seeder->Log();
+    seeder.reset();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int peers = -1;
+            DLBT_Downloader_GetPeerNums(h, &peers, nullptr, nullptr, nullptr, nullptr, nullptr);
+            return peers == 0;
+        },
+        30s));
+    EXPECT_TRUE(WaitFor([&] { return DLBT_Downloader_GetDownloadSpeed(h) == 0; }, 2s))
+        << DLBT_Downloader_GetDownloadSpeed(h);
+    EXPECT_EQ(DLBT_Downloader_GetUploadSpeed(h), 0);
+    EXPECT_LT(DLBT_Downloader_GetProgress(h), 100);
+}
+
+// The seeder and the site (its tracker) both restart, and the tracker has forgotten every
+// peer: the stalled download asks it again within a minute or so, not at its regular
+// announce minutes away, and finishes by itself.
+TEST_F(Swarm, StalledDownloadFindsReturningSeeder) {
+    auto site = std::make_unique<DemoSiteProcess>();
+    ASSERT_TRUE(site->ready());
+    const int sitePort = site->port();
+    const std::string siteTorrent = dir / "site.torrent";
+    bttest::MakeTorrentFile(dir / "seed/book", siteTorrent, site->Url("/announce"));
+    seeder.reset();
+    ::unlink((dir / "seed/book.dlbt").c_str());  // it names the other torrent's tracker
+    seeder = std::make_unique<bttest::Seeder>(siteTorrent, dir / "seed");
+    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    DLBT_HANDLE h = DLBT_Downloader_Initialize(Utf8ToWide(siteTorrent).c_str(),
+                                               Utf8ToWide(dir / "dl").c_str(), 0, 1, 0, 0, 0, 0);
+    ASSERT_NE(h, nullptr);
+    opened.push_back(h);
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetProgress(h) >= 20; }, 60s)) << seeder->Log();
+    seeder.reset();
+    site.reset();
+    DLBT_SetDownloadSpeedLimit(0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int peers = -1;
+            DLBT_Downloader_GetPeerNums(h, &peers, nullptr, nullptr, nullptr, nullptr, nullptr);
+            return peers == 0;
+        },
+        30s));
+    site = std::make_unique<DemoSiteProcess>(std::vector<std::string>{"--no-seed"}, sitePort);
+    ASSERT_TRUE(site->ready());
+    // Without its companion the seeder does not remember the downloader either: only the
+    // tracker can bring them together.
+    ::unlink((dir / "seed/book.dlbt").c_str());
+    seeder = std::make_unique<bttest::Seeder>(siteTorrent, dir / "seed");
+    EXPECT_TRUE(WaitFor([&] { return IsFinished(h); }, 150s)) << DLBT_Downloader_GetProgress(h);
+}
+
 // The headless CLI download completes, writes identical bytes and exits 0.
 TEST_F(Swarm, CliDownload) {
     ChildProcess cli(BinDir() + "/quorvia-cli", {"download", torrent, "--save", dir / "cli", "--local"}, {},
@@ -190,6 +292,36 @@ TEST_F(Swarm, CliDownload) {
     EXPECT_EQ(cli.Wait(60s), 0) << ReadFile(dir / "cli.log");
     ExpectSameData(dir / "cli");
     EXPECT_NE(ReadFile(dir / "cli.log").find("100%"), std::string::npos);
+}
+
+// Bound to one address, the kernel also dials out and announces from it, so a peer and
+// the tracker see that address, not the loopback's usual one.
+TEST_F(Swarm, BoundKernelDialsFromItsAddress) {
+    seeder.reset();
+    DLBT_SetUploadSpeedLimit(600 * 1024);  // this process seeds, slowly enough to be watched
+    DLBT_HANDLE h = Open(dir / "seed");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 30s));
+    ChildProcess cli(BinDir() + "/quorvia-cli",
+                     {"download", torrent, "--save", dir / "cli", "--bind", "127.0.0.5"}, {},
+                     dir / "cli.log");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            DLBT_PEER_INFO* list = nullptr;
+            const int n = DLBT_GetDownloaderPeerInfoList(h, &list);
+            // Only peers served: a peer still being dialled (the stopped seeder, say) is not one.
+            for (int i = 0; i < n; ++i)
+                if (list[i].uploadedBytes > 0) seen.push_back(WideToUtf8(list[i].ip));
+            DLBT_FreeDownloaderPeerInfoList(list);
+            return !seen.empty();
+        },
+        30s))
+        << ReadFile(dir / "cli.log");
+    for (const auto& ip : seen) EXPECT_EQ(ip, "127.0.0.5");
+    DLBT_SetUploadSpeedLimit(0);
+    EXPECT_EQ(cli.Wait(60s), 0) << ReadFile(dir / "cli.log");
+    ExpectSameData(dir / "cli");
 }
 
 }  // namespace

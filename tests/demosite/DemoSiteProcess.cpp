@@ -33,9 +33,9 @@ long SimpleGet(const std::string& url, std::string* body, std::string* headers) 
     return code;
 }
 
-DemoSiteProcess::DemoSiteProcess(const std::vector<std::string>& extraArgs) {
+DemoSiteProcess::DemoSiteProcess(const std::vector<std::string>& extraArgs, int port) {
     m_data = std::make_unique<TempDir>();
-    m_port = FreeTcpPort();
+    m_port = port ? port : FreeTcpPort();
     std::vector<std::string> args = {"--port", std::to_string(m_port), "--data", m_data->path() + "/site"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     m_child =

@@ -18,8 +18,9 @@ namespace testsupport {
 class DemoSiteProcess {
 public:
     // `extraArgs` are appended (faults, --no-seed, ...). Waits until the site has its books,
-    // torrents and (unless --no-seed) its seeder.
-    explicit DemoSiteProcess(const std::vector<std::string>& extraArgs = {"--no-seed"});
+    // torrents and (unless --no-seed) its seeder. `port` 0 picks a free one; a site started
+    // again on the port of one that stopped stands for the same site restarted.
+    explicit DemoSiteProcess(const std::vector<std::string>& extraArgs = {"--no-seed"}, int port = 0);
     ~DemoSiteProcess();
 
     bool ready() const { return m_ready; }

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMouseEvent>
 
 #include "PdfMaker.h"
 #include "TestSupport.h"
@@ -472,4 +474,161 @@ TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
     QApplication::processEvents();
 }
 
+// The outline is read on the worker once asked for: nested entries keep their levels and
+// pages; a book without one has an empty, known outline.
+TEST_F(PdfCtrlTest, OutlineReadOnRequest) {
+    path = dir / "outlined.pdf";
+    readertest::MakeHandWrittenPdf(
+        path, 8,
+        {{"第一章 起点", 1, {{"1.1 小节", 2, {}}, {"1.2 小节", 3, {{"深处", 4, {}}}}}},
+         {"Chapter 2", 6, {}}});
+    ASSERT_EQ(OpenAndWait(*ctrl, path), 8);
+    EXPECT_FALSE(ctrl->OutlineKnown()) << "read only when asked";
+    ctrl->RequestOutline();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 10s, true));
+    struct Want {
+        const char* title;
+        int page, level;
+    };
+    const Want want[] = {
+        {"第一章 起点", 0, 0}, {"1.1 小节", 1, 1}, {"1.2 小节", 2, 1}, {"深处", 3, 2}, {"Chapter 2", 5, 0}};
+    ASSERT_EQ(ctrl->Outline().size(), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(ctrl->Outline()[i].title, QString::fromUtf8(want[i].title)) << i;
+        EXPECT_EQ(ctrl->Outline()[i].page, want[i].page) << i;
+        EXPECT_EQ(ctrl->Outline()[i].level, want[i].level) << i;
+    }
+    Open(3);  // QPdfWriter writes no outline
+    ctrl->RequestOutline();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 10s, true));
+    EXPECT_TRUE(ctrl->Outline().empty());
+}
+
+// A drag over a line of Chinese selects exactly its characters, and they are copied as such.
+TEST_F(PdfCtrlTest, DragSelectsAndCopiesChineseText) {
+    const std::string line = "悦卷阅读器：读书，选字，复制。";
+    path = dir / "cjk.pdf";
+    readertest::MakeHandWrittenPdf(path, 2, {}, [&](int n) { return n == 1 ? line : std::string(); });
+    ASSERT_EQ(OpenAndWait(*ctrl, path), 2);
+    ctrl->SetSinglePage(true);
+    ShowAndWaitRendered();
+    const QRect r = ctrl->PageRectInView(1);
+    const double s = r.width() / readertest::kA5Width;
+    const int chars = static_cast<int>(QString::fromUtf8(line.c_str()).size());
+    auto at = [&](double px, double py) {
+        return QPoint(r.x() + static_cast<int>(px * s), r.y() + static_cast<int>(py * s));
+    };
+    const double middle = readertest::kCjkBaseline - readertest::kCjkSize / 3.0;
+    const QPoint from = at(readertest::kCjkX + 2, middle);
+    // Past the end of the line, as a hand dragging to the end of it goes.
+    const QPoint to = at(readertest::kCjkX + readertest::kCjkSize * chars + 20, middle);
+    auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, ctrl->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(ctrl.get(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    EXPECT_TRUE(ctrl->IsSelectingText());
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_FALSE(ctrl->IsSelectingText());
+    ASSERT_TRUE(WaitFor([&] { return ctrl->HasSelection(); }, 10s, true));
+    EXPECT_EQ(ctrl->Selection().text, QString::fromUtf8(line.c_str()));
+    EXPECT_EQ(ctrl->Selection().page, 0);
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(ctrl->CopySelection());
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(line.c_str()));
+
+    // The selection is shown: a blue tint over the line, none below it.
+    QApplication::processEvents();
+    const QImage shot = ctrl->grab().toImage();
+    auto tinted = [&](QPoint p) {
+        const QColor c = shot.pixelColor(p);
+        return c.blue() > c.red() + 40;
+    };
+    int blue = 0;
+    const int end = at(readertest::kCjkX + readertest::kCjkSize * chars, middle).x();
+    for (int x = from.x(); x <= end; x += 3) blue += tinted(QPoint(x, from.y() - 2)) ? 1 : 0;
+    EXPECT_GT(blue, (end - from.x()) / 6);
+    EXPECT_FALSE(tinted(at(readertest::kCjkX + 8, 200)));
+
+    // A plain click clears it; a click is not a drag.
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    EXPECT_FALSE(ctrl->HasSelection());
+    mouse(QEvent::MouseButtonRelease, from, Qt::NoButton);
+    EXPECT_FALSE(ctrl->IsSelectingText());
+    EXPECT_FALSE(ctrl->CopySelection());
+}
+
+// Small pictures of the pages ahead are rendered after the page itself; a jump to one of
+// them shows it at once, scaled up, until the page's own image lands.
+TEST_F(PdfCtrlTest, PreviewsAheadStandInUntilThePageArrives) {
+    Open(30);
+    ctrl->SetSinglePage(true);
+    ShowAndWaitRendered();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 10s, true));
+    for (int page = 2; page <= 4; ++page) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+    EXPECT_FALSE(ctrl->IsPageRendered(4));
+    const QSize preview = ctrl->Preview(4).size();
+    EXPECT_EQ(preview.height(), CPdfCtrl::kPreviewHeight);
+
+    ctrl->GoToPage(4);
+    EXPECT_EQ(ctrl->ShownImageSize(4), preview) << "the preview stands in";
+    using readertest::kSquareSide;
+    using readertest::kSquareX;
+    using readertest::kSquareY;
+    EXPECT_LT(qGray(PixelAtPagePoint(4, kSquareX + kSquareSide / 2, kSquareY + kSquareSide / 2)), 60)
+        << "something of the page is on screen before it is rendered";
+    ShowAndWaitRendered();
+    EXPECT_GT(ctrl->ShownImageSize(4).height(), preview.height());
+
+    // Previews go far ahead in the direction of reading: backwards from the last page.
+    path = dir / "long.pdf";
+    readertest::MakePdf(path, 150);
+    ctrl->OpenDocument(path, 150);
+    ASSERT_TRUE(WaitFor([&] { return !ctrl->IsLoading(); }, 10s, true));
+    EXPECT_EQ(ctrl->GetCurrentPage(), 150) << "opened where asked";
+    ctrl->PreviousPage();
+    QApplication::processEvents();  // the view queues its renders
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+    EXPECT_FALSE(ctrl->Preview(60).isNull());
+    EXPECT_TRUE(ctrl->Preview(20).isNull());
+
+    // Off, the view shows nothing but rendered pages.
+    ctrl->SetPreviewsEnabled(false);
+    EXPECT_EQ(ctrl->CachedPreviews(), 0);
+    ctrl->GoToPage(100);
+    EXPECT_EQ(ctrl->ShownImageSize(100), QSize());
+}
+
+// Thumbnails asked for come after what the view needs: a jump far away lands its page
+// while the thumbnails still wait, at most one of them finishing first (the one being
+// rendered when the jump came).
+TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
+    Open(400);
+    ctrl->SetSinglePage(true);
+    ShowAndWaitRendered();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+    std::vector<int> previews;  // of thumbnails only
+    bool shown = false;
+    int previewsBeforeShown = -1;
+    QObject::connect(ctrl.get(), &CPdfCtrl::PreviewReady, [&](int page) {
+        if (page >= 260) previews.push_back(page);
+    });
+    QObject::connect(ctrl.get(), &CPdfCtrl::PageShown, [&](int page) {
+        if (page == 150 && !shown) {
+            shown = true;
+            previewsBeforeShown = static_cast<int>(previews.size());
+        }
+    });
+    ctrl->SetThumbnailRange(260, 400);  // far from what the view reads ahead
+    QApplication::processEvents();      // the thumbnails start
+    ASSERT_TRUE(WaitFor([&] { return !previews.empty(); }, 20s, true));
+    previews.clear();
+    ctrl->GoToPage(150);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 20s, true));
+    EXPECT_LE(previewsBeforeShown, 1);
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
+    for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+}
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace readertest {
 
@@ -12,5 +13,27 @@ void MakePdf(const std::string& path, int pages, const std::function<std::string
 
 // Where the black square is, in points from the top left, for tests that grab pixels.
 constexpr int kSquareX = 300, kSquareY = 450, kSquareSide = 80;
+
+}  // namespace readertest
+
+namespace readertest {
+
+struct OutlineNode {
+    std::string title;  // UTF-8
+    int page = 1;       // 1-based
+    std::vector<OutlineNode> children;
+};
+
+// Where the Chinese line of MakeHandWrittenPdf stands: its first character's left edge
+// and the baseline, in points from the page's top left; every character is kCjkSize wide.
+constexpr int kCjkX = 40, kCjkBaseline = 100, kCjkSize = 16;
+constexpr double kA5Width = 420, kA5Height = 595;
+
+// Writes a PDF by hand (what QPdfWriter cannot: an outline, and text in a CJK font whose
+// codes are the characters' own, so that PDFium gives back exactly what was written):
+// `pages` A5 pages, page n showing "Page n" and, when `chinese(n)` returns text, that line
+// in the standard Adobe-GB1 font STSong-Light; plus `outline` as the document's outline.
+void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<OutlineNode>& outline,
+                        const std::function<std::string(int)>& chinese = {});
 
 }  // namespace readertest

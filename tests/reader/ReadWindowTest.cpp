@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include "PdfMaker.h"
@@ -17,7 +23,9 @@
 #include "reader/PdfCtrl.h"
 #include "reader/ReadWindowDlg.h"
 #include "reader/ReaderTemplates.h"
+#include "reader/ReadingPlaces.h"
 #include "reader/SetIntervalDlg.h"
+#include "reader/SidePanel.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXEdit.h"
 #include "ui/SkinScrollBar.h"
@@ -98,9 +106,9 @@ protected:
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &release);
     }
-    bool Key(QWidget* w, int key) {
+    bool Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
         w->setFocus();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
         QApplication::sendEvent(w, &press);
         return press.isAccepted();
     }
@@ -398,9 +406,10 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     EXPECT_NE(xml.find("<f file=\"" + book + "\" page=\"5\""), std::string::npos) << xml;
     EXPECT_EQ(xml.find("page=\"3\""), std::string::npos) << "one entry per file";
 
+    reader->PdfCtrl()->GoToPage(2);
     reader->CloseBook();
     OpenAndWait(book, "");
-    EXPECT_EQ(Page(), 1) << "opening does not jump";
+    EXPECT_EQ(Page(), 2) << "opening goes back to where the book was left, not to the bookmark";
     EXPECT_EQ(reader->m_bookmarkPage, "5");
     reader->SendCommand(32815);
     EXPECT_EQ(Page(), 5);
@@ -607,4 +616,402 @@ TEST_F(ReadWindowTest, DestroyedWhileRendering) {
     SUCCEED();
 }
 
+// --- contents, thumbnails, place, selection, keys, full screen ----------------------------
+
+std::vector<readertest::OutlineNode> SampleOutline() {
+    return {{"第一章 春", 2, {{"第一节", 3, {}}, {"第二节", 5, {}}}}, {"第二章 夏", 7, {{"尾声", 9, {}}}}};
+}
+
+// Clicks the middle of a tree entry as a user would.
+void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    const QRect r = tree->visualItemRect(item);
+    QMouseEvent press(QEvent::MouseButtonPress, r.center(), tree->viewport()->mapToGlobal(r.center()),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, r.center(), tree->viewport()->mapToGlobal(r.center()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &release);
+}
+
+// The contents button shows the panel beside the view; the outline is a tree whose
+// entries go to their pages, and the entry of the page being read is highlighted.
+TEST_F(ReadWindowTest, ContentsPanelShowsTheOutline) {
+    const std::string outlined = dir / "outlined.pdf";
+    readertest::MakeHandWrittenPdf(outlined, 10, SampleOutline());
+    OpenAndWait(outlined, "");
+    CReaderSidePanel* panel = reader->SidePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible()) << "hidden at first: the classic layout";
+    const QRect viewBefore = reader->PdfCtrl()->geometry();
+    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(FindChildById(reader.get(), CReaderSidePanel::kPanelId), panel);
+    EXPECT_GE(reader->PdfCtrl()->x(), panel->geometry().right()) << "the view moves aside";
+    EXPECT_EQ(reader->PdfCtrl()->geometry().right(), viewBefore.right());
+
+    QTreeWidget* tree = panel->Contents();
+    ASSERT_TRUE(WaitFor([&] { return tree->topLevelItemCount() == 2; }, 10s, true));
+    EXPECT_FALSE(panel->NoContentsLabel()->isVisible());
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QString::fromUtf8("第一章 春"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QString::fromUtf8("第二节"));
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QString::fromUtf8("尾声"));
+
+    reader->SendCommand(1086);  // single page: one page a step
+    ClickItem(tree, tree->topLevelItem(0)->child(1));
+    EXPECT_EQ(Page(), 5);
+    EXPECT_EQ(Text(1096), "5");
+    ClickItem(tree, tree->topLevelItem(1));
+    EXPECT_EQ(Page(), 7);
+
+    // Reading on: the entry the page belongs to is highlighted.
+    const std::pair<int, const char*> current[] = {{1, nullptr},  {2, "第一章 春"}, {4, "第一节"},
+                                                   {6, "第二节"}, {8, "第二章 夏"}, {10, "尾声"}};
+    for (auto [page, title] : current) {
+        reader->PdfCtrl()->GoToPage(page);
+        Key(reader->PdfCtrl(), Qt::Key_Right);
+        Key(reader->PdfCtrl(), Qt::Key_Left);
+        QTreeWidgetItem* entry = tree->currentItem();
+        if (!title) {
+            EXPECT_EQ(panel->CurrentEntry(), nullptr) << page;
+            continue;
+        }
+        ASSERT_NE(entry, nullptr) << page;
+        EXPECT_EQ(entry->text(0), QString::fromUtf8(title)) << page;
+        EXPECT_TRUE(entry->isSelected()) << page;
+    }
+
+    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(reader->PdfCtrl()->geometry(), viewBefore);
+}
+
+TEST_F(ReadWindowTest, BookWithoutOutlineSaysSo) {
+    OpenAndWait(book, "");
+    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    CReaderSidePanel* panel = reader->SidePanel();
+    ASSERT_TRUE(WaitFor([&] { return panel->NoContentsLabel()->isVisible(); }, 10s, true));
+    EXPECT_EQ(panel->NoContentsLabel()->text(), QString::fromUtf8("本书没有目录"));
+    EXPECT_EQ(panel->Contents()->topLevelItemCount(), 0);
+
+    // Another book with an outline replaces the message with its tree.
+    const std::string outlined = dir / "outlined.pdf";
+    readertest::MakeHandWrittenPdf(outlined, 10, SampleOutline());
+    OpenAndWait(outlined, "");
+    ASSERT_TRUE(WaitFor([&] { return panel->Contents()->topLevelItemCount() == 2; }, 10s, true));
+    EXPECT_FALSE(panel->NoContentsLabel()->isVisible());
+}
+
+// The thumbnails tab shows pictures of the pages in view (rendered on the worker, after
+// the view's own pages); a click on one goes to its page.
+TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
+    const std::string many = dir / "many.pdf";
+    readertest::MakePdf(many, 300);
+    OpenAndWait(many, "");
+    reader->SendCommand(1086);
+    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    CReaderSidePanel* panel = reader->SidePanel();
+    panel->setCurrentIndex(1);
+    QListView* thumbs = panel->Thumbnails();
+    ASSERT_TRUE(thumbs->isVisible());
+    EXPECT_EQ(thumbs->model()->rowCount(), 300);
+    CPdfCtrl* pdf = reader->PdfCtrl();
+    ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(1).isNull() && !pdf->Preview(2).isNull(); }, 10s, true));
+    // Turning pages while thumbnails render: every turn lands at once.
+    for (int i = 0; i < 5; ++i) {
+        reader->SendCommand(1091);
+        EXPECT_EQ(Page(), i + 2);
+    }
+    ASSERT_TRUE(WaitFor([&] { return pdf->PendingRenders() == 0; }, 60s, true));
+    // Only what the list shows (and a little around it) was rendered, beyond what the
+    // view keeps ahead of the page.
+    EXPECT_TRUE(pdf->Preview(280).isNull());
+    // The icon of a rendered page is its picture: dark where the page has its square.
+    const QImage icon = qvariant_cast<QImage>(thumbs->model()->index(0, 0).data(Qt::DecorationRole));
+    ASSERT_FALSE(icon.isNull());
+    int dark = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) dark += qGray(icon.pixel(x, y)) < 60 ? 1 : 0;
+    EXPECT_GT(dark, 20);
+
+    const QModelIndex third = thumbs->model()->index(2, 0);
+    const QRect r = thumbs->visualRect(third);
+    QMouseEvent press(QEvent::MouseButtonPress, r.center(), thumbs->viewport()->mapToGlobal(r.center()),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(thumbs->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, r.center(), thumbs->viewport()->mapToGlobal(r.center()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(thumbs->viewport(), &release);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_EQ(thumbs->currentIndex().row(), 2) << "the current page's thumbnail is highlighted";
+
+    // Scrolling the list to its end asks for the last pages.
+    thumbs->scrollToBottom();
+    ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(300).isNull(); }, 20s, true));
+}
+
+// A book's place (page, zoom, layout) is kept when it is closed, when another is opened
+// and when the reader goes (the program ends), by the book's id (so a move to another
+// category keeps it) or, for other files, by path. The library file is not touched.
+TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
+    const std::string before = LibraryText();
+    OpenAndWait(shelfBook, "B7");
+    reader->SendCommand(1086);
+    reader->SendCommand(32850);  // 150%
+    reader->SendCommand(1097);   // continuous
+    reader->PdfCtrl()->GoToPage(4);
+    reader->CloseBook();
+    const std::string places = testsupport::ReadFile(dir / CReadingPlaces::kFileName);
+    EXPECT_NE(places.find("book=\"B7\""), std::string::npos) << places;
+
+    // A file opened by hand, in two-page layout: kept by its path.
+    reader->SendCommand(1087);
+    OpenAndWait(book, "");
+    reader->PdfCtrl()->GoToPage(6);
+
+    // Back to the shelf book: its own place, not the layout just used.
+    OpenAndWait(shelfBook, "B7");
+    CPdfCtrl* pdf = reader->PdfCtrl();
+    EXPECT_EQ(Page(), 4);
+    EXPECT_EQ(Text(1096), "4");
+    EXPECT_TRUE(pdf->IsSinglePage());
+    EXPECT_TRUE(pdf->IsContinuous());
+    EXPECT_EQ(pdf->Zoom(), 150);
+    EXPECT_EQ(reader->m_twoPage, 0);
+    EXPECT_EQ(reader->m_continuous, 1);
+
+    // The other file was stored when it was switched away from.
+    OpenAndWait(book, "");
+    EXPECT_EQ(Page(), 6);
+    EXPECT_FALSE(pdf->IsSinglePage());
+    EXPECT_FALSE(pdf->IsContinuous());
+
+    // The book moves to another category: new folder, same id.
+    const std::string movedDir = dir / "古典哲学";
+    ASSERT_EQ(std::system(("mkdir -p '" + movedDir + "'").c_str()), 0);
+    const std::string moved = movedDir + "/shelf.pdf";
+    ASSERT_EQ(std::rename(shelfBook.c_str(), moved.c_str()), 0);
+    TheLibrary().SetBookAttribute("B7", "file", moved, 1);
+    TheLibrary().SetBookAttribute("B7", "type", "古典哲学", 1);
+    OpenAndWait(moved, "B7");
+    EXPECT_EQ(Page(), 4);
+    pdf->GoToPage(5);
+
+    // The program ends with the book open, and starts again.
+    reader.reset();
+    reader = std::make_unique<TestReader>();
+    reader->Create(nullptr);
+    reader->resize(1000, 600);
+    reader->show();
+    reader->fileToOpen = moved;  // through Open: found on the shelf by its path
+    reader->SendCommand(1094);
+    ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->IsLoading(); }, 10s, true));
+    EXPECT_EQ(reader->m_bookId, "B7");
+    EXPECT_EQ(Page(), 5);
+    EXPECT_EQ(reader->PdfCtrl()->Zoom(), 150);
+    EXPECT_TRUE(reader->PdfCtrl()->IsContinuous());
+
+    const std::string library = LibraryText();
+    EXPECT_EQ(library.find("zoom"), std::string::npos) << "places live beside the library, not in it";
+    EXPECT_EQ(library.find("twoPage"), std::string::npos);
+}
+
+TEST(ReadingPlaces, KeysFallbackAndLimit) {
+    TempDir dir;
+    const std::string file = dir / CReadingPlaces::kFileName;
+    {
+        CReadingPlaces places(file);
+        EXPECT_FALSE(places.Find("", "/a.pdf"));
+        ReadingPlace a;
+        a.page = 7;
+        a.zoom = CPdfCtrl::kFitWidth;
+        a.twoPage = 0;
+        EXPECT_EQ(places.Store("", "/a.pdf", a), 1);
+        // Read as a file before it was on the shelf: found by path, then kept by id.
+        auto found = places.Find("T1", "/a.pdf");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->page, 7);
+        EXPECT_EQ(found->zoom, CPdfCtrl::kFitWidth);
+        EXPECT_EQ(found->twoPage, 0);
+        a.page = 9;
+        places.Store("T1", "/a.pdf", a);
+        EXPECT_EQ(places.Find("T1", "/elsewhere/a.pdf")->page, 9);
+        EXPECT_FALSE(places.Find("", "/b.pdf"));
+    }
+    {
+        CReadingPlaces places(file);  // read back from the file
+        EXPECT_EQ(places.Find("T1", "")->page, 9);
+        for (int i = 0; i < CReadingPlaces::kMaxPlaces + 5; ++i)
+            places.Store("", "/f" + std::to_string(i), {});
+        EXPECT_FALSE(places.Find("T1", "")) << "the least recently read went first";
+        EXPECT_TRUE(places.Find("", "/f5"));
+        EXPECT_FALSE(places.Find("", "/f4"));
+    }
+    // A damaged file is read as no places and replaced by the next store.
+    testsupport::WriteFile(file, "<places><p book=");
+    CReadingPlaces places(file);
+    EXPECT_FALSE(places.Find("T1", ""));
+    testsupport::WriteFile(dir / "bad.xml",
+                           "<places><p book=\"X\" page=\"-3\" zoom=\"1e9\" twoPage=\"7\"/></places>");
+    CReadingPlaces odd(dir / "bad.xml");
+    auto p = odd.Find("X", "");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->page, 1);
+    EXPECT_EQ(p->zoom, CPdfCtrl::kFitPage);
+    EXPECT_EQ(p->twoPage, 1);
+}
+
+// A drag over Chinese text selects it without turning the page; Ctrl+C and the menu over
+// the selection copy exactly those characters.
+TEST_F(ReadWindowTest, SelectAndCopyChineseText) {
+    const std::string line = "春眠不觉晓，处处闻啼鸟。";
+    const std::string cjk = dir / "cjk.pdf";
+    readertest::MakeHandWrittenPdf(cjk, 4, {}, [&](int n) { return n == 2 ? line : std::string(); });
+    OpenAndWait(cjk, "");
+    reader->SendCommand(1086);
+    reader->SendCommand(1091);
+    ASSERT_EQ(Page(), 2);
+    CPdfCtrl* pdf = reader->PdfCtrl();
+    const QRect r = pdf->PageRectInView(2);
+    const double s = r.width() / readertest::kA5Width;
+    const int chars = static_cast<int>(QString::fromUtf8(line.c_str()).size());
+    const double y = readertest::kCjkBaseline - readertest::kCjkSize / 3.0;
+    const QPoint from(r.x() + static_cast<int>((readertest::kCjkX + 2) * s), r.y() + static_cast<int>(y * s));
+    const QPoint to(r.x() + static_cast<int>((readertest::kCjkX + readertest::kCjkSize * chars - 2) * s),
+                    from.y());
+    auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, pdf->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(pdf, &e);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Page(), 2) << "a drag is no click";
+    ASSERT_TRUE(WaitFor([&] { return pdf->HasSelection(); }, 10s, true));
+    EXPECT_EQ(pdf->Selection().text, QString::fromUtf8(line.c_str()));
+
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(Key(pdf, Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(line.c_str()));
+
+    QContextMenuEvent onText(QContextMenuEvent::Mouse, (from + to) / 2, pdf->mapToGlobal((from + to) / 2));
+    QApplication::sendEvent(pdf, &onText);
+    EXPECT_EQ(reader->menusShown.back(), CReadWindowDlg::kMenuCopy);
+    QApplication::clipboard()->clear();
+    reader->SendCommand(CReadWindowDlg::kCopyCommand);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(line.c_str()));
+    QContextMenuEvent elsewhere(QContextMenuEvent::Mouse, QPoint(r.center().x(), r.bottom() - 5),
+                                pdf->mapToGlobal(QPoint(r.center().x(), r.bottom() - 5)));
+    QApplication::sendEvent(pdf, &elsewhere);
+    EXPECT_EQ(reader->menusShown.back(), 137) << "elsewhere the bookmark menu";
+
+    // A text box's own selection is copied by the box, not replaced by the page's.
+    auto* box = reader->Item<CKXEdit>(1092);
+    box->setText("needle");
+    box->selectAll();
+    QApplication::clipboard()->clear();
+    Key(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "needle");
+
+    // A plain click still turns the page, and clears the selection.
+    Click(pdf, QPoint(r.center().x(), r.bottom() - 5));
+    EXPECT_EQ(Page(), 3);
+    EXPECT_FALSE(pdf->HasSelection());
+}
+
+TEST_F(ReadWindowTest, KeysOfAReader) {
+    OpenAndWait(book, "");
+    reader->SendCommand(1086);
+    CPdfCtrl* pdf = reader->PdfCtrl();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int page;
+    };
+    const Case cases[] = {{Qt::Key_PageDown, Qt::NoModifier, 2}, {Qt::Key_Space, Qt::NoModifier, 3},
+                          {Qt::Key_PageUp, Qt::NoModifier, 2},   {Qt::Key_Space, Qt::ShiftModifier, 1},
+                          {Qt::Key_End, Qt::NoModifier, 9},      {Qt::Key_Home, Qt::NoModifier, 1}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Key(pdf, c.key, c.mods)) << c.key;
+        EXPECT_EQ(Page(), c.page) << c.key;
+        EXPECT_EQ(Text(1096), std::to_string(c.page));
+    }
+    // In the search box Space, Home and End edit the text; PageDown still turns.
+    auto* box = reader->Item<CKXEdit>(1092);
+    box->setText("ab");
+    Key(box, Qt::Key_Space, Qt::NoModifier, " ");
+    Key(box, Qt::Key_Home);
+    EXPECT_EQ(box->text(), "ab ");
+    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_EQ(Page(), 1);
+    Key(box, Qt::Key_PageDown);
+    EXPECT_EQ(Page(), 2);
+
+    // Ctrl+F goes to the search box.
+    pdf->setFocus();
+    EXPECT_TRUE(Key(pdf, Qt::Key_F, Qt::ControlModifier));
+    EXPECT_EQ(reader->focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), "ab ");
+
+    // Zoom by keys and Ctrl+wheel, in steps, in single-page layout.
+    reader->SendCommand(32848);  // 100%
+    Key(pdf, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(pdf->Zoom(), 125);
+    Key(pdf, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(pdf->Zoom(), 150);
+    Key(pdf, Qt::Key_Minus, Qt::ControlModifier);
+    Key(pdf, Qt::Key_Minus, Qt::ControlModifier);
+    Key(pdf, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(pdf->Zoom(), 75);
+    const int page = Page();
+    QWheelEvent zoomIn(QPointF(20, 20), pdf->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pdf, &zoomIn);
+    EXPECT_EQ(pdf->Zoom(), 100);
+    EXPECT_EQ(Page(), page) << "a zooming wheel turns no page";
+    reader->SendCommand(1087);  // two pages: zoom stays fit page, as with the menu
+    Key(pdf, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(pdf->Zoom(), CPdfCtrl::kFitPage);
+}
+
+// Full screen by F11 or the button; Esc (or closing the window) leaves it, and the
+// reader goes back into its place in the window that held it.
+TEST_F(ReadWindowTest, FullScreenEntersAndLeaves) {
+    reader.reset();
+    QWidget holder;
+    holder.resize(1100, 700);
+    reader = std::make_unique<TestReader>();
+    reader->Create(&holder);
+    reader->setGeometry(0, 40, 1000, 600);
+    reader->show();
+    holder.show();
+    OpenAndWait(book, "");
+    const QRect place = reader->geometry();
+
+    reader->SendCommand(CReadWindowDlg::kFullScreenButton);
+    EXPECT_TRUE(reader->IsFullScreen());
+    EXPECT_TRUE(reader->isWindow());
+    EXPECT_TRUE(reader->windowState() & Qt::WindowFullScreen);
+    ASSERT_TRUE(WaitFor([&] { return reader->isVisible(); }, 5s, true));
+    Key(reader->PdfCtrl(), Qt::Key_Right);
+    EXPECT_EQ(Page(), 2) << "keys still turn pages";
+    EXPECT_TRUE(Key(reader->PdfCtrl(), Qt::Key_Escape));
+    EXPECT_FALSE(reader->IsFullScreen());
+    EXPECT_EQ(reader->parentWidget(), &holder);
+    EXPECT_FALSE(reader->isWindow());
+    EXPECT_EQ(reader->geometry(), place);
+    EXPECT_TRUE(reader->isVisible());
+    EXPECT_FALSE(Key(reader->PdfCtrl(), Qt::Key_Escape)) << "outside full screen Esc is the window's";
+
+    EXPECT_TRUE(Key(reader->PdfCtrl(), Qt::Key_F11));
+    EXPECT_TRUE(reader->IsFullScreen());
+    reader->close();  // the window manager's close
+    EXPECT_FALSE(reader->IsFullScreen());
+    EXPECT_EQ(reader->parentWidget(), &holder);
+    EXPECT_TRUE(reader->isVisible());
+    Key(reader->PdfCtrl(), Qt::Key_F11);
+    Key(reader->PdfCtrl(), Qt::Key_F11);
+    EXPECT_FALSE(reader->IsFullScreen());
+    reader.reset();  // before the holder
+}
 }  // namespace

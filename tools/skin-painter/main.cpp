@@ -405,6 +405,8 @@ int main(int argc, char** argv) {
         {"color", 68, 21, "颜色"},
         {"prevPage", 69, 21, "上一页"},
         {"nextPage", 65, 21, "下一页"},
+        {"contents", 57, 21, "目录"},
+        {"fullScreen", 57, 21, "全屏"},
         {"select", 75, 21, "随机"},
         {"start", 75, 21, "开始"},
         {"pause", 75, 21, "暂停"},

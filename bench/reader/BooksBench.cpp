@@ -1,0 +1,256 @@
+// The reader on real books: open, reading turns, fast flipping (what is on screen how
+// soon after each turn), and memory after a flip-through at 200 %. Run by hand under a
+// display, on the books bench/reader/books.sh fetches:
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/bench_reader_books BOOK.pdf...
+//   ... bench_reader_books --memory BOOK.pdf   (alone in its process, for a clean figure)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "TestSupport.h"
+#include "reader/PdfCtrl.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kNever = 1e9;
+
+double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// p-th percentile of `v` (kNever counts as larger than everything).
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return kNever;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p / 100.0 * (v.size() - 1) + 0.5));
+    return v[i];
+}
+
+std::string Fmt(double ms) {
+    if (ms >= kNever) return "   never";
+    char text[32];
+    std::snprintf(text, sizeof text, "%8.1f", ms);
+    return text;
+}
+
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::string(key).size());
+    }
+    return -1;
+}
+
+double Load() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+// Times from one turn to the new spread's first picture (preview or page) and to every
+// page of it drawn from its own image.
+struct TurnClock {
+    CPdfCtrl& view;
+    QElapsedTimer since;
+    std::vector<int> wanted;
+    std::vector<int> full;
+    double something = kNever, complete = kNever;
+
+    explicit TurnClock(CPdfCtrl& v) : view(v) {
+        QObject::connect(&view, &CPdfCtrl::PageDrawn, &view, [this](int page, bool isFull) {
+            if (std::find(wanted.begin(), wanted.end(), page) == wanted.end()) return;
+            if (something >= kNever) something = Ms(since);
+            if (isFull && std::find(full.begin(), full.end(), page) == full.end()) full.push_back(page);
+            if (complete >= kNever && full.size() == wanted.size()) complete = Ms(since);
+        });
+    }
+    void Start() {
+        since.start();
+        wanted = view.VisiblePages();
+        full.clear();
+        something = complete = kNever;
+    }
+};
+
+void Pump(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Idle(CPdfCtrl& view) { return view.PendingRenders() == 0; }
+
+void WaitIdle(CPdfCtrl& view) {
+    QElapsedTimer t;
+    t.start();
+    while (!Idle(view) && t.elapsed() < 60000) Pump(5);
+}
+
+struct Flip {
+    std::vector<double> something, complete;
+};
+
+// Turns every `periodMs` for `turns` turns and times each.
+Flip FlipThrough(CPdfCtrl& view, TurnClock& clock, int turns, int periodMs) {
+    Flip result;
+    for (int i = 0; i < turns && view.GetCurrentPage() < view.GetPageCount(); ++i) {
+        view.NextPage();
+        clock.Start();
+        Pump(periodMs);
+        result.something.push_back(clock.something);
+        result.complete.push_back(clock.complete);
+    }
+    return result;
+}
+
+void PrintFlip(const char* what, const Flip& f) {
+    const auto reached =
+        std::count_if(f.complete.begin(), f.complete.end(), [](double v) { return v < kNever; });
+    const auto within16 =
+        std::count_if(f.something.begin(), f.something.end(), [](double v) { return v <= 16; });
+    std::printf(
+        "  %-34s something p50 %s p95 %s ms (%3.0f %% within 16 ms) | full p50 %s p95 %s ms (%3.0f %% of "
+        "turns)\n",
+        what, Fmt(Percentile(f.something, 50)).c_str(), Fmt(Percentile(f.something, 95)).c_str(),
+        100.0 * within16 / std::max<std::size_t>(1, f.something.size()),
+        Fmt(Percentile(f.complete, 50)).c_str(), Fmt(Percentile(f.complete, 95)).c_str(),
+        100.0 * reached / std::max<std::size_t>(1, f.complete.size()));
+}
+
+double MutoolMsPerPage(const std::string& file, int dpi, int pages) {
+    QElapsedTimer t;
+    t.start();
+    testsupport::ChildProcess child("mutool",
+                                    {"draw", "-q", "-r", std::to_string(dpi), "-F", "pnm", "-o", "/dev/null",
+                                     file, "1-" + std::to_string(pages)},
+                                    {}, "/dev/null");
+    if (child.Wait(600s) != 0) return -1;
+    return Ms(t) / pages;
+}
+
+void BenchBook(const std::string& file) {
+    std::printf("\n%s  (load %.2f)\n",
+                QFileInfo(QString::fromStdString(file)).fileName().toUtf8().constData(), Load());
+    CPdfCtrl view;
+    view.resize(1262, 740);  // the reader's view in a 1280x800 main window
+    view.SetSinglePage(false);
+    view.show();
+    Pump(50);
+    TurnClock clock(view);
+
+    // 1. Open to the first spread (after a first open, so fonts and the display are warm).
+    std::vector<double> openSomething, openFull;
+    for (int run = 0; run < 4; ++run) {
+        view.CloseDocument();
+        Pump(20);
+        QElapsedTimer t;
+        t.start();
+        bool opened = false;
+        auto c = QObject::connect(&view, &CPdfCtrl::DocumentOpened, [&] {
+            opened = true;
+            clock.Start();
+            clock.since = t;
+        });
+        view.OpenDocument(file);
+        while ((!opened || clock.complete >= kNever) && t.elapsed() < 30000) Pump(1);
+        QObject::disconnect(c);
+        if (run == 0) continue;
+        openSomething.push_back(clock.something);
+        openFull.push_back(clock.complete);
+    }
+    const int pages = view.GetPageCount();
+    const int dpi = static_cast<int>(view.Scale() * 72.0 * view.devicePixelRatioF() + 0.5);
+    std::printf("  %d pages; open to first spread: something p50 %s ms max %s; full p50 %s ms max %s\n",
+                pages, Fmt(Percentile(openSomething, 50)).c_str(),
+                Fmt(Percentile(openSomething, 100)).c_str(), Fmt(Percentile(openFull, 50)).c_str(),
+                Fmt(Percentile(openFull, 100)).c_str());
+
+    // 2. Reading: a turn once the reader has had time to look at the page.
+    Flip reading;
+    for (int i = 0; i < 30; ++i) {
+        WaitIdle(view);
+        Pump(30);
+        view.NextPage();
+        clock.Start();
+        while (clock.complete >= kNever && clock.since.elapsed() < 10000) Pump(1);
+        reading.something.push_back(clock.something);
+        reading.complete.push_back(clock.complete);
+    }
+    PrintFlip("reading (turn when idle)", reading);
+
+    // 3. Flipping at a key's repeat rate and at a brisker reading pace, previews on and off.
+    for (int period : {40, 150}) {
+        for (bool previews : {true, false}) {
+            view.SetPreviewsEnabled(previews);
+            view.GoToPage(std::max(1, pages / 4));
+            WaitIdle(view);
+            Pump(600);  // flipping ends
+            char what[64];
+            std::snprintf(what, sizeof what, "flipping every %d ms, previews %s", period,
+                          previews ? "on" : "off");
+            PrintFlip(what, FlipThrough(view, clock, 60, period));
+        }
+    }
+    view.SetPreviewsEnabled(true);
+
+    // 4. A page's own cost next to PDFium's in mutool at the same resolution.
+    const double mutool = MutoolMsPerPage(file, std::max(30, dpi), std::min(pages, 20));
+    std::printf("  mutool draw at %d dpi: %.1f ms/page (pages 1-%d)\n", dpi, mutool, std::min(pages, 20));
+}
+
+void MemoryAfterFlipThrough(const std::string& file) {
+    std::printf("\nmemory: %s flipped through at 200 %% (single page, a turn every 20 ms)  (load %.2f)\n",
+                QFileInfo(QString::fromStdString(file)).fileName().toUtf8().constData(), Load());
+    const long before = StatusKb("VmRSS:");
+    CPdfCtrl view;
+    view.resize(1262, 740);
+    view.SetSinglePage(true);
+    view.SetZoom(200);
+    view.show();
+    view.OpenDocument(file);
+    while (view.IsLoading()) Pump(5);
+    const int pages = view.GetPageCount();
+    for (int i = 1; i < pages; ++i) {
+        view.NextPage();
+        Pump(20);
+    }
+    WaitIdle(view);
+    Pump(100);
+    std::printf(
+        "  %d pages; resident %ld MB (before opening %ld MB, peak %ld MB); page cache %zu MB of %zu, "
+        "previews %zu MB of %zu\n",
+        pages, StatusKb("VmRSS:") / 1024, before / 1024, StatusKb("VmHWM:") / 1024, view.CacheBytes() >> 20,
+        reader::CPageCache::kDefaultBudget >> 20, view.PreviewBytes() >> 20, CPdfCtrl::kPreviewBudget >> 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::vector<std::string> books(argv + 1, argv + argc);
+    if (books.empty()) {
+        std::fprintf(stderr,
+                     "usage: bench_reader_books BOOK.pdf... (the largest is flipped through for memory)\n");
+        return 2;
+    }
+    for (const std::string& book : books) BenchBook(book);
+    std::string largest = books.front();
+    for (const std::string& book : books)
+        if (QFileInfo(QString::fromStdString(book)).size() >
+            QFileInfo(QString::fromStdString(largest)).size())
+            largest = book;
+    MemoryAfterFlipThrough(largest);
+    return 0;
+}

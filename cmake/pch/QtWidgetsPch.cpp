@@ -1,0 +1,1 @@
+// The target that holds the shared precompiled Qt Widgets headers (QtWidgetsPch.h).

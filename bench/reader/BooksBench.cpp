@@ -1,8 +1,7 @@
-// The reader on real books: open, reading turns, fast flipping (what is on screen how
-// soon after each turn) with previews from the PDF helper process, from the view's own
-// worker (as before the helper) and none, turns while the outline is read, and memory
-// after a flip-through at 200 %. Run by hand under a
-// display, on the books bench/reader/books.sh fetches:
+// The reader on real books: open (and open again with the picture of where it was left), reading turns, fast
+// flipping (what is on screen how soon after each turn) with previews from the PDF helper process, from the
+// view's own worker (as before the helper) and none, turns while the outline is read, and memory after a
+// flip-through at 200 %. Run by hand under a display, on the books bench/reader/books.sh fetches:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/bench_reader_books BOOK.pdf...
 //   ... bench_reader_books --memory BOOK.pdf   (alone in its process, for a clean figure)
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -184,6 +184,42 @@ void BenchBook(const std::string& file) {
         pages, Fmt(Percentile(openSomething, 50)).c_str(), Fmt(Percentile(openSomething, 100)).c_str(),
         Fmt(Percentile(openFull, 50)).c_str(), Fmt(Percentile(openFull, 100)).c_str(),
         Fmt(Percentile(openParsed, 50)).c_str());
+
+    // 1b. Opened again, as the reader does, with the picture of the spread it was left at
+    // (a JPEG file it reads and decodes, counted here).
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        view.SpreadPicture().save(&buffer, "JPEG", 85);
+    }
+    std::vector<double> againPicture, againFull;
+    for (int run = 0; run < 5 && !jpeg.isEmpty(); ++run) {
+        view.CloseDocument();
+        Pump(20);
+        QElapsedTimer t;
+        t.start();
+        double picture = kNever;
+        bool opened = false;
+        auto shown = QObject::connect(&view, &CPdfCtrl::OpeningPictureShown, [&] { picture = Ms(t); });
+        auto c = QObject::connect(&view, &CPdfCtrl::DocumentOpened, [&] {
+            opened = true;
+            clock.Start();
+            clock.since = t;
+        });
+        view.OpenDocument(file);
+        view.SetOpeningPicture(QImage::fromData(jpeg, "JPEG"));
+        while ((!opened || clock.complete >= kNever) && t.elapsed() < 30000) Pump(1);
+        QObject::disconnect(c);
+        QObject::disconnect(shown);
+        againPicture.push_back(picture);
+        againFull.push_back(clock.complete);
+    }
+    std::printf(
+        "  opened again (the picture of where it was left first): something p50 %s ms max %s; full p50 %s ms "
+        "max %s\n",
+        Fmt(Percentile(againPicture, 50)).c_str(), Fmt(Percentile(againPicture, 100)).c_str(),
+        Fmt(Percentile(againFull, 50)).c_str(), Fmt(Percentile(againFull, 100)).c_str());
 
     // 2. Reading: a turn once the reader has had time to look at the page.
     Flip reading;

@@ -72,6 +72,7 @@ void CPdfCtrl::OnLoadDone(reader::CLoadDoneEvent* done) {
     }
     m_loading = false;
     if (!done->doc) {
+        DropOpeningPicture();
         update();
         emit DocumentOpened(0);
         return;
@@ -114,6 +115,7 @@ void CPdfCtrl::CloseDocument() {
     m_thumbLast = -1;
     m_outline.clear();
     m_outlineAsked = m_outlineKnown = false;
+    m_openingPicture = QImage();
     if (m_helperState == HelperState::kOpening || m_helperState == HelperState::kReady) {
         m_helper->Open(0, std::string());  // lets go of the book; its answer names no document of ours
     }
@@ -164,6 +166,7 @@ int CPdfCtrl::GoToPage(int page) {
 }
 
 void CPdfCtrl::NoteTurn(int direction) {
+    DropOpeningPicture();  // the picture is of where the book was opened
     m_direction = direction;
     // A turn soon after the one before is flipping (see IssueRenders).
     m_flipping = m_lastTurn.isValid() && m_lastTurn.elapsed() < reader::kFlipWindowMs;
@@ -176,6 +179,7 @@ void CPdfCtrl::LastPage() { GoToPage(m_pageCount); }
 
 void CPdfCtrl::SetSinglePage(bool single) {
     if (single == m_single) return;
+    if (m_doc) DropOpeningPicture();  // while the file is read, the layout kept is being put back
     m_single = single;
     Relayout();
     if (m_doc) ShowRow(RowOfCurrent());
@@ -183,6 +187,7 @@ void CPdfCtrl::SetSinglePage(bool single) {
 
 void CPdfCtrl::SetContinuous(bool continuous) {
     if (continuous == m_continuous) return;
+    if (m_doc) DropOpeningPicture();
     m_continuous = continuous;
     Relayout();
     if (m_doc) ShowRow(RowOfCurrent());
@@ -190,6 +195,7 @@ void CPdfCtrl::SetContinuous(bool continuous) {
 
 void CPdfCtrl::SetZoom(double zoom) {
     if (zoom != kFitPage && zoom != kFitWidth && !(zoom > 0)) return;
+    if (m_doc) DropOpeningPicture();
     m_zoom = zoom;
     Relayout();
     if (m_doc) ShowRow(RowOfCurrent());
@@ -243,6 +249,7 @@ QRect CPdfCtrl::HitRectInView() const {
 
 void CPdfCtrl::ScrollStep(bool towardsStart) {
     if (!m_doc) return;
+    DropOpeningPicture();
     SetScroll(m_scrollX, m_scrollY + (towardsStart ? -1 : 1) * ScrollStepPixels());
     if (m_continuous) TrackCurrentFromScroll();
 }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPoint>
 #include <QSizeF>
 #include <QTransform>
@@ -150,6 +151,15 @@ public:
     // Its process id while it runs (0 when none), for tests that end it.
     int HelperPid() const;
 
+    // A picture of the spread the book was left at (SpreadPicture when it was closed): set
+    // right after OpenDocument, it fills the view at once, while PDFium reads the file, and
+    // until the pages it shows are drawn or the reader moves on.
+    void SetOpeningPicture(QImage picture);
+    bool ShowsOpeningPicture() const { return !m_openingPicture.isNull(); }
+    // The view as it is now, in device pixels; null unless every page on screen shows its
+    // own image.
+    QImage SpreadPicture();
+
     // The outline, read once asked for; OutlineReady tells when it is known.
     void RequestOutline();
     bool OutlineKnown() const { return m_outlineKnown; }
@@ -183,6 +193,8 @@ signals:
     // A page (1-based) was painted from its own image (`full`) or from its preview.
     void PageDrawn(int page, bool full);
     void PreviewReady(int page);
+    // The opening picture was painted for the first time.
+    void OpeningPictureShown();
     void OutlineReady();
     void SelectionChanged();
 
@@ -222,6 +234,8 @@ private:
     void HelperFailed();
     void ReadOutlineOnWorker();
     void DrawSelection(QPainter& p, const QRect& pageRect, int page) const;
+    void PaintOpeningPicture(QPainter& p);
+    void DropOpeningPicture();
     void OnSearchFound();
     void ResetView();
     static QColor FromColorRef(std::uint32_t colorRef);
@@ -258,6 +272,9 @@ private:
     bool m_flipping = false;
     class QTimer* m_flipEnd = nullptr;
     int m_thumbFirst = 0, m_thumbLast = -1;  // 0-based
+
+    QImage m_openingPicture;
+    bool m_openingPictureShown = false;
 
     std::vector<reader::OutlineEntry> m_outline;
     bool m_outlineAsked = false;

@@ -144,6 +144,7 @@ void CPdfCtrl::DrawSelection(QPainter& p, const QRect& pageRect, int page) const
 // --- mouse --------------------------------------------------------------------------
 
 void CPdfCtrl::mousePressEvent(QMouseEvent* event) {
+    if (m_doc) DropOpeningPicture();  // what is pressed on is the page itself
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
         m_pressed = true;

@@ -218,6 +218,8 @@ void CPdfCtrl::OnRenderDone(CRenderDoneEvent* done) {
     } else {
         if (done->epoch != m_epoch || done->size != RenderSize(done->page)) return;
         m_cache.Insert(done->page, done->size, done->image, done->image.isNull(), m_current);
+        // The pages themselves take over from the picture of where the book was left.
+        if (!m_openingPicture.isNull() && AllVisibleRendered()) DropOpeningPicture();
         // The first spread is on screen: the helper may open the book now.
         if (m_helperState == HelperState::kIdle && AllVisibleRendered()) StartHelper();
     }
@@ -270,6 +272,10 @@ void CPdfCtrl::resizeEvent(QResizeEvent* event) {
 void CPdfCtrl::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(event->rect(), m_background);
+    if (!m_openingPicture.isNull()) {
+        PaintOpeningPicture(p);
+        return;
+    }
     if (!m_doc) return;
     const reader::SearchHit& hit = m_search->Current();
     for (int page : VisiblePages()) {

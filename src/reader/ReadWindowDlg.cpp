@@ -18,11 +18,13 @@
 
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
+#include "reader/OpeningPictures.h"
 #include "reader/PdfCtrl.h"
 #include "reader/ReaderTemplates.h"
 #include "reader/ReadingPlaces.h"
 #include "reader/SetIntervalDlg.h"
 #include "reader/SidePanel.h"
+#include "reader/ToolbarFit.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXEdit.h"
@@ -100,6 +102,33 @@ constexpr ButtonSkin kButtonSkins[] = {
     {CReadWindowDlg::kFullScreenButton, "fullScreen"},
 };
 
+// The toolbar, left to right: the view's controls from the left, the panel, full screen and
+// file buttons against the right. On a narrow reader the least used go first (lowest rank
+// first; 0 never): what turns pages, shows where one is and closes the book stays.
+struct ToolSlot {
+    int id;
+    bool right;
+    int dropRank;
+};
+constexpr ToolSlot kToolbar[] = {
+    {IDC_SINGLE, false, 6},
+    {IDC_DOUBLE, false, 6},
+    {IDC_CONTINUOUS, false, 3},
+    {IDC_ZOOM, false, 4},
+    {IDC_PAGES, false, 2},
+    {IDC_COLOR, false, 1},
+    {IDC_PREV, false, 0},
+    {IDC_NEXT, false, 0},
+    {IDC_PAGE_BOX, false, 0},
+    {IDC_TOTAL, false, 10},
+    {IDC_SEARCH_BOX, false, 8},
+    {IDC_SEARCH, false, 5},
+    {CReadWindowDlg::kContentsButton, true, 9},
+    {CReadWindowDlg::kFullScreenButton, true, 7},
+    {IDC_OPEN, true, 11},
+    {IDC_CLOSE, true, 0},
+};
+
 // Steps of Ctrl+wheel and Ctrl+plus/minus, in percent.
 constexpr double kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 
@@ -119,15 +148,22 @@ CReadWindowDlg::~CReadWindowDlg() {
 
 CLibrary& CReadWindowDlg::Library() { return m_library ? *m_library : TheLibrary(); }
 
+std::string CReadWindowDlg::PlacesFolder() {
+    // Beside the library file, wherever that is.
+    const std::string library = Library().GetPath();
+    const auto slash = library.find_last_of('/');
+    return slash == std::string::npos ? CIOUti::GetAppPath() : library.substr(0, slash + 1);
+}
+
 CReadingPlaces& CReadWindowDlg::Places() {
-    if (!m_places) {
-        // Beside the library file, wherever that is.
-        std::string folder = Library().GetPath();
-        const auto slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? CIOUti::GetAppPath() : folder.substr(0, slash + 1);
-        m_places = std::make_unique<CReadingPlaces>(folder + CReadingPlaces::kFileName);
-    }
+    if (!m_places) m_places = std::make_unique<CReadingPlaces>(PlacesFolder() + CReadingPlaces::kFileName);
     return *m_places;
+}
+
+COpeningPictures& CReadWindowDlg::Pictures() {
+    if (!m_pictures)
+        m_pictures = std::make_unique<COpeningPictures>(PlacesFolder() + COpeningPictures::kFolderName);
+    return *m_pictures;
 }
 
 int CReadWindowDlg::LinesPerNotchToStep(int lines) {
@@ -159,6 +195,9 @@ bool CReadWindowDlg::OnInitDialog() {
     }
     if (auto* total = Item<CKXTransStatic>(IDC_TOTAL)) total->SetTextColor(kAccentText);
     FitPageBoxes();
+    for (const ToolSlot& slot : kToolbar) {
+        if (QWidget* w = GetDlgItem(slot.id)) m_toolbarX[slot.id] = w->x();
+    }
 
     m_pdf = new CPdfCtrl(this);
     SetControlId(m_pdf, IDC_PDF);
@@ -306,6 +345,8 @@ void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId
     m_pdf->OpenDocument(path, place ? place->page : 1);
     if (place) ApplyLayout(*place);  // while the file is read: nothing is laid out twice
     m_pdf->SetSinglePage(!m_twoPage);
+    // Where it was left shows at once, while the file is read.
+    if (place) m_pdf->SetOpeningPicture(Pictures().Find(m_bookId, path));
     if (m_panel) m_panel->Reset();
     Refresh();
 
@@ -335,6 +376,8 @@ void CReadWindowDlg::StorePlace() {
     place.twoPage = m_twoPage;
     place.continuous = m_continuous;
     Places().Store(m_bookId, m_filePath, place);
+    // A book closed before it moved from where it was opened keeps the picture it has.
+    if (!m_pdf->ShowsOpeningPicture()) Pictures().Store(m_bookId, m_filePath, m_pdf->SpreadPicture());
 }
 
 void CReadWindowDlg::ApplyLayout(const ReadingPlace& place) {
@@ -592,18 +635,28 @@ void CReadWindowDlg::OnSize(int width, int height) {
     LayoutView(width, height);
     const int s = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     m_scroll->setGeometry(width - s, 31, s, height - 25);
-    QWidget* close = GetDlgItem(IDC_CLOSE);
-    QWidget* open = GetDlgItem(IDC_OPEN);
-    if (close && open) {
-        close->move(width - s - close->width(), close->y());
-        open->move(close->x() - open->width(), open->y());
-        // Full screen and contents stand just before the file buttons.
-        QWidget* full = GetDlgItem(kFullScreenButton);
-        QWidget* contents = GetDlgItem(kContentsButton);
-        if (full && contents) {
-            full->move(open->x() - full->width() - DuToPxX(4), full->y());
-            contents->move(full->x() - contents->width(), contents->y());
-        }
+    FitToolbar(width - s);
+}
+
+void CReadWindowDlg::FitToolbar(int rightEdge) {
+    std::vector<reader::ToolbarItem> items;
+    std::vector<QWidget*> widgets;
+    for (const ToolSlot& slot : kToolbar) {
+        QWidget* w = GetDlgItem(slot.id);
+        if (!w) continue;
+        reader::ToolbarItem item;
+        item.right = slot.right;
+        item.x = slot.right ? 0 : m_toolbarX[slot.id];
+        item.width = w->width();
+        item.gapAfter = slot.id == kFullScreenButton ? DuToPxX(4) : 0;
+        item.dropRank = slot.dropRank;
+        items.push_back(item);
+        widgets.push_back(w);
+    }
+    const std::vector<reader::ToolbarSpot> spots = reader::FitToolbar(items, rightEdge, DuToPxX(2));
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        widgets[i]->move(spots[i].x, widgets[i]->y());
+        widgets[i]->setVisible(spots[i].shown);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "ui/KXDialog.h"
 
 class CLibrary;
+class COpeningPictures;
 class CPdfCtrl;
 class CReaderSidePanel;
 class CReadingPlaces;
@@ -22,8 +24,9 @@ struct ReadingPlace;
 // page scroll bar, one bookmark per book and timed page turning, a side panel with the
 // book's contents and thumbnails, text selection and copy, and full screen. Each
 // book's place (page, zoom, layout) is kept when it is closed or the program ends and
-// restored when it is opened again; a book without a kept place opens with the layout
-// and zoom of the one before. Colours start afresh with every run.
+// restored when it is opened again, with a picture of that spread shown while the file is
+// read; a book without a kept place opens with the layout and zoom of the one before.
+// Colours start afresh with every run.
 class CReadWindowDlg : public CKXDialog {
     Q_OBJECT
 public:
@@ -89,7 +92,9 @@ protected:
 
 private:
     CLibrary& Library();
+    std::string PlacesFolder();
     CReadingPlaces& Places();
+    COpeningPictures& Pictures();
     void ApplyLayout(const ReadingPlace& place);
     void ZoomStep(int direction);
     void ToggleSidePanel();
@@ -102,6 +107,8 @@ private:
     void OnScrollAction(int action);
     void OnIntervalConfirmed();
     void FitPageBoxes();
+    // Places the toolbar's controls in a row ending at `rightEdge`, hiding what does not fit.
+    void FitToolbar(int rightEdge);
     bool PreTranslateKey(QWidget* target, class QKeyEvent* key);
     void PreTranslateMouse(QWidget* target, class QMouseEvent* mouse);
     void ShowIntervalPopup();
@@ -111,7 +118,9 @@ private:
     static int LinesPerNotchToStep(int lines);
 
     CLibrary* m_library = nullptr;
+    std::map<int, int> m_toolbarX;  // by control id: where the full toolbar has it
     std::unique_ptr<CReadingPlaces> m_places;
+    std::unique_ptr<COpeningPictures> m_pictures;
     CPdfCtrl* m_pdf = nullptr;
     CSetIntervalDlg* m_interval = nullptr;
     CSkinScrollBar* m_scroll = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -186,16 +187,64 @@ TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
 }
 
 TEST_F(ReadWindowTest, ResizingPlacesViewScrollBarAndFileButtons) {
-    reader->resize(900, 500);
+    // The reader's place in a 1280-pixel main window: the whole toolbar fits.
+    const int width = 1276;
+    reader->resize(width, 500);
     QApplication::processEvents();
     const int s = reader->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    EXPECT_EQ(reader->PdfCtrl()->geometry(), QRect(1, 31, 900 - s - 2, 500 - 25));
-    EXPECT_EQ(reader->ScrollBar()->geometry(), QRect(900 - s, 31, s, 500 - 25));
+    EXPECT_EQ(reader->PdfCtrl()->geometry(), QRect(1, 31, width - s - 2, 500 - 25));
+    EXPECT_EQ(reader->ScrollBar()->geometry(), QRect(width - s, 31, s, 500 - 25));
     QWidget* close = reader->GetDlgItem(1095);
     QWidget* open = reader->GetDlgItem(1094);
-    EXPECT_EQ(close->geometry().right() + 1, 900 - s);
+    EXPECT_EQ(close->geometry().right() + 1, width - s);
     EXPECT_EQ(open->geometry().right() + 1, close->x());
     EXPECT_EQ(reader->GetDlgItem(1090)->pos(), QPoint(DuToPxX(303), 0)) << "the rest stays put";
+    EXPECT_EQ(reader->GetDlgItem(1086)->pos(), QPoint(DuToPxX(3), 0));
+}
+
+// However narrow the reader (down to its place in the smallest main window), the toolbar's
+// controls never overlap and stay inside it; the least used go first, and the page
+// buttons, the page box and close always stay. Wider again, everything comes back.
+TEST_F(ReadWindowTest, ToolbarFitsNarrowReaders) {
+    const int s = reader->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Least used first, as the reader drops them.
+    const std::vector<std::vector<int>> dropOrder = {{1089}, {1088}, {1097}, {1098}, {1093}, {1086, 1087},
+                                                     {1149}, {1092}, {1148}, {1144}, {1094}};
+    const int kept[] = {1090, 1091, 1096, 1095};
+    for (int width : {1276, 1000, 800, 640, 500, 396}) {
+        SCOPED_TRACE(width);
+        reader->resize(width, 400);
+        QApplication::processEvents();
+        std::vector<QWidget*> shown;
+        for (int id : {1086, 1087, 1097, 1098, 1088, 1089, 1090, 1091, 1096, 1144, 1092, 1093, 1148, 1149,
+                       1094, 1095}) {
+            QWidget* w = reader->GetDlgItem(id);
+            ASSERT_NE(w, nullptr) << id;
+            if (!w->isVisibleTo(reader.get())) continue;
+            EXPECT_GE(w->x(), 0) << id;
+            EXPECT_LE(w->geometry().right(), width - s) << id;
+            for (QWidget* other : shown) {
+                EXPECT_FALSE(w->geometry().intersects(other->geometry())) << id << " overlaps another";
+            }
+            shown.push_back(w);
+        }
+        for (int id : kept) EXPECT_TRUE(reader->GetDlgItem(id)->isVisibleTo(reader.get())) << id;
+        // A control is gone only when all less used ones are.
+        bool lessUsedGone = true;
+        for (const std::vector<int>& group : dropOrder) {
+            const bool gone = !reader->GetDlgItem(group.front())->isVisibleTo(reader.get());
+            for (int id : group) EXPECT_EQ(!reader->GetDlgItem(id)->isVisibleTo(reader.get()), gone) << id;
+            EXPECT_TRUE(!gone || lessUsedGone) << group.front();
+            lessUsedGone = gone;
+        }
+        if (width == 1276) {
+            EXPECT_EQ(shown.size(), 16u) << "the whole toolbar on a full-size reader";
+        }
+    }
+    reader->resize(1276, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(reader->GetDlgItem(1089)->isVisibleTo(reader.get()));
+    EXPECT_EQ(reader->GetDlgItem(1090)->pos(), QPoint(DuToPxX(303), 0));
 }
 
 // A five-digit page number and total show whole; the search box and button after them
@@ -814,6 +863,72 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     const std::string library = LibraryText();
     EXPECT_EQ(library.find("zoom"), std::string::npos) << "places live beside the library, not in it";
     EXPECT_EQ(library.find("twoPage"), std::string::npos);
+}
+
+// Mean difference of two pictures' grey levels (0 alike .. 255).
+double GreyDistance(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    }
+    return sum / (static_cast<double>(a.width()) * a.height());
+}
+
+// A book opened again shows the spread it was left at at once, before PDFium has read
+// the file, until its pages are drawn; also after a restart. A file changed since, or a
+// book never read, shows none.
+TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
+    auto waitDrawn = [&] {
+        ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->IsLoading(); }, 10s, true));
+        ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->ShowsOpeningPicture(); }, 10s, true));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (int page : reader->PdfCtrl()->VisiblePages()) {
+                    if (!reader->PdfCtrl()->IsPageRendered(page)) return false;
+                }
+                return true;
+            },
+            10s, true));
+    };
+    reader->OpenBook(shelfBook, "B7");
+    EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture()) << "never read: nothing to show";
+    waitDrawn();
+    reader->SendCommand(1086);
+    reader->PdfCtrl()->GoToPage(3);
+    waitDrawn();
+    const QImage left = reader->PdfCtrl()->grab().toImage();
+    reader->CloseBook();
+
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "closed and opened");
+        if (restart) {
+            reader = std::make_unique<TestReader>();
+            reader->Create(nullptr);
+            reader->resize(1000, 600);
+            reader->show();
+            QApplication::processEvents();
+        }
+        reader->OpenBook(shelfBook, "B7");
+        // Nothing has been read yet: the file is read on the worker once this returns.
+        ASSERT_TRUE(reader->PdfCtrl()->IsLoading());
+        ASSERT_TRUE(reader->PdfCtrl()->ShowsOpeningPicture());
+        EXPECT_LT(GreyDistance(reader->PdfCtrl()->grab().toImage(), left), 4);
+        waitDrawn();
+        EXPECT_EQ(Page(), 3);
+        EXPECT_LT(GreyDistance(reader->PdfCtrl()->grab().toImage(), left), 1) << "the page itself now";
+        reader->PdfCtrl()->GoToPage(2);
+        waitDrawn();
+        reader->PdfCtrl()->GoToPage(3);  // closed where it was, with a fresh picture
+        waitDrawn();
+        reader->CloseBook();
+    }
+
+    // The file changed since: its old picture is not shown.
+    readertest::MakePdf(shelfBook, 6);
+    reader->OpenBook(shelfBook, "B7");
+    EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture());
+    waitDrawn();
 }
 
 TEST(ReadingPlaces, KeysFallbackAndLimit) {

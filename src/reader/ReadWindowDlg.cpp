@@ -143,7 +143,7 @@ CReadWindowDlg::CReadWindowDlg(QWidget* parent)
 
 CReadWindowDlg::~CReadWindowDlg() {
     // The program ends (or the reader goes) with a book open: its place is kept.
-    if (m_pdf) StorePlace();
+    if (m_pdf) StorePlace(/*withPicture=*/false);
 }
 
 CLibrary& CReadWindowDlg::Library() { return m_library ? *m_library : TheLibrary(); }
@@ -367,7 +367,7 @@ void CReadWindowDlg::OnDocumentOpened(int pageCount) {
     Refresh();
 }
 
-void CReadWindowDlg::StorePlace() {
+void CReadWindowDlg::StorePlace(bool withPicture) {
     // Only a book whose pages are known has a place; one still being read keeps its old one.
     if (m_filePath.empty() || !m_pdf || m_pdf->GetPageCount() == 0) return;
     ReadingPlace place;
@@ -377,7 +377,10 @@ void CReadWindowDlg::StorePlace() {
     place.continuous = m_continuous;
     Places().Store(m_bookId, m_filePath, place);
     // A book closed before it moved from where it was opened keeps the picture it has.
-    if (!m_pdf->ShowsOpeningPicture()) Pictures().Store(m_bookId, m_filePath, m_pdf->SpreadPicture());
+    // While the reader goes, its windows are half gone and cannot be painted: the picture
+    // of another place goes then.
+    if (!m_pdf->ShowsOpeningPicture())
+        Pictures().Store(m_bookId, m_filePath, withPicture ? m_pdf->SpreadPicture() : QImage());
 }
 
 void CReadWindowDlg::ApplyLayout(const ReadingPlace& place) {

@@ -66,8 +66,9 @@ public:
     CReaderSidePanel* SidePanel() const { return m_panel; }
     bool IsFullScreen() const { return m_fullScreen; }
     void SetFullScreen(bool on);
-    // The open book's place is written now (as closing it would).
-    void StorePlace();
+    // The open book's place is written now (as closing it would), with a picture of the
+    // spread on screen unless `withPicture` is false.
+    void StorePlace(bool withPicture = true);
 
     void RefreshPageInfo(bool withTotal);
 

@@ -876,8 +876,8 @@ double GreyDistance(const QImage& a, const QImage& b) {
 }
 
 // A book opened again shows the spread it was left at at once, before PDFium has read
-// the file, until its pages are drawn; also after a restart. A file changed since, or a
-// book never read, shows none.
+// the file, until its pages are drawn; also after a restart. A file changed since, a book
+// never read, or one left elsewhere when the program ended, shows none.
 TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
     auto waitDrawn = [&] {
         ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->IsLoading(); }, 10s, true));
@@ -923,6 +923,23 @@ TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
         waitDrawn();
         reader->CloseBook();
     }
+
+    // The program ends with the book open elsewhere: no picture of the old place is shown.
+    reader->OpenBook(shelfBook, "B7");
+    waitDrawn();
+    reader->PdfCtrl()->GoToPage(2);
+    waitDrawn();
+    reader = std::make_unique<TestReader>();
+    reader->Create(nullptr);
+    reader->resize(1000, 600);
+    reader->show();
+    reader->OpenBook(shelfBook, "B7");
+    EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture());
+    waitDrawn();
+    EXPECT_EQ(Page(), 2);
+    reader->PdfCtrl()->GoToPage(3);
+    waitDrawn();
+    reader->CloseBook();
 
     // The file changed since: its old picture is not shown.
     readertest::MakePdf(shelfBook, 6);

@@ -17,6 +17,7 @@
 #include "account/Login.h"
 #include "bt/DLBT.h"
 #include "bt/SpeedLimits.h"
+#include "platform/linux/DesktopFiles.h"
 #include "settings/Autostart.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
@@ -30,6 +31,8 @@
 using namespace std::chrono_literals;
 using testsupport::TempDir;
 using testsupport::WaitFor;
+using qv::platform::xdg::AutostartFilePath;
+using qv::platform::xdg::CredentialStorePath;
 
 namespace {
 

@@ -43,7 +43,13 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   /usr/lib/wine/wineserver64 -w 2>/dev/null || true
 fi
+run=("$wine" "$BUILD_DIR/platform_shared_test.exe" "$@")
+# Like the main suite: in a network namespace with only the loopback interface where one
+# can be made (the tests use no network at all).
+if unshare --net -- ip link set lo up 2>/dev/null; then
+  run=(unshare --net -- "${run[@]}")
+fi
 status=0
-"$wine" "$BUILD_DIR/platform_shared_test.exe" "$@" || status=$?
+"${run[@]}" || status=$?
 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
 exit "$status"

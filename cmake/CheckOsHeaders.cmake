@@ -13,7 +13,6 @@ set(not_yet_moved
     src/util/AtomicFile.cpp
     src/util/FileSystem.cpp
     src/util/Process.cpp
-    src/settings/IniFile.cpp
     src/xml/XmlDocument.cpp
     src/bt/CompanionTopUp.cpp
     src/bt/DownloaderApi.cpp

@@ -34,4 +34,7 @@ std::error_code WriteAutostartValue(const std::string& exePathOrEmpty);
 // True when an autostart entry exists, on or off.
 bool AutostartEntryExists();
 
+// Where the autostart entry lives, for the user's messages: a file path or a registry value.
+std::string AutostartLocation();
+
 }  // namespace qv::platform

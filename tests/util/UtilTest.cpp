@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "util/AppPath.h"
+#include "util/AsciiCase.h"
 #include "util/AtomicFile.h"
 #include "util/Base64.h"
 #include "util/Browser.h"
@@ -37,6 +38,17 @@ TEST(Format, SizeAndHms) {
     EXPECT_EQ(FormatHms(0), "00:00:00");
     EXPECT_EQ(FormatHms(3725), "01:02:05");
     EXPECT_EQ(FormatHms(360000), "100:00:00");
+}
+
+TEST(AsciiCase, OnlyAsciiLettersFold) {
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("CONFIG", "config"));
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("", ""));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("config", "configs"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("[", "{"));      // '[' + 32 is '{': no letters
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("É", "é"));      // other bytes compare as they are
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("悦卷", "悦卷"));
+    EXPECT_TRUE(StartsWithIgnoringAsciiCase("Content-Length: 5", "content-length:"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("Content", "content-length:"));
 }
 
 TEST(Number, LeadingNumberOfATypedText) {

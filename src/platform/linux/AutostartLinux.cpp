@@ -20,6 +20,8 @@ std::string ReadAutostartValue() {
 
 bool AutostartEntryExists() { return FileExists(xdg::AutostartFilePath()); }
 
+std::string AutostartLocation() { return xdg::AutostartFilePath(); }
+
 std::error_code WriteAutostartValue(const std::string& exePathOrEmpty) {
     const bool on = !exePathOrEmpty.empty();
     // The program starts without arguments from autostart.

@@ -1,5 +1,3 @@
-#include <strings.h>
-
 #include <cstdio>
 
 #include "platform/Registration.h"
@@ -7,6 +5,7 @@
 #include "platform/linux/DesktopFiles.h"
 #include "platform/linux/ErrorBridge.h"
 #include "util/AppPath.h"
+#include "util/AsciiCase.h"
 #include "util/FileSystem.h"
 #include "util/Lines.h"
 #include "util/Process.h"
@@ -18,10 +17,6 @@ namespace {
 constexpr const char* kMime = "x-scheme-handler/quvo";
 
 std::string ApplicationsFolder() { return XdgDataHome() + "/applications/"; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
 
 // Rewrites mimeapps.list so that [Default Applications] has (or, with `add` false, lacks)
 // our handler line; every other line is kept.
@@ -77,7 +72,7 @@ std::error_code RegisterUrlScheme(const std::string& exePath) {
     const std::string path = xdg::SchemeDesktopFilePath();
     std::string text, stored;
     const bool same = ReadWholeFile(path, text) && xdg::ReadDesktopEntryValue(text, "Exec", stored) &&
-                      SameIgnoringCase(stored, command);
+                      EqualsIgnoringAsciiCase(stored, command);
     HRESULT hr = S_OK;
     if (!same) {
         const std::string entry =

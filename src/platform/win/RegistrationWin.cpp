@@ -101,6 +101,10 @@ std::error_code WriteAutostartValue(const std::string& exePathOrEmpty) {
     return run.WriteText(kRunValue, win::WithBackslashes(win::Widen(exePathOrEmpty)));
 }
 
+std::string AutostartLocation() {
+    return "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\QuorviaApp";
+}
+
 bool AutostartEntryExists() {
     CRegistryKey run;
     if (run.Open(HKEY_CURRENT_USER, kRunKey)) return false;

@@ -12,9 +12,9 @@
 namespace qv::platform {
 
 enum class EndRequest {
-    kTerminate,  // SIGTERM; Windows: a closed console
-    kInterrupt,  // SIGINT; Windows: Ctrl+C or Ctrl+Break
-    kSessionEnd, // SIGHUP; Windows: logoff or shutdown
+    kTerminate,   // SIGTERM; Windows: a closed console
+    kInterrupt,   // SIGINT; Windows: Ctrl+C or Ctrl+Break
+    kSessionEnd,  // SIGHUP; Windows: logoff or shutdown
 };
 
 class CSessionEndWatch {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "settings/Autostart.h"
-#include "settings/UrlScheme.h"
 #include "platform/Registration.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/DesktopFiles.h"
+#include "settings/Autostart.h"
+#include "settings/UrlScheme.h"
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
 

@@ -29,10 +29,10 @@
 #include "util/AppPath.h"
 
 using namespace std::chrono_literals;
-using testsupport::TempDir;
-using testsupport::WaitFor;
 using qv::platform::xdg::AutostartFilePath;
 using qv::platform::xdg::CredentialStorePath;
+using testsupport::TempDir;
+using testsupport::WaitFor;
 
 namespace {
 

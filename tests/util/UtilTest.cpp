@@ -44,8 +44,8 @@ TEST(AsciiCase, OnlyAsciiLettersFold) {
     EXPECT_TRUE(EqualsIgnoringAsciiCase("CONFIG", "config"));
     EXPECT_TRUE(EqualsIgnoringAsciiCase("", ""));
     EXPECT_FALSE(EqualsIgnoringAsciiCase("config", "configs"));
-    EXPECT_FALSE(EqualsIgnoringAsciiCase("[", "{"));      // '[' + 32 is '{': no letters
-    EXPECT_FALSE(EqualsIgnoringAsciiCase("É", "é"));      // other bytes compare as they are
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("[", "{"));  // '[' + 32 is '{': no letters
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("É", "é"));  // other bytes compare as they are
     EXPECT_TRUE(EqualsIgnoringAsciiCase("悦卷", "悦卷"));
     EXPECT_TRUE(StartsWithIgnoringAsciiCase("Content-Length: 5", "content-length:"));
     EXPECT_FALSE(StartsWithIgnoringAsciiCase("Content", "content-length:"));

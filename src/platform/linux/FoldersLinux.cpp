@@ -13,6 +13,8 @@ std::string UserConfigFolder() { return XdgConfigHome(); }
 
 bool IsSystemFolder(const std::string& folder) { return IsUnderSystemPrefix(folder); }
 
-bool CanWriteFolder(const std::string& folder) { return !folder.empty() && ::access(folder.c_str(), W_OK) == 0; }
+bool CanWriteFolder(const std::string& folder) {
+    return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+}
 
 }  // namespace qv::platform

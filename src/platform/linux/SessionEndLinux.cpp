@@ -9,8 +9,9 @@ struct CSessionEndWatch::Impl {
     explicit Impl(std::function<void(EndRequest)> onEnd)
         : exitSignals([onEnd = std::move(onEnd)](int sig) {
               if (!onEnd) return;
-              onEnd(sig == SIGINT ? EndRequest::kInterrupt
-                                  : sig == SIGHUP ? EndRequest::kSessionEnd : EndRequest::kTerminate);
+              onEnd(sig == SIGINT   ? EndRequest::kInterrupt
+                    : sig == SIGHUP ? EndRequest::kSessionEnd
+                                    : EndRequest::kTerminate);
           }) {}
     CExitSignals exitSignals;
 };

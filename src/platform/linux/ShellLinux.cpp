@@ -13,7 +13,8 @@ namespace qv::platform {
 namespace {
 
 bool IsAbsoluteLocal(const std::string& path) {
-    return !path.empty() && path.front() == '/' && path.find_first_of(std::string("\0\r\n", 3)) == std::string::npos;
+    return !path.empty() && path.front() == '/' &&
+           path.find_first_of(std::string("\0\r\n", 3)) == std::string::npos;
 }
 
 std::string FolderOf(const std::string& path) {

@@ -45,8 +45,10 @@ CRequestServer::~CRequestServer() = default;
 
 bool CRequestServer::Listen() { return m_impl->server.Listen(); }
 
-ForwardResult ForwardToFirstInstance(const InstanceRequest& request, std::chrono::milliseconds acceptTimeout) {
-    return ForwardToRunningInstance(request, acceptTimeout) ? ForwardResult::kDelivered : ForwardResult::kFailed;
+ForwardResult ForwardToFirstInstance(const InstanceRequest& request,
+                                     std::chrono::milliseconds acceptTimeout) {
+    return ForwardToRunningInstance(request, acceptTimeout) ? ForwardResult::kDelivered
+                                                            : ForwardResult::kFailed;
 }
 
 }  // namespace qv::platform

@@ -65,7 +65,9 @@ std::string xdg::SchemeDesktopFilePath() { return ApplicationsFolder() + kScheme
 
 std::string xdg::MimeAppsListPath() { return XdgConfigHome() + "/mimeapps.list"; }
 
-std::string BuildUrlSchemeCommand(const std::string& exePath) { return xdg::QuoteExecArgument(exePath) + " %u"; }
+std::string BuildUrlSchemeCommand(const std::string& exePath) {
+    return xdg::QuoteExecArgument(exePath) + " %u";
+}
 
 std::error_code RegisterUrlScheme(const std::string& exePath) {
     const std::string command = BuildUrlSchemeCommand(exePath);

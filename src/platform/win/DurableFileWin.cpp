@@ -28,7 +28,8 @@ std::error_code CDurableFile::Open(const std::string& path, unsigned /*mode*/) {
     const std::wstring target = win::WithBackslashes(win::Widen(path));
     const std::wstring tmp = target + suffix;
     // Not shared: nobody reads a file that is still being written.
-    const HANDLE h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return win::LastError();
     m_impl->path = target;
     m_impl->tmp = tmp;
@@ -58,10 +59,9 @@ std::error_code CDurableFile::Commit() {
         // ReplaceFileW keeps the target's identity (its rights, its links); a first write
         // has no target to replace, and a move through the cache's write-through puts it there.
         const bool exists = ::GetFileAttributesW(m_impl->path.c_str()) != INVALID_FILE_ATTRIBUTES;
-        const bool replaced =
-            exists ? ::ReplaceFileW(m_impl->path.c_str(), m_impl->tmp.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                   : false;
+        const bool replaced = exists ? ::ReplaceFileW(m_impl->path.c_str(), m_impl->tmp.c_str(), nullptr,
+                                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                     : false;
         if (!replaced && !::MoveFileExW(m_impl->tmp.c_str(), m_impl->path.c_str(),
                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             ec = win::LastError();

@@ -21,8 +21,10 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
             ++slashes;
             continue;
         }
-        if (c == L'"') line.append(slashes * 2 + 1, L'\\');
-        else line.append(slashes, L'\\');
+        if (c == L'"')
+            line.append(slashes * 2 + 1, L'\\');
+        else
+            line.append(slashes, L'\\');
         slashes = 0;
         line += c;
     }
@@ -65,8 +67,8 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args)
     const Started s = Start(program, args);
     if (!s.process) return -1;
     DWORD code = 0;
-    const bool ok = ::WaitForSingleObject(s.process, INFINITE) == WAIT_OBJECT_0 &&
-                    ::GetExitCodeProcess(s.process, &code);
+    const bool ok =
+        ::WaitForSingleObject(s.process, INFINITE) == WAIT_OBJECT_0 && ::GetExitCodeProcess(s.process, &code);
     ::CloseHandle(s.process);
     return ok ? static_cast<int>(code) : -1;
 }

@@ -47,12 +47,14 @@ std::error_code StoreProtectedValue(const std::string& name, const std::string& 
 
 std::error_code LoadProtectedValue(const std::string& name, std::string& out) {
     win::CRegistryKey key;
-    if (key.Open(HKEY_CURRENT_USER, kStoreKey)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (key.Open(HKEY_CURRENT_USER, kStoreKey))
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     std::string bytes;
     if (const auto ec = key.ReadBytes(win::Widen(name).c_str(), kMaxSealedValueBytes, bytes)) return ec;
     DATA_BLOB in{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
     CLocalBlob plain;
-    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &plain.blob)) return win::LastError();
+    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &plain.blob))
+        return win::LastError();
     const char* p = reinterpret_cast<const char*>(plain.blob.pbData);
     std::string text(p, plain.blob.cbData);
     out = text.substr(0, text.find('\0'));

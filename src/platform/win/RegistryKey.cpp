@@ -11,8 +11,8 @@ CRegistryKey::~CRegistryKey() {
 std::error_code CRegistryKey::Create(HKEY parent, const std::wstring& path, REGSAM access) {
     if (m_key) ::RegCloseKey(m_key);
     m_key = nullptr;
-    const LSTATUS rc = ::RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                                         &m_key, nullptr);
+    const LSTATUS rc = ::RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                         nullptr, &m_key, nullptr);
     if (rc != ERROR_SUCCESS) m_key = nullptr;
     return rc == ERROR_SUCCESS ? std::error_code() : SystemError(static_cast<unsigned long>(rc));
 }
@@ -61,8 +61,8 @@ std::error_code CRegistryKey::ReadBytes(const wchar_t* name, std::size_t maxByte
 }
 
 std::error_code CRegistryKey::WriteBinary(const wchar_t* name, const void* data, std::size_t size) {
-    const LSTATUS rc =
-        ::RegSetValueExW(m_key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
+    const LSTATUS rc = ::RegSetValueExW(m_key, name, 0, REG_BINARY, static_cast<const BYTE*>(data),
+                                        static_cast<DWORD>(size));
     return rc == ERROR_SUCCESS ? std::error_code() : SystemError(static_cast<unsigned long>(rc));
 }
 

@@ -36,8 +36,10 @@ BOOL WINAPI CSessionEndWatch::Impl::OnConsoleEvent(DWORD type) {
     // After the first request the system's own handling is back.
     if (!self || self->fired.exchange(true)) return FALSE;
     EndRequest request = EndRequest::kInterrupt;
-    if (type == CTRL_CLOSE_EVENT) request = EndRequest::kTerminate;
-    else if (type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) request = EndRequest::kSessionEnd;
+    if (type == CTRL_CLOSE_EVENT)
+        request = EndRequest::kTerminate;
+    else if (type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
+        request = EndRequest::kSessionEnd;
     // This runs on a thread of the system's: the exit runs on the watch's own thread.
     ::PostMessageW(self->window->Handle(), kEndMessage, static_cast<WPARAM>(request), 0);
     if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)

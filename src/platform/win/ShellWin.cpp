@@ -15,7 +15,8 @@ std::error_code ShellOpen(const std::wstring& target) {
     // ShellExecute reports success as a value above 32.
     const auto rc = reinterpret_cast<INT_PTR>(
         ::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return rc > 32 ? std::error_code() : win::SystemError(static_cast<unsigned long>(rc == 0 ? ERROR_OUTOFMEMORY : rc));
+    return rc > 32 ? std::error_code()
+                   : win::SystemError(static_cast<unsigned long>(rc == 0 ? ERROR_OUTOFMEMORY : rc));
 }
 
 bool IsAbsolute(const std::wstring& path) {

@@ -16,8 +16,8 @@ namespace qv::platform {
 
 namespace {
 
-constexpr char kAccepted = 2;  // the running instance has the whole request
-constexpr char kHandled = 1;   // ... and its handler has returned
+constexpr char kAccepted = 2;              // the running instance has the whole request
+constexpr char kHandled = 1;               // ... and its handler has returned
 constexpr DWORD kSenderPatienceMs = 5000;  // a sender that never completes its request is dropped
 constexpr UINT kWakeMessage = WM_APP + 1;
 
@@ -79,7 +79,8 @@ bool Transfer(HANDLE pipe, bool write, void* data, DWORD size, DWORD timeoutMs, 
         OVERLAPPED ov{};
         ov.hEvent = event.Get();
         DWORD done = 0;
-        const BOOL ok = write ? ::WriteFile(pipe, bytes, size, &done, &ov) : ::ReadFile(pipe, bytes, size, &done, &ov);
+        const BOOL ok =
+            write ? ::WriteFile(pipe, bytes, size, &done, &ov) : ::ReadFile(pipe, bytes, size, &done, &ov);
         if (!ok) {
             if (::GetLastError() != ERROR_IO_PENDING) return false;
             const HANDLE waits[] = {event.Get(), stop};
@@ -172,7 +173,8 @@ void CRequestServer::Impl::RunJobs() {
 
 void CRequestServer::Impl::ServeOne() {
     std::string received(kInstanceHeaderSize, '\0');
-    if (!Transfer(pipe.Get(), false, received.data(), kInstanceHeaderSize, kSenderPatienceMs, stop.Get())) return;
+    if (!Transfer(pipe.Get(), false, received.data(), kInstanceHeaderSize, kSenderPatienceMs, stop.Get()))
+        return;
     InstanceRequest request;
     std::size_t used = 0;
     InstanceReadStatus status = ReadInstanceRequest(received.data(), received.size(), request, used);
@@ -277,12 +279,14 @@ bool CRequestServer::Listen() {
     return true;
 }
 
-ForwardResult ForwardToFirstInstance(const InstanceRequest& request, std::chrono::milliseconds acceptTimeout) {
+ForwardResult ForwardToFirstInstance(const InstanceRequest& request,
+                                     std::chrono::milliseconds acceptTimeout) {
     if (request.data.size() > kMaxInstancePayload || OwnSid().empty()) return ForwardResult::kFailed;
     const std::wstring name = PipeName();
     const auto deadline = std::chrono::steady_clock::now() + acceptTimeout;
     const auto remainingMs = [&] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         return static_cast<DWORD>(left.count() > 0 ? left.count() : 0);
     };
     HANDLE raw = INVALID_HANDLE_VALUE;
@@ -302,7 +306,8 @@ ForwardResult ForwardToFirstInstance(const InstanceRequest& request, std::chrono
     if (!server || SidOfProcess(server.Get()) != OwnSid()) return ForwardResult::kFailed;
 
     std::string message = EncodeInstanceRequest(request);
-    if (!Transfer(pipe.Get(), true, message.data(), static_cast<DWORD>(message.size()), remainingMs(), nullptr))
+    if (!Transfer(pipe.Get(), true, message.data(), static_cast<DWORD>(message.size()), remainingMs(),
+                  nullptr))
         return ForwardResult::kFailed;
     char reply = 0;
     if (!Transfer(pipe.Get(), false, &reply, 1, remainingMs(), nullptr) || reply != kAccepted)

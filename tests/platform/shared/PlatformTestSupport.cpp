@@ -44,9 +44,7 @@ ScratchDir::~ScratchDir() {
     fs::remove_all(m_path, ec);
 }
 
-std::string ScratchDir::operator/(const std::string& name) const {
-    return Utf8Of(m_path / PathOf(name));
-}
+std::string ScratchDir::operator/(const std::string& name) const { return Utf8Of(m_path / PathOf(name)); }
 
 #ifdef _WIN32
 ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : m_name(name) {

@@ -46,7 +46,8 @@ std::string Upper(std::string s) {
 
 TEST_F(Registration, CommandQuotesThePathAndDoublesPercent) {
 #ifdef _WIN32
-    EXPECT_EQ(qv::platform::BuildUrlSchemeCommand(kExe), "\"C:\\Program Files\\Quorvia 100%%\\Quorvia.exe\" \"%1\"");
+    EXPECT_EQ(qv::platform::BuildUrlSchemeCommand(kExe),
+              "\"C:\\Program Files\\Quorvia 100%%\\Quorvia.exe\" \"%1\"");
 #else
     EXPECT_EQ(qv::platform::BuildUrlSchemeCommand(kExe), "\"/opt/Quorvia 100%%/quorvia\" %u");
 #endif

@@ -95,7 +95,8 @@ TEST_F(SingleInstance, NothingIsDeliveredWithoutARunningInstanceOrWhenTooLarge) 
     int calls = 0;
     CRequestServer server([&](const InstanceRequest&) { ++calls; });
     ASSERT_TRUE(server.Listen());
-    InstanceRequest huge{InstanceRequest::Kind::CopyData, kCopyDataLink, std::string(kMaxInstancePayload + 1, 'q')};
+    InstanceRequest huge{InstanceRequest::Kind::CopyData, kCopyDataLink,
+                         std::string(kMaxInstancePayload + 1, 'q')};
     EXPECT_EQ(qv::platform::ForwardToFirstInstance(huge), ForwardResult::kFailed);
     EXPECT_EQ(calls, 0);
 }

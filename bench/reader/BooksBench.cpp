@@ -105,8 +105,10 @@ struct Flip {
 // Turns every `periodMs` for `turns` turns and times each.
 Flip FlipThrough(CPdfCtrl& view, TurnClock& clock, int turns, int periodMs) {
     Flip result;
-    for (int i = 0; i < turns && view.GetCurrentPage() < view.GetPageCount(); ++i) {
+    for (int i = 0; i < turns; ++i) {
+        const int before = view.GetCurrentPage();
         view.NextPage();
+        if (view.GetCurrentPage() == before) break;  // the end of the book
         clock.Start();
         Pump(periodMs);
         result.something.push_back(clock.something);
@@ -194,7 +196,7 @@ void BenchBook(const std::string& file) {
     for (int period : {40, 150}) {
         for (bool previews : {true, false}) {
             view.SetPreviewsEnabled(previews);
-            view.GoToPage(std::max(1, pages / 4));
+            view.GoToPage(std::max(1, std::min(pages / 4, pages - 125)));
             WaitIdle(view);
             Pump(600);  // flipping ends
             char what[64];
@@ -240,17 +242,14 @@ void MemoryAfterFlipThrough(const std::string& file) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::string> books(argv + 1, argv + argc);
+    if (books.size() == 2 && books[0] == "--memory") {
+        MemoryAfterFlipThrough(books[1]);
+        return 0;
+    }
     if (books.empty()) {
-        std::fprintf(stderr,
-                     "usage: bench_reader_books BOOK.pdf... (the largest is flipped through for memory)\n");
+        std::fprintf(stderr, "usage: bench_reader_books BOOK.pdf... | --memory BOOK.pdf\n");
         return 2;
     }
     for (const std::string& book : books) BenchBook(book);
-    std::string largest = books.front();
-    for (const std::string& book : books)
-        if (QFileInfo(QString::fromStdString(book)).size() >
-            QFileInfo(QString::fromStdString(largest)).size())
-            largest = book;
-    MemoryAfterFlipThrough(largest);
     return 0;
 }

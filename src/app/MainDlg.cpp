@@ -19,6 +19,7 @@
 #include "net/HttpFetcher.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "ui/AppMessageBox.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXTransStatic.h"
 #include "ui/MenuTemplate.h"
@@ -38,6 +39,8 @@ constexpr unsigned kMsgReaderWheel = 1028;
 constexpr int kSysMenuAbout = 16;
 constexpr int kTabTop = 1000, kTabQuick = 1001, kLogin = 1002, kRegister = 1003;
 constexpr int kLabelCaption = 1151, kLabelLogin = 1152;
+// Set once the user has been told that the close button minimises for want of a tray.
+constexpr char kNoTrayNoticeKey[] = "noTrayNotice";
 }  // namespace
 
 // Notices of the update flow are raised with the main window as their owner.
@@ -154,6 +157,7 @@ bool CMainDlg::OnInitDialog() {
     SetTimer(kUpdateTimerId, static_cast<int>(kUpdateFirstCheckMs));
     SetTimer(2, 1);
     TheNotifyWnd().LoadBackground(144);
+    TheNotifyWnd().SetHostWindow(this);
     // Should the window never be painted (started hidden), the views load anyway.
     QTimer::singleShot(3000, this, [] { CKXHtmlView::ReleaseNavigations(); });
     return true;
@@ -204,6 +208,13 @@ void CMainDlg::SelectTab(bool bookShare) {
     if (top) top->repaint();
 }
 
+void CMainDlg::MinimiseWithoutTray() {
+    SendCommand(kMinId);
+    if (TheIni().GetInt(kConfigSection, kNoTrayNoticeKey, 0) != 0) return;
+    TheIni().SetInt(kConfigSection, kNoTrayNoticeKey, 1);
+    AppMessageBox(this, kNoTrayNotice);
+}
+
 void CMainDlg::ShowMainWindow() {
     showNormal();
     raise();
@@ -212,6 +223,13 @@ void CMainDlg::ShowMainWindow() {
 
 bool CMainDlg::OnCommand(int id) {
     switch (id) {
+        case kCloseId:
+            // Hidden with no tray to click, the window could not be brought back.
+            if (HideOnClose() && !CTrayIcon::IsTrayAvailable()) {
+                MinimiseWithoutTray();
+                return true;
+            }
+            return CCaptionDlg::OnCommand(id);
         case kCmdShowMainWindow:
             ShowMainWindow();
             return true;
@@ -243,7 +261,7 @@ bool CMainDlg::OnCommand(int id) {
 bool CMainDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) {
     switch (msg) {
         case kMsgTray:
-            if (lParam == WM_LBUTTONDBLCLK) {
+            if (lParam == WM_LBUTTONDBLCLK || lParam == WM_LBUTTONUP) {
                 ShowMainWindow();
             } else if (lParam == WM_RBUTTONDOWN) {
                 activateWindow();
@@ -378,9 +396,12 @@ void CMainDlg::wheelEvent(QWheelEvent* e) {
 }
 
 void CMainDlg::contextMenuEvent(QContextMenuEvent* e) {
+    if (e->pos().y() >= CaptionBand()) return;
     const char* about = LoadResString(101);
-    if (e->pos().y() >= CaptionBand() || !about || !*about) return;
     QMenu menu(this);
-    QAction* item = menu.addAction(QString::fromUtf8(about));
-    if (menu.exec(e->globalPos()) == item) SendCommand(kSysMenuAbout);
+    if (about && *about) menu.addAction(QString::fromUtf8(about))->setData(kSysMenuAbout);
+    // Without a tray its menu's exit is out of reach: the caption offers it instead.
+    if (!CTrayIcon::IsTrayAvailable()) menu.addAction(QStringLiteral("退出"))->setData(kCmdExitApp);
+    if (menu.isEmpty()) return;
+    if (QAction* chosen = menu.exec(e->globalPos())) SendCommand(chosen->data().toInt());
 }

@@ -19,6 +19,9 @@ class CHttpFetcher;
 class CMainDlg : public CCaptionDlg, public IInstanceRequestReceiver, public IUpdateFlowOwner {
     Q_OBJECT
 public:
+    static constexpr const char* kNoTrayNotice =
+        "没有找到系统托盘，关闭按钮已把窗口最小化到任务栏。要退出程序，请在窗口顶部单击右键，选择“退出”。";
+
     CMainDlg();
     ~CMainDlg() override;
 
@@ -72,6 +75,8 @@ private:
 
     void SelectTab(bool bookShare);
     void ShowMainWindow();
+    // The close button on a desktop without a tray: minimise, and say why the first time.
+    void MinimiseWithoutTray();
     void ExitSequence();
     void HandlePendingLink();
     void CancelLinkDialogs();

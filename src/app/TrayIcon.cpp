@@ -10,10 +10,19 @@ CTrayIcon::CTrayIcon(CKXDialog* owner) : QObject(owner), m_owner(owner), m_icon(
     m_icon->setIcon(AppIcon(139));
     m_icon->setToolTip(QStringLiteral("悦卷网下载器"));
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            m_owner->SendMessage(kCallbackMessage, 0, WM_LBUTTONDBLCLK);
-        else if (reason == QSystemTrayIcon::Context)
-            m_owner->SendMessage(kCallbackMessage, 0, WM_RBUTTONDOWN);
+        switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                m_owner->SendMessage(kCallbackMessage, 0, WM_LBUTTONUP);
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                m_owner->SendMessage(kCallbackMessage, 0, WM_LBUTTONDBLCLK);
+                break;
+            case QSystemTrayIcon::Context:
+                m_owner->SendMessage(kCallbackMessage, 0, WM_RBUTTONDOWN);
+                break;
+            default:
+                break;
+        }
     });
 }
 
@@ -30,3 +39,5 @@ void CTrayIcon::Remove() {
 }
 
 std::string CTrayIcon::Tip() const { return m_icon->toolTip().toStdString(); }
+
+bool CTrayIcon::IsTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }

@@ -7,10 +7,12 @@
 class QSystemTrayIcon;
 class CKXDialog;
 
-// The tray icon of the main window: icon 139, tip "悦卷网下载器". A double click and a
-// right click reach the owner as message 1029 with lParam WM_LBUTTONDBLCLK or
-// WM_RBUTTONDOWN. Qt's tray icon registers itself again when the tray host restarts,
-// which is what the "TaskbarCreated" message is for elsewhere.
+// The tray icon of the main window: icon 139, tip "悦卷网下载器". A click, a double click
+// and a right click reach the owner as message 1029 with lParam WM_LBUTTONUP,
+// WM_LBUTTONDBLCLK or WM_RBUTTONDOWN: a StatusNotifierItem tray (KDE, GNOME's
+// AppIndicator) reports only the single click, so it must bring the window back as
+// well. Qt's tray icon registers itself again when the tray host restarts, which is what
+// the "TaskbarCreated" message is for elsewhere.
 class CTrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,9 @@ public:
     void Remove();
     bool IsAdded() const { return m_added; }
     std::string Tip() const;
+    // Whether the desktop shows tray icons at all (it may start or stop one at any time).
+    static bool IsTrayAvailable();
+    QSystemTrayIcon* Icon() const { return m_icon; }
 
 private:
     CKXDialog* m_owner;

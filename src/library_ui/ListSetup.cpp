@@ -27,11 +27,7 @@ void AddColumns(CProgressListCtrl& list, const Column (&columns)[N]) {
 
 }  // namespace
 
-QPixmap LoadImageStrip(const char* fileName) {
-    QPixmap strip = TheSkins().SysFile(fileName);
-    if (!strip.isNull()) strip.setMask(strip.createMaskFromColor(QColor(255, 0, 255)));
-    return strip;
-}
+SkinPixmap LoadImageStrip(const char* fileName) { return TheSkins().SysFile(fileName, true); }
 
 void SetupTaskList(CProgressListCtrl& list) {
     static const Column columns[] = {

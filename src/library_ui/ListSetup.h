@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QPixmap>
-
+#include "ui/KXSkins.h"
 #include "ui/ProgressListCtrl.h"
 
 // The five lists of the download page, each with its columns (header text, width, cell
@@ -26,4 +25,4 @@ void SetupFileList(CProgressListCtrl& list);
 void SetupInfoList(CProgressListCtrl& list);
 
 // An image list of the skin's Sys folder ("DM_List.bmp", "DM_Tree.bmp"), magenta transparent.
-QPixmap LoadImageStrip(const char* fileName);
+SkinPixmap LoadImageStrip(const char* fileName);

@@ -53,9 +53,14 @@ void CPdfCtrl::RequestOutline() {
     if (!m_doc || m_outlineAsked) return;
     m_outlineAsked = true;
     const std::uint64_t docId = m_docId;
-    m_worker->Call(kCallOutline, m_doc, [docId](QPdfDocument& doc) -> QEvent* {
-        return new reader::COutlineEvent(docId, reader::ReadOutline(doc));
-    });
+    // Reading a big outline takes PDFium seconds (it resolves every entry's destination,
+    // holding its lock): the pages on screen are rendered first.
+    m_worker->Call(
+        kCallOutline, m_doc,
+        [docId](QPdfDocument& doc) -> QEvent* {
+            return new reader::COutlineEvent(docId, reader::ReadOutline(doc));
+        },
+        true);
 }
 
 // --- selection ------------------------------------------------------------------

@@ -97,13 +97,21 @@ void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<Rende
     m_wake.notify_all();
 }
 
-void CRenderWorker::Call(int slot, std::shared_ptr<QPdfDocument> doc, DocCall call) {
+void CRenderWorker::Call(int slot, std::shared_ptr<QPdfDocument> doc, DocCall call, bool afterPages) {
     if (!doc || !call) return;
     {
         std::lock_guard lock(m_mutex);
-        m_calls[slot] = PendingCall{std::move(doc), std::move(call)};
+        m_calls[slot] = PendingCall{std::move(doc), std::move(call), afterPages};
     }
     m_wake.notify_all();
+}
+
+std::map<int, CRenderWorker::PendingCall>::iterator CRenderWorker::DueCall() {
+    const bool pageWaiting = m_doc && !m_jobs.empty() && m_jobs.front().kind == RenderKind::kPage;
+    for (auto it = m_calls.begin(); it != m_calls.end(); ++it) {
+        if (!it->second.afterPages || !pageWaiting) return it;
+    }
+    return m_calls.end();
 }
 
 void CRenderWorker::Clear() {
@@ -147,7 +155,7 @@ void CRenderWorker::Run() {
             std::unique_lock lock(m_mutex);
             m_busy = false;
             m_wake.wait(lock, [this] {
-                return m_stop || m_loadQueued || !m_disposals.empty() || !m_calls.empty() ||
+                return m_stop || m_loadQueued || !m_disposals.empty() || DueCall() != m_calls.end() ||
                        (!m_jobs.empty() && m_doc);
             });
             disposals.swap(m_disposals);
@@ -160,9 +168,9 @@ void CRenderWorker::Run() {
                 m_loadQueued = false;
                 loadPath = m_loadPath;
                 loadId = m_loadId;
-            } else if (!m_calls.empty()) {
-                call = std::move(m_calls.begin()->second);
-                m_calls.erase(m_calls.begin());
+            } else if (auto due = DueCall(); due != m_calls.end()) {
+                call = std::move(due->second);
+                m_calls.erase(due);
             } else if (!m_jobs.empty() && m_doc) {
                 job = m_jobs.front();
                 m_jobs.pop_front();

@@ -97,11 +97,12 @@ public:
 
     // Replaces the queue. `doc` is kept alive by the worker while it renders from it.
     void SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<RenderJob> jobs);
-    // Runs `call` with `doc` on the worker before the next render and posts the event it
-    // returns (if any) to the receiver. A call not started yet is replaced by the next one
-    // of the same `slot`, so a fast series (a selection dragged) costs only its last.
+    // Runs `call` with `doc` on the worker and posts the event it returns (if any) to the
+    // receiver: before the next render, or, when `afterPages`, once no page is waiting
+    // (before previews). A call not started yet is replaced by the next one of the same
+    // `slot`, so a fast series (a selection dragged) costs only its last.
     using DocCall = std::function<QEvent*(QPdfDocument& doc)>;
-    void Call(int slot, std::shared_ptr<QPdfDocument> doc, DocCall call);
+    void Call(int slot, std::shared_ptr<QPdfDocument> doc, DocCall call, bool afterPages = false);
     void Clear();
     // Jobs waiting, the one being rendered and results not yet handled.
     int Pending() const;
@@ -112,7 +113,10 @@ private:
     struct PendingCall {
         std::shared_ptr<QPdfDocument> doc;
         DocCall call;
+        bool afterPages = false;
     };
+    // The next call due now (m_mutex held); end() when none.
+    std::map<int, PendingCall>::iterator DueCall();
     void Run();
     void RunLoad(const std::string& path, std::uint64_t loadId);
     void RunJob(const RenderJob& job, QPdfDocument& doc);

@@ -8,6 +8,7 @@
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXSkins.h"
+#include "ui/WindowSystem.h"
 #include "util/ResultCodes.h"
 
 namespace {
@@ -82,6 +83,16 @@ void CCaptionDlg::LayoutCaptionButtons() {
 
 void CCaptionDlg::ToggleMaximize() {
     if (!m_maximizeAllowed) return;
+    if (IsWaylandSession()) {
+        // A Wayland window cannot place itself: the desktop maximises it, to the area its
+        // panels leave free, and puts it back.
+        setWindowState(m_maximized ? windowState() & ~Qt::WindowMaximized
+                                   : windowState() | Qt::WindowMaximized);
+        m_windowState = m_maximized ? 2 : 3;
+        m_maximized = !m_maximized;
+        update();
+        return;
+    }
     if (!m_maximized) {
         m_savedWindowRect = frameGeometry();
         m_savedClientRect = rect();

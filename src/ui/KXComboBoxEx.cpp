@@ -32,7 +32,7 @@ CKXComboBoxEx::CKXComboBoxEx(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new IndentDelegate(this));
 }
 
-void CKXComboBoxEx::SetImageList(const QPixmap& strip, int size) {
+void CKXComboBoxEx::SetImageList(const SkinPixmap& strip, int size) {
     m_strip = strip;
     m_imageSize = size > 0 ? size : 16;
     setIconSize(QSize(m_imageSize, m_imageSize));
@@ -40,10 +40,7 @@ void CKXComboBoxEx::SetImageList(const QPixmap& strip, int size) {
 
 int CKXComboBoxEx::InsertItem(int index, const QString& text, int image, int indent) {
     if (index < 0 || index > count()) index = count();
-    QIcon icon;
-    if (image >= 0 && !m_strip.isNull() && (image + 1) * m_imageSize <= m_strip.width())
-        icon = QIcon(m_strip.copy(image * m_imageSize, 0, m_imageSize, m_imageSize));
-    insertItem(index, icon, text);
+    insertItem(index, m_strip.CellIcon(image, m_imageSize), text);
     setItemData(index, std::max(0, indent), kIndentRole);
     return index;
 }

@@ -2,7 +2,8 @@
 
 #include <QColor>
 #include <QComboBox>
-#include <QPixmap>
+
+#include "ui/KXSkins.h"
 
 // A drop-down list whose entries carry an image from an image strip and an indent.
 // The indent is drawn, never part of an entry's text. Colours follow the shared combo
@@ -16,13 +17,13 @@ public:
     explicit CKXComboBoxEx(QWidget* parent = nullptr);
 
     // A strip of square images, `size` pixels each, side by side.
-    void SetImageList(const QPixmap& strip, int size);
+    void SetImageList(const SkinPixmap& strip, int size);
     // Appends (index -1) or inserts an entry; returns its index.
     int InsertItem(int index, const QString& text, int image = -1, int indent = 0);
     int ItemIndent(int index) const;
     void SetStyleColors(const QColor& frame, const QColor& back, const QColor& accent);
 
 private:
-    QPixmap m_strip;
+    SkinPixmap m_strip;
     int m_imageSize = 16;
 };

@@ -318,15 +318,14 @@ void CKXListCtrl::SortByColumn(int column, bool ascending) {
     update();
 }
 
-void CKXListCtrl::SetImageList(const QPixmap& strip, int size) {
+void CKXListCtrl::SetImageList(const SkinPixmap& strip, int size) {
     m_images = strip;
     m_imageSize = size > 0 ? size : 16;
     update();
 }
 
-QPixmap CKXListCtrl::ImageAt(int index) const {
-    if (m_images.isNull() || index < 0 || (index + 1) * m_imageSize > m_images.width()) return {};
-    return m_images.copy(index * m_imageSize, 0, m_imageSize, std::min(m_imageSize, m_images.height()));
+QPixmap CKXListCtrl::ImageAt(int index, qreal ratio) const {
+    return m_images.Cell(index, m_imageSize, ratio);
 }
 
 int CKXListCtrl::PaintAreaRight() const {

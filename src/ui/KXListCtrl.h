@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "ui/KXSkins.h"
+
 class CKXHeaderCtrl;
 class CSkinScrollBar;
 class QPainter;
@@ -88,10 +90,10 @@ public:
     void SortByColumn(int column, bool ascending);
 
     // Small pictures for the rows, from a strip of `size`-pixel squares.
-    void SetImageList(const QPixmap& strip, int size);
+    void SetImageList(const SkinPixmap& strip, int size);
     bool HasImageList() const { return !m_images.isNull(); }
     // The image `index` of the list (a null pixmap when out of range).
-    QPixmap ImageAt(int index) const;
+    QPixmap ImageAt(int index, qreal ratio = 1.0) const;
 
     // Right edge of the area rows are painted in (the client width without the scroll bar).
     int PaintAreaRight() const;
@@ -146,7 +148,7 @@ private:
     int m_rowHeight = 21;
     bool m_multiSelect = true;
     int m_mark = -1;
-    QPixmap m_images;
+    SkinPixmap m_images;
     int m_imageSize = 16;
     bool m_redraw = true;
     std::vector<int> m_sortCodes;

@@ -8,6 +8,7 @@ class QObject;
 
 // Window message numbers the program uses between its own windows.
 inline constexpr unsigned WM_COMMAND = 0x0111;
+inline constexpr unsigned WM_LBUTTONUP = 0x0202;
 inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
 inline constexpr unsigned WM_USER = 0x0400;

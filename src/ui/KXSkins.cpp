@@ -4,12 +4,65 @@
 #include <fstream>
 #include <sstream>
 
+#include <QBitmap>
 #include <QFileInfo>
+#include <QPaintEngine>
+#include <QPainter>
 
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
 
 ISkinItem::~ISkinItem() { TheSkins().Remove(this); }
+
+namespace {
+// "folder/name@2x.ext" for "folder/name.ext".
+std::string TwinPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "@2x";
+    return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+}  // namespace
+
+SkinPixmap::SkinPixmap(QPixmap base, std::string file, bool magentaKey)
+    : m_base(std::move(base)), m_file(std::move(file)), m_magentaKey(magentaKey) {}
+
+QPixmap SkinPixmap::For(qreal ratio) const {
+    if (ratio <= 1.0 || m_file.empty() || m_base.isNull()) return m_base;
+    QPixmap twin = TheSkins().ReadPicture(TwinPath(m_file), m_magentaKey);
+    // A twin that is not twice the base belongs to another picture: the base is safer.
+    if (twin.size() != m_base.size() * 2) return m_base;
+    twin.setDevicePixelRatio(2.0);
+    return twin;
+}
+
+QPixmap SkinPixmap::Cell(int index, int size, qreal ratio) const {
+    if (m_base.isNull() || size <= 0 || index < 0 || (index + 1) * size > m_base.width()) return {};
+    const QPixmap from = For(ratio);
+    const qreal r = from.devicePixelRatio();
+    QPixmap cell =
+        from.copy(QRectF(index * size * r, 0, size * r, std::min(size, m_base.height()) * r).toRect());
+    cell.setDevicePixelRatio(r);
+    return cell;
+}
+
+QIcon SkinPixmap::CellIcon(int index, int size) const {
+    QIcon icon;
+    const QPixmap base = Cell(index, size, 1.0);
+    if (base.isNull()) return icon;
+    icon.addPixmap(base);
+    const QPixmap twin = Cell(index, size, 2.0);
+    if (twin.devicePixelRatio() > 1.0) icon.addPixmap(twin);
+    return icon;
+}
+
+qreal PaintRatio(const QPainter& p) {
+    // A widget rendered into a pixmap paints through the widget, but onto the pixmap:
+    // the engine's device is what the pixels land on.
+    const QPaintEngine* engine = p.paintEngine();
+    const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : p.device();
+    return device ? device->devicePixelRatio() : 1.0;
+}
 
 CKXSkins& TheSkins() {
     static CKXSkins skins;
@@ -68,13 +121,24 @@ void CKXSkins::ReadMetrics() {
     }
 }
 
-QPixmap CKXSkins::SysFile(const std::string& fileName) const {
-    if (m_name.empty()) return {};
-    auto it = m_cache.find(fileName);
+QPixmap CKXSkins::ReadPicture(const std::string& path, bool magentaKey) const {
+    const auto key = std::make_pair(path, magentaKey);
+    auto it = m_cache.find(key);
     if (it != m_cache.end()) return it->second;
-    QPixmap pm(QString::fromStdString(GetSysFolder() + fileName));
-    m_cache[fileName] = pm;
+    QPixmap pm(QString::fromStdString(path));
+    // Read as a plain picture: a file name's "@2x" must not change the size it reports.
+    pm.setDevicePixelRatio(1.0);
+    if (magentaKey && !pm.isNull()) pm.setMask(pm.createMaskFromColor(QColor(255, 0, 255)));
+    m_cache[key] = pm;
     return pm;
+}
+
+SkinPixmap CKXSkins::SysFile(const std::string& fileName, bool magentaKey) const {
+    if (m_name.empty()) return {};
+    const std::string path = GetSysFolder() + fileName;
+    QPixmap pm = ReadPicture(path, magentaKey);
+    if (pm.isNull()) return {};
+    return SkinPixmap(pm, path, magentaKey);
 }
 
 SkinImage CKXSkins::Image(const std::string& name) const {

@@ -4,8 +4,11 @@
 
 #include <QPainter>
 
-void DrawNinePatch(QPainter& p, const QRect& rect, const QPixmap& pm, const QRect& src, const QMargins& b) {
-    if (pm.isNull() || rect.isEmpty() || src.isEmpty()) return;
+void DrawNinePatch(QPainter& p, const QRect& rect, const SkinPixmap& picture, const QRect& src,
+                   const QMargins& b) {
+    if (picture.isNull() || rect.isEmpty() || src.isEmpty()) return;
+    const QPixmap pm = picture.For(PaintRatio(p));
+    const qreal ratio = pm.devicePixelRatio();
     // Borders larger than the target shrink so the corners never overlap.
     const int l = std::min(b.left(), rect.width() / 2), r = std::min(b.right(), rect.width() - l);
     const int t = std::min(b.top(), rect.height() / 2), bo = std::min(b.bottom(), rect.height() - t);
@@ -21,20 +24,22 @@ void DrawNinePatch(QPainter& p, const QRect& rect, const QPixmap& pm, const QRec
         for (int col = 0; col < 3; ++col) {
             QRect dst(QPoint(xs[col], ys[row]), QPoint(xs[col + 1] - 1, ys[row + 1] - 1));
             QRect s(QPoint(sxs[col], sys[row]), QPoint(sxs[col + 1] - 1, sys[row + 1] - 1));
+            // The source is in the pixmap's own pixels.
             if (dst.width() > 0 && dst.height() > 0 && s.width() > 0 && s.height() > 0)
-                p.drawPixmap(dst, pm, s);
+                p.drawPixmap(QRectF(dst), pm,
+                             QRectF(s.x() * ratio, s.y() * ratio, s.width() * ratio, s.height() * ratio));
         }
     }
 }
 
 bool CKXStretchImage::LoadFromFile(const std::string& path, int left, int top, int right, int bottom) {
-    QPixmap pm(QString::fromStdString(path));
+    const QPixmap pm(QString::fromStdString(path));
     if (pm.isNull()) return false;
-    SetImage(pm, QMargins(left, top, right, bottom));
+    SetImage(SkinPixmap(pm, path), QMargins(left, top, right, bottom));
     return true;
 }
 
-void CKXStretchImage::SetImage(const QPixmap& pm, const QMargins& borders) {
+void CKXStretchImage::SetImage(const SkinPixmap& pm, const QMargins& borders) {
     m_pixmap = pm;
     m_borders = borders;
 }

@@ -18,9 +18,10 @@ public:
     void SetName(const std::string& name) { m_skinName = name; }
     const std::string& GetName() const { return m_skinName; }
 
-    // Loads a picture file directly, with its borders (left, top, right, bottom).
+    // Loads a picture file directly (and its "@2x" twin when painted at a higher
+    // density), with its borders (left, top, right, bottom).
     bool LoadFromFile(const std::string& path, int left, int top, int right, int bottom);
-    void SetImage(const QPixmap& pm, const QMargins& borders);
+    void SetImage(const SkinPixmap& pm, const QMargins& borders);
 
     bool IsLoaded() const { return !m_pixmap.isNull(); }
     int GetWidth() const { return m_pixmap.width(); }
@@ -34,10 +35,12 @@ public:
     void ApplySkin(const CKXSkins& skins) override;
 
 private:
-    QPixmap m_pixmap;
+    SkinPixmap m_pixmap;
     QMargins m_borders;
 };
 
-// Draws `pm` over `rect` in nine parts: corners kept, edges and centre stretched.
-void DrawNinePatch(QPainter& p, const QRect& rect, const QPixmap& pm, const QRect& source,
+// Draws `source` of `pm` (in logical pixels, as are the borders) over `rect` in nine
+// parts: corners kept, edges and centre stretched. The picture comes at the density of
+// what `p` paints on.
+void DrawNinePatch(QPainter& p, const QRect& rect, const SkinPixmap& pm, const QRect& source,
                    const QMargins& borders);

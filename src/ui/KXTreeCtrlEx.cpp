@@ -37,7 +37,7 @@ CKXTreeCtrlEx::CKXTreeCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     SetHighlightColors(m_focused, m_unfocused);
 }
 
-void CKXTreeCtrlEx::SetImageList(const QPixmap& strip, int size) {
+void CKXTreeCtrlEx::SetImageList(const SkinPixmap& strip, int size) {
     m_strip = strip;
     m_imageSize = size > 0 ? size : 20;
     setIconSize(QSize(m_imageSize, m_imageSize));
@@ -69,10 +69,7 @@ QTreeWidgetItem* CKXTreeCtrlEx::InsertItem(const QString& text, int image, QTree
 
 void CKXTreeCtrlEx::SetItemImage(QTreeWidgetItem* item, int image) {
     if (!item) return;
-    if (image >= 0 && !m_strip.isNull() && (image + 1) * m_imageSize <= m_strip.width())
-        item->setIcon(0, QIcon(m_strip.copy(image * m_imageSize, 0, m_imageSize, m_imageSize)));
-    else
-        item->setIcon(0, QIcon());
+    item->setIcon(0, m_strip.CellIcon(image, m_imageSize));
 }
 
 void CKXTreeCtrlEx::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
 #include <QTreeWidget>
+
+#include "ui/KXSkins.h"
 
 // A tree with an image list (a strip of square pictures, e.g. "DM_Tree.bmp"), a fixed
 // item height and two highlight colours: one while the tree has the focus, one without.
@@ -11,7 +12,7 @@ class CKXTreeCtrlEx : public QTreeWidget {
 public:
     explicit CKXTreeCtrlEx(QWidget* parent = nullptr);
 
-    void SetImageList(const QPixmap& strip, int size);
+    void SetImageList(const SkinPixmap& strip, int size);
     void SetItemHeight(int pixels);
     int GetItemHeight() const { return m_itemHeight; }
     void SetHighlightColors(const QColor& focused, const QColor& unfocused);
@@ -26,7 +27,7 @@ protected:
     void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    QPixmap m_strip;
+    SkinPixmap m_strip;
     int m_imageSize = 20;
     int m_itemHeight = 24;
     QColor m_focused{0x88, 0xDE, 0xF9};

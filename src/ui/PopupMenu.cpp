@@ -113,7 +113,7 @@ void CNewMenu::AppendFromTemplate(const std::vector<MenuItemTemplate>& items) {
             auto* sub = new CNewMenu(this);
             sub->setTitle(QString::fromUtf8(it.text));
             // A popup's entries share its item image.
-            sub->m_itemImage.SetImage(QPixmap(), QMargins());
+            sub->m_itemImage.SetImage(SkinPixmap(), QMargins());
             sub->AppendFromTemplate(it.children);
             addMenu(sub);
         } else {

@@ -127,7 +127,7 @@ void CProgressListCtrl::DrawItem(QPainter& p, int item, const QRect& area) {
 
         if (i == imageColumn) {
             if (HasImageList()) {
-                const QPixmap img = ImageAt(GetItemImage(item, i));
+                const QPixmap img = ImageAt(GetItemImage(item, i), PaintRatio(p));
                 const int colLeft = GetHeaderCtrl()->ColumnLeft(i), colWidth = GetColumnWidth(i);
                 if (!img.isNull())
                     p.drawPixmap(colLeft + (colWidth - 16) / 2, t + (cell.height() - 16) / 2, 16, 16, img);

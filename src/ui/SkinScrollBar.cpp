@@ -18,7 +18,7 @@ CSkinScrollBar::CSkinScrollBar(Qt::Orientation o, QWidget* parent) : QScrollBar(
 
 void CSkinScrollBar::ReloadBitmap() {
     m_bitmap = TheSkins().SysFile("scrollbar.bmp");
-    if (m_bitmap.width() < 6 * kCell || m_bitmap.height() < kCell) m_bitmap = QPixmap();
+    if (m_bitmap.width() < 6 * kCell || m_bitmap.height() < kCell) m_bitmap = SkinPixmap();
     update();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPixmap>
 #include <QScrollBar>
+
+#include "ui/KXSkins.h"
 
 // A scroll bar painted from the skin's "scrollbar.bmp": six 16 × 16 cells side by side
 // (up arrow, down arrow, left arrow, right arrow, track, thumb; the thumb is stretched
@@ -21,5 +22,5 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QPixmap m_bitmap;
+    SkinPixmap m_bitmap;
 };

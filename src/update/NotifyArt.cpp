@@ -1,5 +1,9 @@
 #include "update/NotifyArt.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,8 +11,17 @@
 
 namespace {
 
+// A transparent w x h picture at the density of the sharpest screen (2 at 200 %).
+QPixmap Canvas(int w, int h) {
+    const qreal ratio = std::max<qreal>(1.0, std::ceil(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0));
+    QPixmap pm(QSize(w, h) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
 QPixmap Background() {
-    QPixmap pm(211, 130);
+    QPixmap pm = Canvas(211, 130);
     pm.fill(QColor("#DFF5FB"));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -47,8 +60,7 @@ QPixmap Background() {
 }
 
 QPixmap Envelope() {
-    QPixmap pm(16, 12);
-    pm.fill(Qt::transparent);
+    QPixmap pm = Canvas(16, 12);
     QPainter p(&pm);
     p.setPen(QColor("#2A8FBF"));
     p.setBrush(QColor("#FFF6C8"));
@@ -59,8 +71,7 @@ QPixmap Envelope() {
 }
 
 QPixmap NextButton() {
-    QPixmap pm(25, 25);
-    pm.fill(Qt::transparent);
+    QPixmap pm = Canvas(25, 25);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor("#2A8FBF"));
@@ -89,8 +100,7 @@ QPixmap NotifyBitmap(int id) {
 }
 
 QCursor NotifyHandCursor() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
+    QPixmap pm = Canvas(32, 32);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath hand;

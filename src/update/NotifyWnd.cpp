@@ -11,7 +11,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
+#include "ui/WindowSystem.h"
+#include "update/DesktopNotices.h"
 #include "update/NotifyArt.h"
 #include "util/TextCodec.h"
 
@@ -49,11 +52,13 @@ int NextNoticeId() {
 }
 
 // The window itself: it only forwards painting and the mouse to its CNotifyWnd.
+// Without a host it is a window of its own; with one, a child drawn on top of it.
 class CNotifyPopup : public QWidget {
 public:
-    explicit CNotifyPopup(CNotifyWnd& owner)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus),
+    CNotifyPopup(CNotifyWnd& owner, QWidget* host)
+        : QWidget(host, host ? Qt::WindowFlags()
+                             : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                   Qt::WindowDoesNotAcceptFocus),
           m_owner(owner) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
@@ -71,7 +76,10 @@ protected:
         const QPoint pt = e->position().toPoint();
         const auto hit = CNotifyWnd::HitTest(pt.x(), pt.y(), width(), height());
         if (hit == CNotifyWnd::Hit::Drag) {
-            m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+            // A window of its own on Wayland is moved by the desktop.
+            if (isWindow() && windowHandle() && IsWaylandSession() && windowHandle()->startSystemMove())
+                return;
+            m_dragOffset = pt;
             m_dragging = true;
             return;
         }
@@ -81,7 +89,7 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override {
         if (m_dragging && (e->buttons() & Qt::LeftButton)) {
-            move(e->globalPosition().toPoint() - m_dragOffset);
+            move(mapToParent(e->position().toPoint()) - m_dragOffset);
             return;
         }
         const QPoint pt = e->position().toPoint();
@@ -135,15 +143,50 @@ int CNotifyWnd::ShowNotice(INoticeOwner* owner, unsigned clickMessage, const cha
     const int id = item->id;
     m_notices.push_back(std::move(item));
     PlaySound();
-    if (!m_window) {
-        m_window = new CNotifyPopup(*this);
+    Display();
+    return id;
+}
+
+bool CNotifyWnd::ShowsOnDesktop() const {
+    return m_desktop && m_desktop->GetState() == CDesktopNotices::State::Available;
+}
+
+void CNotifyWnd::Display() {
+    if (IsWaylandSession()) {
+        if (!m_desktop) {
+            m_desktop = std::make_unique<CDesktopNotices>();
+            m_desktop->onClicked = [this](int id) { ClickNotice(id); };
+            m_desktop->onDismissed = [this](int id) { RemoveNotice(id); };
+            QObject::connect(m_desktop.get(), &CDesktopNotices::probed, m_desktop.get(),
+                             [this] { Display(); });
+            m_desktop->Probe();
+        }
+        if (m_desktop->GetState() == CDesktopNotices::State::Asking) return;  // shown once it answers
+        if (ShowsOnDesktop()) {
+            for (const auto& n : m_notices) {
+                if (!m_desktop->IsShown(n->id)) m_desktop->Show(n->id, n->title, CutBody(n->body));
+            }
+            return;
+        }
+    }
+    if (m_notices.empty()) return;
+    if (!m_window) CreateWindow();
+    m_window->repaint();
+}
+
+void CNotifyWnd::CreateWindow() {
+    // Wayland places windows itself: there the popup is drawn inside the main window.
+    QWidget* host = IsWaylandSession() ? m_host.data() : nullptr;
+    m_window = new CNotifyPopup(*this, host);
+    if (host) {
+        m_window->move(host->width() - kWidth, host->height() - kHeight);
+        m_window->raise();
+    } else {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         m_window->move(area.x() + area.width() - kWidth, area.y() + area.height() - kHeight);
-        m_window->show();
     }
-    m_window->repaint();
-    return id;
+    m_window->show();
 }
 
 int CNotifyWnd::UpdateNotice(int id, unsigned clickMessage, const std::string& body) {
@@ -152,6 +195,7 @@ int CNotifyWnd::UpdateNotice(int id, unsigned clickMessage, const std::string& b
         n->body = body;
         n->clickMessage = clickMessage;
         if (m_window) m_window->update(m_bodyRect);
+        if (ShowsOnDesktop()) m_desktop->Show(id, n->title, CutBody(body));
         return 1;
     }
     return 0;
@@ -235,18 +279,21 @@ void CNotifyWnd::OnLeftButtonDown(int x, int y) {
             if (m_notices.size() > 1) RemoveNotice(m_notices.back()->id);
             break;
         case Hit::Body:
-            if (m_owner && !m_notices.empty()) {
-                // The owner may raise or rewrite notices while it handles the click, so the
-                // clicked notice is remembered by id, not by its place on the stack.
-                const NoticeItem clicked = *m_notices.back();
-                m_owner->SendMessage(clicked.clickMessage,
-                                     reinterpret_cast<std::uintptr_t>(clicked.tag.c_str()), 0);
-                RemoveNotice(clicked.id);
-            }
+            if (m_owner && !m_notices.empty()) ClickNotice(m_notices.back()->id);
             break;
         default:
             break;
     }
+}
+
+void CNotifyWnd::ClickNotice(int id) {
+    const NoticeItem* found = FindNotice(id);
+    if (!found || !m_owner) return;
+    // The owner may raise or rewrite notices while it handles the click, so the clicked
+    // notice is remembered by id, not by its place on the stack.
+    const NoticeItem clicked = *found;
+    m_owner->SendMessage(clicked.clickMessage, reinterpret_cast<std::uintptr_t>(clicked.tag.c_str()), 0);
+    RemoveNotice(clicked.id);
 }
 
 void CNotifyWnd::RemoveNotice(int id) {

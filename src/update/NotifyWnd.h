@@ -6,12 +6,14 @@
 #include <vector>
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
+#include <QWidget>
 
 #include "ui/SoundPlayer.h"
 
-class QWidget;
 class CNotifyPopup;
+class CDesktopNotices;
 
 // The window that raised a notice: it receives the notice's click message synchronously,
 // wParam pointing to the tag text (valid during the call only), lParam 0. An owner that
@@ -46,6 +48,10 @@ public:
     // 1 updated, 0 no such notice.
     int UpdateNotice(int id, unsigned clickMessage, const std::string& body);
     const NoticeItem* FindNotice(int id) const;
+    // On Wayland a window cannot put itself in the screen corner: there the notices go to
+    // the desktop's notification service, and where none answers the popup is drawn
+    // inside `host` (the main window), at its bottom-right corner.
+    void SetHostWindow(QWidget* host) { m_host = host; }
     // Clears the owner when it is `owner` (the owner is going away).
     void ForgetOwner(const INoticeOwner* owner);
     INoticeOwner* GetOwner() const { return m_owner; }
@@ -70,6 +76,12 @@ private:
     friend class CNotifyPopup;
     void Paint(QWidget* window);
     void OnLeftButtonDown(int x, int y);
+    // Shows the pending notices: the popup, or the desktop's notifications.
+    void Display();
+    bool ShowsOnDesktop() const;
+    void CreateWindow();
+    // The user clicked notice `id`: its owner gets the click message, the notice goes.
+    void ClickNotice(int id);
     void RemoveNotice(int id);
     void CloseWindow();
     void PlaySound();
@@ -83,7 +95,10 @@ private:
     QRect m_bodyRect;
     std::string m_bodyText;
     std::string m_titleText;
-    CNotifyPopup* m_window = nullptr;  // owned; deleted when the last notice goes
+    // Owned, deleted when the last notice goes; drawn inside the main window it goes with it.
+    QPointer<CNotifyPopup> m_window;
+    QPointer<QWidget> m_host;
+    std::unique_ptr<CDesktopNotices> m_desktop;  // on Wayland, made with the first notice
     CSoundPlayer m_sound;
 };
 

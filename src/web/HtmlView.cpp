@@ -180,7 +180,26 @@ void CKXHtmlView::Navigate(const std::string& address) {
         return;
     }
     EnsurePage();
+    page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);  // a frozen page loads nothing
     load(QUrl(QString::fromStdString(address)));
+}
+
+void CKXHtmlView::UpdateLifecycle() {
+    if (!m_pageReady) return;
+    // A view hidden until its page has loaded must go on loading meanwhile.
+    const bool freeze = !isVisible() && m_loaded;
+    page()->setLifecycleState(freeze ? QWebEnginePage::LifecycleState::Frozen
+                                     : QWebEnginePage::LifecycleState::Active);
+}
+
+void CKXHtmlView::showEvent(QShowEvent* e) {
+    UpdateLifecycle();
+    QWebEngineView::showEvent(e);
+}
+
+void CKXHtmlView::hideEvent(QHideEvent* e) {
+    QWebEngineView::hideEvent(e);
+    UpdateLifecycle();
 }
 
 void CKXHtmlView::LoadPage(const std::string& address) {
@@ -250,6 +269,7 @@ void CKXHtmlView::OnNavigateComplete(const QUrl& url) {
         m_completed = m_loaded = true;
     }
     ApplyVisibility();
+    UpdateLifecycle();
     emit navigateComplete(url.toString());
 }
 

@@ -69,8 +69,15 @@ signals:
     void navigateError(const QString& url);
     void openedOutside(const QString& url);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
 private:
     friend class CKXWebPage;
+    // A page out of sight stops its timers and scripts (frozen) once it has loaded; shown
+    // again, or sent somewhere else, it runs.
+    void UpdateLifecycle();
     // "before navigate": false cancels the navigation inside the view.
     bool OnBeforeNavigate(const QUrl& url, bool isMainFrame);
     void OnNavigateComplete(const QUrl& url);

@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
 #include "LinkTestSupport.h"
+#include "SessionBus.h"
 #include "TestSupport.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
@@ -61,6 +63,9 @@ protected:
         TheIni().SetString(kConfigSection, "quickReadUrl", dead + "/quickread/");
         TheIni().SetInt(kConfigSection, "directClose", 0);
         CBookShareDlg::RegisterPageFactory(106, [] { return new ProbeReader(); });
+        // A desktop with a tray unless a test takes it away.
+        ASSERT_TRUE(testsupport::TheTrayHost().Running() || testsupport::TheTrayHost().Start());
+        ASSERT_TRUE(WaitFor([] { return CTrayIcon::IsTrayAvailable(); }, 10s));
     }
     QRect Geo(CKXDialog& d, int id) { return d.GetDlgItem(id)->geometry(); }
 };
@@ -164,6 +169,70 @@ TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
     EXPECT_TRUE(shownAgain);
     EXPECT_EQ(result, IDOK);
     EXPECT_FALSE(dlg.Tray()->IsAdded());
+}
+
+// Hidden to the tray, the window comes back from the tray host's click (a
+// StatusNotifierItem's Activate, Qt's Trigger) and from a double click.
+TEST_F(MainDlgTest, TrayClickOrDoubleClickRestoresTheWindow) {
+    const testsupport::TrayHost& host = testsupport::TheTrayHost();
+    const std::size_t registered = host.Items().size();
+    TestMainDlg dlg;
+    std::string item;
+    bool clickRestored = false, doubleClickRestored = false;
+    const int result = RunModal(dlg, [&] {
+        // The window's icon registers with the tray host as it is added.
+        if (WaitFor([&] { return host.Items().size() > registered; }, 10s, true)) item = host.Items().back();
+        dlg.SendCommand(1924);
+        EXPECT_TRUE(dlg.isHidden());
+        EXPECT_TRUE(host.Click(item));
+        clickRestored = WaitFor([&] { return dlg.isVisible() && !dlg.isMinimized(); }, 10s, true);
+        dlg.SendCommand(1924);
+        EXPECT_TRUE(dlg.isHidden());
+        emit dlg.Tray()->Icon()->activated(QSystemTrayIcon::DoubleClick);
+        doubleClickRestored = dlg.isVisible();
+        dlg.SendCommand(32826);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(item.empty());
+    EXPECT_TRUE(clickRestored);
+    EXPECT_TRUE(doubleClickRestored);
+}
+
+// With no tray to bring it back, the close button minimises the window; the first time
+// ever it says so in a box, and never again.
+TEST_F(MainDlgTest, WithoutATrayTheCloseButtonMinimisesAndSaysSoOnce) {
+    struct TrayBack {
+        ~TrayBack() { testsupport::TheTrayHost().Start(); }
+    } trayBack;
+    testsupport::TheTrayHost().Stop();
+    ASSERT_TRUE(WaitFor([] { return !CTrayIcon::IsTrayAvailable(); }, 10s));
+    TheIni().SetInt(kConfigSection, "noTrayNotice", 0);
+    TestMainDlg dlg;
+    QStringList boxes;
+    bool minimisedFirst = false, minimisedAgain = false;
+    QTimer catcher;
+    QObject::connect(&catcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            boxes << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    catcher.start(20);
+    const int result = RunModal(dlg, [&] {
+        dlg.SendCommand(1924);
+        minimisedFirst = dlg.isVisible() && dlg.isMinimized();
+        dlg.SendCommand(32823);
+        dlg.SendCommand(1924);
+        minimisedAgain = dlg.isVisible() && dlg.isMinimized();
+        dlg.SendCommand(32826);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(minimisedFirst);
+    EXPECT_TRUE(minimisedAgain);
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf8(CMainDlg::kNoTrayNotice)});
+    EXPECT_EQ(TheIni().GetInt(kConfigSection, "noTrayNotice", 0), 1);
 }
 
 TEST_F(MainDlgTest, DirectCloseEndsTheWindowFromTheCloseButton) {

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
+#include "SessionBus.h"
 #include "TestSupport.h"
 #include "web/ResScheme.h"
 
@@ -17,7 +19,14 @@ int main(int argc, char** argv) {
     ::setenv("QUORVIA_HOME", home.path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    // A session bus with a StatusNotifierItem tray host, as KDE and GNOME's AppIndicator
+    // give: Qt chooses that kind of tray once, when it first asks for one.
+    testsupport::PrivateSessionBus bus;
+    if (!bus.Start() || !testsupport::TheTrayHost().Start()) return 1;
     RegisterResScheme();
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return 1;
+    const int result = RUN_ALL_TESTS();
+    testsupport::TheTrayHost().Stop();
+    return result;
 }

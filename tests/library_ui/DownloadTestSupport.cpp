@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "DemoSiteProcess.h"
+#include "SessionBus.h"
 
 namespace dltest {
 
@@ -23,7 +24,7 @@ testsupport::TempDir& OpenDir() {
 
 struct Bus {
     testsupport::TempDir dir;
-    std::unique_ptr<testsupport::ChildProcess> daemon;
+    testsupport::PrivateSessionBus daemon;
     std::unique_ptr<testsupport::ChildProcess> fileManager;
 };
 Bus& TheBus() {
@@ -73,22 +74,11 @@ std::vector<std::string> OpenRecorder::Calls() { return Lines(OpenDir() / "opene
 
 void OpenRecorder::Clear() { testsupport::WriteFile(OpenDir() / "opened.log", ""); }
 
-bool SessionBus::Start() {
-    Bus& bus = TheBus();
-    const std::string address = "unix:path=" + (bus.dir / "bus");
-    bus.daemon = std::make_unique<testsupport::ChildProcess>(
-        "dbus-daemon",
-        std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--address=" + address},
-        std::map<std::string, std::string>{}, bus.dir / "daemon.log");
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    return bus.daemon->started() &&
-           testsupport::WaitFor([&] { return ::access((bus.dir / "bus").c_str(), F_OK) == 0; },
-                                std::chrono::seconds(10));
-}
+bool SessionBus::Start() { return TheBus().daemon.Start(); }
 
 void SessionBus::Stop() {
     StopFileManager();
-    TheBus().daemon.reset();
+    TheBus().daemon.Stop();
 }
 
 bool SessionBus::StartFileManager() {
@@ -99,16 +89,7 @@ bool SessionBus::StartFileManager() {
         testsupport::BinDir() + "/../tests-bin/test_file_manager_peer",
         std::vector<std::string>{bus.dir / "fm.log"});
     if (!bus.fileManager->started()) return false;
-    return testsupport::WaitFor(
-        [&] {
-            return testsupport::ChildProcess(
-                       "dbus-send",
-                       {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                        "org.freedesktop.DBus.GetNameOwner", "string:org.freedesktop.FileManager1"},
-                       {}, "/dev/null")
-                       .Wait(std::chrono::seconds(5)) == 0;
-        },
-        std::chrono::seconds(10));
+    return testsupport::WaitForBusName("org.freedesktop.FileManager1", std::chrono::seconds(10));
 }
 
 void SessionBus::StopFileManager() {

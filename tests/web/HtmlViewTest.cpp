@@ -154,6 +154,41 @@ TEST(HtmlView, LoadsAPageAndShowsItself) {
     EXPECT_FALSE(view.isHidden());
 }
 
+// The client's views of one site share one renderer process. A view out of sight stops its timers and scripts
+// once its page has loaded, and runs them again when shown.
+TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
+    Site site;
+    QWidget host;
+    host.resize(600, 300);
+    CKXHtmlView a(&host, QRect(0, 0, 300, 300), 1124), b(&host, QRect(300, 0, 300, 300), 1129);
+    host.show();
+    a.LoadPage(site.Url("/a.html"));
+    b.LoadPage(site.Url("/b.html"));
+    ASSERT_TRUE(WaitFor([&] { return a.IsLoaded() && b.IsLoaded(); }, 60s, true));
+    ASSERT_TRUE(WaitFor([&] { return a.page()->renderProcessPid() > 0 && b.page()->renderProcessPid() > 0; },
+                        30s, true));
+    EXPECT_EQ(a.page()->renderProcessPid(), b.page()->renderProcessPid());
+
+    using State = QWebEnginePage::LifecycleState;
+    EXPECT_EQ(b.page()->lifecycleState(), State::Active);
+    b.ShowPage(SW_HIDE);
+    EXPECT_EQ(b.page()->lifecycleState(), State::Frozen);
+    EXPECT_EQ(a.page()->lifecycleState(), State::Active);
+    host.hide();  // the window hidden to the tray takes its views along
+    EXPECT_EQ(a.page()->lifecycleState(), State::Frozen);
+    host.show();
+    EXPECT_EQ(a.page()->lifecycleState(), State::Active);
+    EXPECT_EQ(b.page()->lifecycleState(), State::Frozen);
+    b.ShowPage(SW_SHOWNORMAL);
+    EXPECT_EQ(b.page()->lifecycleState(), State::Active);
+    EXPECT_TRUE(BodyText(b).contains("page b"));  // its scripts run again
+    // A hidden view still loads what it is sent to.
+    b.ShowPage(SW_HIDE);
+    b.LoadPage(site.Url("/a.html"));
+    ASSERT_TRUE(WaitFor([&] { return b.IsLoaded(); }, 30s, true));
+    EXPECT_EQ(b.page()->lifecycleState(), State::Frozen);
+}
+
 TEST(HtmlView, HideUntilLoadedStaysHiddenWithoutAServer) {
     QWidget host;
     CKXHtmlView view(&host, QRect(0, 0, 300, 40), 1123);
@@ -303,7 +338,9 @@ TEST(HtmlView, SiteLinksGoToTheLinkHandlerOnly) {
         } cases[] = {
             {"q", "quvo://dl/5Lmm5ZCNfDp8QWJj/"}, {"h", "quvo://XyZ5Lmm5ZCN"}, {"t", "quvo://dl/VGFyZ2V0"}};
         for (const auto& c : cases) {
-            const auto reached = [&] { return std::find(handled.begin(), handled.end(), c.link) != handled.end(); };
+            const auto reached = [&] {
+                return std::find(handled.begin(), handled.end(), c.link) != handled.end();
+            };
             // On a loaded machine the page can drop a click it has just shown the pointer
             // for: click again until the link arrives, exactly as written.
             bool landed = false;

@@ -1,6 +1,7 @@
 // Takes the README's screenshots under Xvfb (run by tools/screenshots.sh): the client's
 // own start-up routine against the demo site, the main window once its home page has
-// loaded, then the reader with a demo book in two-page layout.
+// loaded, then the reader with a demo book in two-page layout. Scaled (QT_SCALE_FACTOR),
+// the files are named "NAME@2x.png".
 //   quorvia-screenshots OUT_FOLDER BOOK.pdf
 // The program folder ($QUORVIA_HOME) must hold a conf.ini that points at the site.
 #include <chrono>
@@ -41,8 +42,11 @@ struct Step {
     int settleMs;
 };
 
-bool Save(const QString& path) {
+bool Save(const QString& folder, const QString& name) {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const qreal ratio = qApp->devicePixelRatio();
+    const QString path =
+        folder + '/' + name + (ratio > 1 ? QStringLiteral("@%1x").arg(ratio) : QString()) + ".png";
     const bool ok = shot.save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
              CMainDlg* m = MainWindow();
              return m && m->Container() && m->Container()->HomeView()->IsLoaded();
          },
-         [&] { ok = Save(out + "/main-window.png") && ok; }, 1500},
+         [&] { ok = Save(out, "main-window") && ok; }, 1500},
         {[] { return true; },
          [&] {
              CBookShareDlg* c = MainWindow()->Container();
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
         {[&] { return reader && reader->PdfCtrl()->GetPageCount() > 0; }, [&] { reader->SendCommand(1091); },
          500},
         {[&] { return reader->PdfCtrl()->GetCurrentPage() > 1; },
-         [&] { ok = Save(out + "/reader-two-pages.png") && ok; }, 1500},
+         [&] { ok = Save(out, "reader-two-pages") && ok; }, 1500},
         {[] { return true; }, [] { MainWindow()->SendCommand(32826); }, 0},
     };
     std::size_t next = 0;

@@ -1,7 +1,9 @@
 // Draws the program's own default skin: every named image as a BMP in
 // <out>/Skins/Default/Sys/ with skin.txt (frames and borders per image), the image
 // lists, the scroll bar and menu pictures, the icons and picture 147 in <out>/res/, and
-// the application icon of the desktop's theme in <out>/icons/hicolor/.
+// the application icon of the desktop's theme in <out>/icons/hicolor/. Every picture is
+// drawn twice: "name.ext" at its size and "name@2x.ext" at twice that, from the same
+// drawing, for screens scaled to 200 % (the controls pick the twin there).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -22,6 +24,23 @@ const QColor kAccent(0x3E, 0xB4, 0xE5), kLight(0xDF, 0xF5, 0xFB), kMid(0xAC, 0xD
 
 QString g_sys;
 std::ofstream g_index;
+int g_scale = 1;  // 1, then 2 for the "@2x" twins
+
+// A picture of w x h (logical) pixels at the current scale; painters on it draw in
+// logical pixels.
+QImage Canvas(int w, int h, QImage::Format format = QImage::Format_RGB32) {
+    QImage img(w * g_scale, h * g_scale, format);
+    img.setDevicePixelRatio(g_scale);
+    return img;
+}
+
+// "name.ext", or "name@2x.ext" for the twin.
+QString PictureFile(const QString& folder, const QString& name, const char* ext) {
+    return folder + name + (g_scale == 1 ? QString() : QStringLiteral("@%1x").arg(g_scale)) + '.' +
+           QLatin1String(ext);
+}
+
+QString SysFile(const std::string& name) { return PictureFile(g_sys, QString::fromStdString(name), "bmp"); }
 
 QFont Font(int px, bool bold = false) {
     QFont f(QStringLiteral("Noto Sans CJK SC"));
@@ -44,10 +63,18 @@ bool Save(const QImage& img, const QString& path) {
     return Written(img.convertToFormat(QImage::Format_RGB888).save(path), path);
 }
 
+// Frames and borders are logical pixels, the same for both sizes: written once.
 void Index(const std::string& name, int frames, int l, int t, int r, int b, int ownText = 0) {
+    if (g_scale != 1) return;
     g_index << name << ' ' << frames << ' ' << l << ' ' << t << ' ' << r << ' ' << b;
     if (ownText) g_index << " 1";
     g_index << '\n';
+}
+
+// A one-pixel line along the inside of `r`'s edges, on whole pixels at any scale.
+void FrameLine(QPainter& p, const QRect& r) {
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void RoundedFill(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, const QColor& edge,
@@ -65,7 +92,7 @@ void RoundedFill(QPainter& p, const QRectF& r, const QColor& top, const QColor& 
 // Five frames: normal, hover, pressed, disabled, selected.
 void Button(const std::string& name, int w, int h, const QString& caption, int border = 4,
             bool ownText = false) {
-    QImage img(w * 5, h, QImage::Format_RGB32);
+    QImage img = Canvas(w * 5, h);
     img.fill(kBack);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -96,14 +123,13 @@ void Button(const std::string& name, int w, int h, const QString& caption, int b
         }
     }
     p.end();
-    if (Save(img, g_sys + QString::fromStdString(name) + ".bmp"))
-        Index(name, 5, border, border, border, border, ownText ? 1 : 0);
+    if (Save(img, SysFile(name))) Index(name, 5, border, border, border, border, ownText ? 1 : 0);
 }
 
 // A tab under a list: light when normal, white with an accent edge along the top when
 // pressed or selected. The button draws its own caption in its own colour and font.
 void Tab(const std::string& name, int w, int h) {
-    QImage img(w * 5, h, QImage::Format_RGB32);
+    QImage img = Canvas(w * 5, h);
     img.fill(kBack);
     QPainter p(&img);
     const QColor tops[5] = {kLight, QColor(0xEF, 0xF9, 0xFF), Qt::white, QColor(0xF4, 0xF4, 0xF4), Qt::white};
@@ -114,18 +140,18 @@ void Tab(const std::string& name, int w, int h) {
         g.setColorAt(1, i == 2 || i == 4 ? Qt::white : kPale);
         p.fillRect(r, g);
         p.setPen(kFrame);
-        p.drawRect(r.adjusted(0, -1, -1, -1));
+        FrameLine(p, QRect(r.left(), -1, w, h + 1));
         if (i == 2 || i == 4) p.fillRect(QRect(r.left() + 1, r.bottom() - 2, w - 2, 3), kAccent);
     }
     p.end();
-    if (Save(img, g_sys + QString::fromStdString(name) + ".bmp")) Index(name, 5, 4, 4, 4, 4, 1);
+    if (Save(img, SysFile(name))) Index(name, 5, 4, 4, 4, 4, 1);
 }
 
 // A window background: caption band, light body, frame; corners kept when stretched.
 void Background(const std::string& name, int band, const QString& title, int footer = 0) {
     const int w = 300, h = std::max(120, band + footer + 40);
     const int left = title.isEmpty() ? 8 : 180, right = title.isEmpty() ? 8 : 60;
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img = Canvas(w, h);
     img.fill(kBack);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -137,7 +163,7 @@ void Background(const std::string& name, int band, const QString& title, int foo
     }
     if (footer > 0) p.fillRect(0, h - footer, w, footer, kLight);
     p.setPen(kFrame);
-    p.drawRect(0, 0, w - 1, h - 1);
+    FrameLine(p, QRect(0, 0, w, h));
     if (!title.isEmpty()) {
         p.setPen(Qt::white);
         p.setFont(Font(15, true));
@@ -149,13 +175,12 @@ void Background(const std::string& name, int band, const QString& title, int foo
         p.drawText(QRectF(10, 6, 16, 16), Qt::AlignCenter, QStringLiteral("悦"));
     }
     p.end();
-    if (Save(img, g_sys + QString::fromStdString(name) + ".bmp"))
-        Index(name, 1, left, std::max(band, 8), right, std::max(footer, 8));
+    if (Save(img, SysFile(name))) Index(name, 1, left, std::max(band, 8), right, std::max(footer, 8));
 }
 
 // The about box shows this picture as it is (300 x 180, the dialog's own size).
 void AboutPicture() {
-    QImage img(300, 180, QImage::Format_RGB32);
+    QImage img = Canvas(300, 180);
     img.fill(kBack);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -177,49 +202,48 @@ void AboutPicture() {
     p.drawText(QRect(88, 72, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("版本 1.0.0.1"));
     p.drawText(QRect(88, 92, 200, 20), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("悦卷网 版权所有"));
     p.setPen(kFrame);
-    p.drawRect(0, 0, 299, 179);
+    FrameLine(p, QRect(0, 0, 300, 180));
     p.end();
-    if (Save(img, g_sys + "About.bmp")) Index("About", 1, 0, 0, 0, 0);
+    if (Save(img, SysFile("About"))) Index("About", 1, 0, 0, 0, 0);
 }
 
 void Stretch(const std::string& name, int w, int h, const QColor& a, const QColor& b, bool vertical,
              int border, const QColor& edge = QColor()) {
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img = Canvas(w, h);
     QPainter p(&img);
     QLinearGradient g(0, 0, vertical ? 0 : w, vertical ? h : 0);
     g.setColorAt(0, a);
     g.setColorAt(1, b);
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(0, 0, w, h), g);
     if (edge.isValid()) {
         p.setPen(edge);
-        p.drawRect(0, 0, w - 1, h - 1);
+        FrameLine(p, QRect(0, 0, w, h));
     }
     p.end();
-    if (Save(img, g_sys + QString::fromStdString(name) + ".bmp"))
-        Index(name, 1, border, border, border, border);
+    if (Save(img, SysFile(name))) Index(name, 1, border, border, border, border);
 }
 
 // A strip of square pictures drawn by `draw(painter, index, cellRect)`. A magenta-keyed
 // strip (its users take magenta as transparent) is drawn without antialiasing, so no
 // half-magenta pixel is left at the edges.
 template <class F>
-void DrawStrip(const QString& file, int size, int count, bool magentaKey, F draw) {
-    QImage img(size * count, size, QImage::Format_RGB32);
+void DrawStrip(const std::string& file, int size, int count, bool magentaKey, F draw) {
+    QImage img = Canvas(size * count, size);
     img.fill(magentaKey ? QColor(255, 0, 255) : kLight);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, !magentaKey);
     for (int i = 0; i < count; ++i) draw(p, i, QRectF(i * size, 0, size, size));
     p.end();
-    Save(img, g_sys + file);
+    Save(img, SysFile(file));
 }
 
 template <class F>
-void Strip(const QString& file, int size, int count, F draw) {
+void Strip(const std::string& file, int size, int count, F draw) {
     DrawStrip(file, size, count, false, draw);
 }
 
 template <class F>
-void MagentaKeyedStrip(const QString& file, int size, int count, F draw) {
+void MagentaKeyedStrip(const std::string& file, int size, int count, F draw) {
     DrawStrip(file, size, count, true, draw);
 }
 
@@ -231,7 +255,7 @@ void Disc(QPainter& p, const QRectF& r, const QColor& c) {
 
 void StatusIcons() {
     // By task status code: 0 running, 1 stopped, 2 finished, 3 waiting, 4 paused, 5 failed.
-    Strip("DM_List.bmp", 16, 6, [](QPainter& p, int i, const QRectF& r) {
+    Strip("DM_List", 16, 6, [](QPainter& p, int i, const QRectF& r) {
         const QColor colors[6] = {QColor(0x2E, 0xA0, 0x4A), QColor(0x80, 0x80, 0x80), kAccent, kDeep,
                                   QColor(0xE8, 0xA3, 0x17), QColor(0xD0, 0x30, 0x30)};
         Disc(p, r, colors[i]);
@@ -252,7 +276,7 @@ void StatusIcons() {
         if (i == 5) p.drawLine(c + QPointF(0, -4), c + QPointF(0, 1)), p.drawPoint(c + QPointF(0, 3.5));
     });
     // The download tree's nodes: the site, downloading, the shelf, a category, the recycle bin.
-    Strip("DM_Tree.bmp", 20, 5, [](QPainter& p, int i, const QRectF& r) {
+    Strip("DM_Tree", 20, 5, [](QPainter& p, int i, const QRectF& r) {
         const QColor colors[5] = {kAccent, QColor(0x2E, 0xA0, 0x4A), kDeep, QColor(0xE8, 0xA3, 0x17),
                                   QColor(0x80, 0x80, 0x80)};
         p.setPen(QPen(colors[i], 1.5));
@@ -274,7 +298,7 @@ void StatusIcons() {
             p.drawLine(QPointF(r.center().x(), r.top() + 4), QPointF(r.center().x(), r.bottom() - 4));
         }
     });
-    MagentaKeyedStrip("DM_bookmark.bmp", 16, 2, [](QPainter& p, int i, const QRectF& r) {
+    MagentaKeyedStrip("DM_bookmark", 16, 2, [](QPainter& p, int i, const QRectF& r) {
         QPainterPath path;
         path.moveTo(r.left() + 4, r.top() + 2);
         path.lineTo(r.right() - 4, r.top() + 2);
@@ -285,7 +309,7 @@ void StatusIcons() {
         p.fillPath(path, i == 0 ? QColor(0xD0, 0x30, 0x30) : kAccent);
     });
     // Scroll bar cells: up, down, left, right, track, thumb.
-    Strip("scrollbar.bmp", 16, 6, [](QPainter& p, int i, const QRectF& r) {
+    Strip("scrollbar", 16, 6, [](QPainter& p, int i, const QRectF& r) {
         if (i == 4) {
             p.fillRect(r, kLight);
             return;
@@ -304,16 +328,16 @@ void StatusIcons() {
             p.drawPolygon(tri);
         }
     });
-    QImage item(38, 22, QImage::Format_RGB32);
+    QImage item = Canvas(38, 22);
     {
         QPainter p(&item);
         RoundedFill(p, QRectF(0, 0, 38, 22), QColor(0xE6, 0xF7, 0xFD), kMid, kAccent, 3);
     }
-    Save(item, g_sys + "menu_item2.bmp");
+    Save(item, SysFile("menu_item2"));
 }
 
 void Icon(const QString& path, int size, bool tray) {
-    QImage img(size, size, QImage::Format_ARGB32);
+    QImage img = Canvas(size, size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -321,19 +345,19 @@ void Icon(const QString& path, int size, bool tray) {
                 size / 6.0);
     p.setPen(Qt::white);
     p.setFont(Font(size * 5 / 8, true));
-    p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("悦"));
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("悦"));
     p.end();
     Written(img.save(path), path);
 }
 
 void Picture147(const QString& path) {
-    QImage img(1000, 600, QImage::Format_RGB32);
+    QImage img = Canvas(1000, 600);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, 600);
     g.setColorAt(0, QColor(0xE6, 0xF7, 0xFD));
     g.setColorAt(1, kMid);
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(0, 0, 1000, 600), g);
     // A shelf of books.
     const QColor spines[] = {kAccent, kDeep, QColor(0x64, 0xD0, 0xF6), QColor(0x38, 0xAF, 0xE2),
                              QColor(0x2E, 0xA0, 0x4A)};
@@ -353,22 +377,8 @@ void Picture147(const QString& path) {
     Written(img.save(path, "JPG", 90), path);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: skin-painter <program folder>\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    g_sys = out + "/Skins/Default/Sys/";
-    QDir().mkpath(g_sys);
-    QDir().mkpath(out + "/res");
-    const std::string indexPath = (g_sys + "skin.txt").toStdString();
-    g_index.open(indexPath + ".tmp");
-    g_index << "# name frames left top right bottom\n";
-
+// Every picture of the skin and res/ at the current scale.
+void PaintPictures(const QString& out) {
     Button("Sys_Close", 17, 17, "x", 2);
     Button("Sys_Max", 17, 17, "max", 2);
     Button("Sys_Min", 17, 17, "min", 2);
@@ -452,10 +462,33 @@ int main(int argc, char** argv) {
     Stretch("DS_ProgressItem", 8, 12, QColor(0x64, 0xD0, 0xF6), kAccent, true, 1);
 
     StatusIcons();
-    Icon(out + "/res/128.png", 64, false);
-    Icon(out + "/res/139.png", 32, true);
-    Picture147(out + "/res/147.jpg");
+    Icon(PictureFile(out + "/res/", "128", "png"), 64, false);
+    Icon(PictureFile(out + "/res/", "139", "png"), 32, true);
+    Picture147(PictureFile(out + "/res/", "147", "jpg"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: skin-painter <program folder>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    g_sys = out + "/Skins/Default/Sys/";
+    QDir().mkpath(g_sys);
+    QDir().mkpath(out + "/res");
+    const std::string indexPath = (g_sys + "skin.txt").toStdString();
+    g_index.open(indexPath + ".tmp");
+    g_index << "# name frames left top right bottom\n";
+
+    for (int scale : {1, 2}) {
+        g_scale = scale;
+        PaintPictures(out);
+    }
     // The application icon in the desktop's icon theme, at the sizes menus and docks ask for.
+    g_scale = 1;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString folder = out + QStringLiteral("/icons/hicolor/%1x%1/apps").arg(size);
         QDir().mkpath(folder);

@@ -14,13 +14,6 @@ set(not_yet_moved
     src/util/FileSystem.cpp
     src/util/Process.cpp
     src/xml/XmlDocument.cpp
-    src/bt/CompanionTopUp.cpp
-    src/bt/DownloaderApi.cpp
-    src/bt/KernelAlerts.cpp
-    src/bt/PieceHasher.cpp
-    src/bt/SessionApi.cpp
-    src/bt/TorrentLoader.cpp
-    src/bt/TorrentMaker.cpp
     src/library/ContentMove.cpp
     src/update/InstallerSignature.cpp
     src/cli/CmdDownload.cpp)

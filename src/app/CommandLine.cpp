@@ -6,12 +6,6 @@ bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& wo
     return false;
 }
 
-std::string FileNameArgument(const std::vector<std::string>& args) {
-    for (std::size_t i = 1; i < args.size(); ++i)
-        if (!args[i].empty() && args[i][0] != '-' && args[i][0] != '/') return args[i];
-    return {};
-}
-
 namespace {
 
 // Qt's standard options; those in the first list take a value (as the next argument or
@@ -40,7 +34,40 @@ bool IsOneOf(const std::string& name, const auto& list) {
     return false;
 }
 
+constexpr const char* kWebEngineArgs = "--webEngineArgs";
+
+// An option's name without its dashes and "=value": Qt takes "-style x", "--style x" and
+// "-style=x" alike.
+std::string OptionName(const std::string& option, bool& hasValue) {
+    std::string name = option.substr(option[1] == '-' ? 2 : 1);
+    const auto eq = name.find('=');
+    hasValue = eq != std::string::npos;
+    if (hasValue) name.resize(eq);
+    return name;
+}
+
+// True for a Qt option whose value is the next argument.
+bool TakesNextArgument(const std::string& option) {
+    if (option.size() < 2 || option[0] != '-') return false;
+    bool hasValue = false;
+    const std::string name = OptionName(option, hasValue);
+    return !hasValue && IsOneOf(name, kQtOptionsWithValue);
+}
+
 }  // namespace
+
+std::string FileNameArgument(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == kWebEngineArgs) break;
+        if (TakesNextArgument(a)) {
+            ++i;  // "-platform xcb": "xcb" is Qt's, not a link
+            continue;
+        }
+        if (!a.empty() && a[0] != '-' && a[0] != '/') return a;
+    }
+    return {};
+}
 
 StartOptions ParseStartOptions(const std::vector<std::string>& args) {
     StartOptions result;
@@ -52,12 +79,9 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args) {
             result.action = StartOptions::Action::Version;
             continue;
         }
-        if (a == "--webEngineArgs") break;
-        // Qt takes "-style x", "--style x" and "-style=x" alike.
-        std::string name = a.substr(a[1] == '-' ? 2 : 1);
-        const auto eq = name.find('=');
-        const bool hasValue = eq != std::string::npos;
-        if (hasValue) name.resize(eq);
+        if (a == kWebEngineArgs) break;
+        bool hasValue = false;
+        const std::string name = OptionName(a, hasValue);
         if (IsOneOf(name, kQtOptionsWithValue)) {
             if (!hasValue) ++i;
             continue;
@@ -90,6 +114,6 @@ std::string StartUsageText() {
            "                 the executable's folder when it is writable and not under /usr or\n"
            "                 /opt, else $XDG_DATA_HOME/Quorvia/\n"
            "\n"
-           "Exit status: 0 on success, 1 when the settings could not be saved at the end,\n"
-           "2 for an option it does not know.\n";
+           "Exit status: 0 on success, 1 when the settings could not be saved at the end or\n"
+           "there is no private runtime folder to run in, 2 for an option it does not know.\n";
 }

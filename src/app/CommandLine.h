@@ -7,7 +7,8 @@
 bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& word);
 
 // The file-name argument: the first argument after the program name that does not
-// begin with "-" or "/" (empty when there is none).
+// begin with "-" or "/" and is not the value of one of Qt's options ("-platform xcb");
+// nothing after --webEngineArgs (empty when there is none).
 std::string FileNameArgument(const std::vector<std::string>& args);
 
 // What a start is asked to do before anything else happens: run, or only print the help

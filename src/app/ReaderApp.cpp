@@ -22,6 +22,7 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/UrlScheme.h"
+#include "ui/AppMessageBox.h"
 #include "util/AppPath.h"
 #include "util/Version.h"
 #include "web/ResScheme.h"
@@ -61,7 +62,15 @@ int CReaderApp::Run(int argc, char** argv) {
     if (install || !IsSystemInstall()) RegisterUrlScheme();
 
     CInstanceLock lock;
-    if (!lock.TryAcquire()) return RunSecondInstance(args, install, uninstall);
+    CInstanceLock::State state = lock.Acquire();
+    if (state == CInstanceLock::State::kTaken) {
+        // A running instance takes the request; when it ends first, this one runs instead.
+        const ForwardResult forwarded = RunSecondInstance(args, install, uninstall, lock);
+        if (forwarded == ForwardResult::kDelivered) return 0;
+        state = forwarded == ForwardResult::kFirstGone ? CInstanceLock::State::kOurs
+                                                       : CInstanceLock::State::kUnavailable;
+    }
+    if (state == CInstanceLock::State::kUnavailable) return RefuseToStart(argc, argv);
     if (install) return 0;
     if (uninstall) {
         UnregisterUrlScheme();
@@ -70,7 +79,23 @@ int CReaderApp::Run(int argc, char** argv) {
     return RunFirstInstance(argc, argv, args);
 }
 
-int CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool install, bool uninstall) {
+int CReaderApp::RefuseToStart(int argc, char** argv) {
+    // Without a private folder there is no telling whether another instance runs, and two
+    // would write one library file.
+    const std::string text =
+        "悦卷阅读器无法启动：找不到只属于当前用户的运行文件夹（XDG_RUNTIME_DIR 未设置或不可用，"
+        "临时文件夹中的同名文件夹属于其他用户，程序文件夹“" +
+        LocateProgramFolder() + "”中也无法建立），无法确保只运行一个悦卷阅读器。";
+    std::cerr << "quorvia: " << text << "\n";
+    UseChineseLocale();
+    QApplication app(argc, argv);
+    LoadQtTranslations(app);
+    AppMessageBox(nullptr, text);
+    return 1;
+}
+
+ForwardResult CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool install,
+                                            bool uninstall, CInstanceLock& lock) {
     // The channel needs Qt's core only; a second instance never shows a window.
     int argc = 1;
     char name[] = "quorvia";
@@ -90,9 +115,7 @@ int CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool ins
             request.value = kCmdShowMainWindow;
         }
     }
-    // A running instance that does not take the request in time is left alone, silently.
-    ForwardToRunningInstance(request);
-    return 0;
+    return ForwardToRunningInstance(request, lock);
 }
 
 int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args) {

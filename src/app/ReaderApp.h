@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/InstanceChannel.h"
+
 // The program's start-up routine: scheme registration, the single-instance decision,
 // the install/uninstall switches, forwarding to a running instance, and for the first
 // instance settings, credentials, the kernel and the modal main window, then the
@@ -17,6 +19,10 @@ public:
     static int RunMainWindow(const std::vector<std::string>& args);
 
 private:
-    int RunSecondInstance(const std::vector<std::string>& args, bool install, bool uninstall);
+    // Forwards this start's request to the running instance (which holds `lock`).
+    ForwardResult RunSecondInstance(const std::vector<std::string>& args, bool install, bool uninstall,
+                                    CInstanceLock& lock);
+    // No instance folder: tells the user why the program cannot run; the exit code.
+    int RefuseToStart(int argc, char** argv);
     int RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args);
 };

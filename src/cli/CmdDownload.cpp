@@ -1,6 +1,7 @@
 // quorvia-cli download: one torrent, headless, with a progress line. Also seeds: point
 // it at complete data and give --seed-seconds.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -141,9 +142,11 @@ int Download(const std::vector<std::string>& args) {
     if (complete) {
         std::fprintf(stderr, "\ncomplete\n");
         if (seedSeconds > 0) std::fprintf(stderr, "seeding for %d s\n", seedSeconds);
-        for (int tick = 0; tick < seedSeconds * 4 && !g_stop; ++tick) {
+        // A deadline, not a tick count: the longest time taken (2^30 s) has no tick count in an int.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seedSeconds);
+        for (int tick = 0; std::chrono::steady_clock::now() < until && !g_stop; tick = (tick + 1) % 4) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            if (tick % 4 == 0) PrintProgress(h);
+            if (tick == 0) PrintProgress(h);
         }
     } else if (!result) {
         std::fprintf(stderr, "\ninterrupted\n");

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "library/LibraryPaths.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
+#include "util/TextCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +94,9 @@ bool SameTree(const fs::path& a, const fs::path& b) {
 
 std::string TempSibling(const std::string& path) {
     static thread_local std::mt19937 rng{std::random_device{}()};
-    return path + ".part-" + std::to_string(rng() % 1000000);
+    const std::string suffix = ".part-" + std::to_string(rng() % 1000000);
+    // Within one file name's length however long the name is.
+    return DirName(path) + TruncateUtf8(BaseName(path), kFileNameMax - suffix.size()) + suffix;
 }
 
 FileMoveResult Failure(int err, const std::string& source, const std::string& targetFolder) {
@@ -102,14 +107,64 @@ FileMoveResult Failure(int err, const std::string& source, const std::string& ta
     return r;
 }
 
-bool IsProtectedFolder(const std::string& path) {
-    const std::string p = TrimTrailingSeparators(path);
-    if (p.empty() || p == "/" || p == TrimTrailingSeparators(GetSaveFolder()) ||
-        p == TrimTrailingSeparators(GetRecycleFolder()) || p == TrimTrailingSeparators(GetTorrentFolder()))
-        return true;
-    for (const auto& c : TenCategories())
-        if (p == TrimTrailingSeparators(GetCategoryFolder(c))) return true;
-    return p == TrimTrailingSeparators(GetCategoryFolder(kShelfCategory));
+// A path with symbolic links, "." and ".." resolved as far as it exists.
+std::string Resolved(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::path(TrimTrailingSeparators(path)), ec);
+    return ec ? std::string() : TrimTrailingSeparators(p.string());
+}
+
+// `resolved` is one of the library's own folders (save, category, recycle, torrent) or the root.
+bool IsProtectedFolder(const std::string& resolved) {
+    if (resolved.empty() || resolved == "/") return true;
+    std::vector<std::string> own = {GetSaveFolder(), GetRecycleFolder(), GetTorrentFolder(),
+                                    GetCategoryFolder(kShelfCategory)};
+    for (const auto& c : TenCategories()) own.push_back(GetCategoryFolder(c));
+    for (const std::string& folder : own)
+        if (resolved == Resolved(folder)) return true;
+    return false;
+}
+
+// 0, or why `from` could not take the name `to` without replacing what is there. Where the
+// file system cannot promise that (network file systems), a check just before stands in.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::string NormalPath(const std::string& path) {
+    return TrimTrailingSeparators(fs::path(path).lexically_normal().string());
+}
+
+// "name (n).ext" (a folder or a name without an extension: "name (n)"), cut inside the
+// stem when the whole would not fit in one file name.
+std::string NumberedName(const std::string& name, bool folder, unsigned n) {
+    const auto dot = name.rfind('.');
+    const bool split = !folder && dot != std::string::npos && dot > 0;
+    std::string stem = split ? name.substr(0, dot) : name;
+    const std::string ext = split ? name.substr(dot) : std::string();
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    if (stem.size() + suffix.size() + ext.size() > kFileNameMax && suffix.size() + ext.size() < kFileNameMax)
+        stem = TruncateUtf8(stem, kFileNameMax - suffix.size() - ext.size());
+    return stem + suffix + ext;
+}
+
+// The first name in `folder` that neither content, a companion nor a reserved path takes.
+std::string FreeTarget(const std::string& folder, const std::string& name, bool isFolder,
+                       const std::vector<std::string>& reserved) {
+    std::set<std::string> taken;
+    for (const std::string& r : reserved) taken.insert(NormalPath(r));
+    const auto isTaken = [&taken](const std::string& path) {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(path, ec)) ||
+               fs::exists(fs::symlink_status(CompanionPath(path), ec)) || taken.count(NormalPath(path)) != 0;
+    };
+    std::string target = folder + name;
+    for (unsigned n = 2; isTaken(target); ++n) target = folder + NumberedName(name, isFolder, n);
+    return target;
 }
 
 void RemoveCompanion(const std::string& content) {
@@ -120,32 +175,33 @@ void RemoveCompanion(const std::string& content) {
 
 }  // namespace
 
-FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targetFolder,
-                           std::string& newPath) {
+FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targetFolder, std::string& newPath,
+                           const std::vector<std::string>& reserved) {
     const std::string source = TrimTrailingSeparators(sourceIn);
     const std::string name = BaseName(source);
     newPath = source;
-    if (name.empty() || name == "." || name == ".." || IsProtectedFolder(source)) {
+    if (name.empty() || name == "." || name == ".." || IsProtectedFolder(Resolved(source))) {
         FileMoveResult r;
         r.hr = E_INVALIDARG;
         r.message = "移动文件失败！“" + source + "”不是一本书的文件或文件夹，未作任何改动。";
         return r;
     }
-    const std::string target = WithTrailingSeparator(targetFolder) + name;
+    const std::string folder = WithTrailingSeparator(targetFolder);
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(source, ec))) {
-        newPath = target;
+    const fs::file_status sourceStatus = fs::symlink_status(source, ec);
+    if (!fs::exists(sourceStatus)) {
+        newPath = FreeTarget(folder, name, false, reserved);
         return {};
     }
-    if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return {};
+    if (fs::exists(folder + name, ec) && fs::equivalent(source, folder + name, ec)) return {};
     if (const HRESULT hr = CreateDirectoryChain(targetFolder); Failed(hr)) {
         FileMoveResult r = Failure(0, source, targetFolder);
         r.hr = hr;
         return r;
     }
+    const std::string target = FreeTarget(folder, name, fs::is_directory(sourceStatus), reserved);
 
-    // Stage under a temporary name first: a same-named book already in the target is
-    // replaced only once the new content is complete.
+    // Stage under a temporary name first, so the target name holds only complete content.
     const std::string staged = TempSibling(target);
     bool renamed = ::rename(source.c_str(), staged.c_str()) == 0;
     if (!renamed) {
@@ -154,9 +210,9 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
             return Failure(e.value(), source, targetFolder);
         }
     }
-    if (fs::exists(fs::symlink_status(target, ec))) fs::remove_all(target, ec);
-    if (::rename(staged.c_str(), target.c_str()) != 0) {
-        const int err = errno;
+    // A name taken meanwhile (another move into the same folder) fails this rather than
+    // being overwritten.
+    if (const int err = RenameNoReplace(staged, target); err != 0) {
         if (!renamed) {
             fs::remove_all(staged, ec);
             return Failure(err, source, targetFolder);
@@ -178,9 +234,22 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     return {};
 }
 
+bool IsDeletableContent(const std::string& pathIn) {
+    const std::string path = TrimTrailingSeparators(pathIn);
+    const std::string name = BaseName(path);
+    if (path.empty() || path[0] != '/' || name.empty() || name == "." || name == "..") return false;
+    // The content itself may be a link: it is the link that goes, so only its folder is resolved.
+    const std::string folder = Resolved(DirName(path).empty() ? "/" : DirName(path));
+    const std::string root = Resolved(GetSaveFolder());
+    if (folder.empty() || root.empty()) return false;
+    const fs::path below = fs::path(folder).lexically_relative(root);
+    if (below.empty() || *below.begin() == "..") return false;
+    return !IsProtectedFolder(Resolved(path)) && !IsProtectedFolder(WithTrailingSeparator(folder) + name);
+}
+
 bool DeleteContent(const std::string& pathIn) {
     const std::string path = TrimTrailingSeparators(pathIn);
-    if (IsProtectedFolder(path)) return false;
+    if (!IsDeletableContent(path)) return false;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) fs::remove_all(path, ec);
     RemoveCompanion(path);

@@ -204,7 +204,7 @@ int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* 
     f.SetAttribute("author", rec.author);
     if (toRecycle) {
         FileMoveResult moved;
-        if (!rec.file.empty()) moved = MoveContent(rec.file, GetRecycleFolder(), rec.file);
+        if (!rec.file.empty()) moved = MoveContent(rec.file, GetRecycleFolder(), rec.file, ContentPaths());
         if (move) *move = moved;
         rec.type = kRecycleBin;
     }
@@ -226,20 +226,35 @@ int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* 
 int CLibrary::MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
                              FileMoveResult* move) {
     std::string file, targetFolder;
-    if (!GetBookMove(id, category, file, targetFolder)) return 0;
+    std::vector<std::string> reserved;
+    if (!GetBookMove(id, category, file, targetFolder, reserved)) return 0;
     FileMoveResult moved;
-    if (!file.empty()) moved = MoveContent(file, targetFolder, file);
+    if (!file.empty()) moved = MoveContent(file, targetFolder, file, reserved);
     if (move) *move = moved;
     return FinishBookMove(id, category, moved, file, item);
 }
 
 bool CLibrary::GetBookMove(const std::string& id, const std::string& category, std::string& file,
-                           std::string& targetFolder) const {
+                           std::string& targetFolder, std::vector<std::string>& reserved) const {
     CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
     if (!f.IsValid()) return false;
     file = f.GetAttribute("file");
     targetFolder = GetCategoryFolder(category);
+    reserved = ContentPaths();
     return true;
+}
+
+std::vector<std::string> CLibrary::ContentPaths() const {
+    std::vector<std::string> paths;
+    for (const char* listName : {"list", "fl"}) {
+        const CXmlNode list = m_doc->GetRoot().FindChild(listName);
+        for (CXmlNode item = list.GetFirstChild(); item.IsValid(); item = item.GetNextSibling()) {
+            if (!item.IsElement()) continue;
+            std::string file = item.GetAttribute("file");
+            if (!file.empty()) paths.push_back(std::move(file));
+        }
+    }
+    return paths;
 }
 
 int CLibrary::FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
@@ -263,15 +278,26 @@ int CLibrary::FinishBookMove(const std::string& id, const std::string& category,
     return 1;
 }
 
-int CLibrary::DeleteBookRecord(const std::string& id) {
+int CLibrary::DeleteBookRecord(const std::string& id, std::string* notice) {
     CXmlNode fl = m_doc->GetRoot().FindChild("fl");
     CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
     if (!f.IsValid()) return 0;
     const std::string file = f.GetAttribute("file");
     const std::string torrent = f.GetAttribute("torrent");
-    if (!file.empty()) DeleteContent(file);
+    // A record may have been edited by hand or restored from elsewhere: only what lies in
+    // the download folder is ever deleted.
+    std::string outside;
+    if (!file.empty() && !DeleteContent(file) && !IsDeletableContent(file)) outside += "\r\n" + file;
     std::error_code ec;
-    if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(torrent, ec))) fs::remove(torrent, ec);
+    if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(torrent, ec))) {
+        if (IsDeletableContent(torrent))
+            fs::remove(torrent, ec);
+        else
+            outside += "\r\n" + torrent;
+    }
+    if (notice && !outside.empty())
+        *notice = "《" + f.GetAttribute("bookName") + "》记录的以下文件不是下载文件夹“" + GetSaveFolder() +
+                  "”中的图书文件，没有删除：" + outside + "\r\n这本书已从书架上移除。";
     fl.RemoveChild(f);
     SaveChanges();
     return 1;
@@ -279,6 +305,22 @@ int CLibrary::DeleteBookRecord(const std::string& id) {
 
 void CLibrary::MarkBookRead(const std::string& id) {
     SetListItemAttribute(*m_doc, "fl", "id", id, "read", "1", 1, nullptr);
+    BookChanged(id);
+}
+
+int CLibrary::AddBookChangeHandler(BookChangeHandler handler) {
+    const int key = m_nextHandlerKey++;
+    m_bookChangeHandlers.emplace(key, std::move(handler));
+    return key;
+}
+
+void CLibrary::RemoveBookChangeHandler(int key) { m_bookChangeHandlers.erase(key); }
+
+void CLibrary::BookChanged(const std::string& id) {
+    // A handler may add or remove handlers.
+    const auto handlers = m_bookChangeHandlers;
+    for (const auto& [key, handler] : handlers)
+        if (m_bookChangeHandlers.count(key)) handler(id);
 }
 
 void CLibrary::GetFileBookmark(const std::string& file, std::string& page) const {
@@ -307,6 +349,7 @@ void CLibrary::GetBookAttribute(const std::string& id, const std::string& name, 
 void CLibrary::SetBookAttribute(const std::string& id, const std::string& name, const std::string& value,
                                 int save) {
     SetListItemAttribute(*m_doc, "fl", "id", id, name, value, save, nullptr);
+    BookChanged(id);
 }
 
 std::string CLibrary::FindBookIdByFile(const std::string& file) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,12 @@ public:
     // (a record change, a keyed-list helper, the last save at exit) gets no other report.
     using SaveFailureHandler = std::function<void(const std::string& file, const std::string& reason)>;
     void SetSaveFailureHandler(SaveFailureHandler handler) { m_onSaveFailure = std::move(handler); }
+    // Told the id of a shelf book after MarkBookRead or SetBookAttribute (the reader writes
+    // "pn" and "bookmark" that way), so a list showing the book can follow at once.
+    using BookChangeHandler = std::function<void(const std::string& id)>;
+    // The key to remove it with.
+    int AddBookChangeHandler(BookChangeHandler handler);
+    void RemoveBookChangeHandler(int key);
     bool IsOpen() const;
     const std::string& GetPath() const { return m_path; }
     // The library document; an empty document before Open.
@@ -91,12 +98,15 @@ public:
     // where the book's content lies (`file`, empty when it has none) and the folder it
     // goes to; false when the book is not found. Then, once MoveContent has run (`moved`,
     // the content now at `newFile`), the record follows as MoveBookRecord's does.
+    // `reserved` gets ContentPaths, the names the move must leave alone.
     bool GetBookMove(const std::string& id, const std::string& category, std::string& file,
-                     std::string& targetFolder) const;
+                     std::string& targetFolder, std::vector<std::string>& reserved) const;
     int FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
                        const std::string& newFile, tag_BookItem& item);
     // Deletes the book's content, its companion and its .torrent file, then the record.
-    int DeleteBookRecord(const std::string& id);
+    // Files outside the download folder (IsDeletableContent) are left alone; the record
+    // goes all the same and `notice` says which files stayed.
+    int DeleteBookRecord(const std::string& id, std::string* notice = nullptr);
     void MarkBookRead(const std::string& id);
 
     // Bookmarks of files that are not on the shelf, keyed by the exact path.
@@ -106,6 +116,9 @@ public:
     // Attributes of a shelf book ("bookmark", "pn", ...); an unknown id changes nothing.
     void GetBookAttribute(const std::string& id, const std::string& name, std::string& value) const;
     void SetBookAttribute(const std::string& id, const std::string& name, const std::string& value, int save);
+    // Where the content of every task and book lies (or will lie, for a download that has
+    // not written it yet): a move never gives its content one of these names.
+    std::vector<std::string> ContentPaths() const;
     // The id of the first shelf book whose "file" is exactly `file`; "" when none.
     std::string FindBookIdByFile(const std::string& file) const;
 
@@ -120,8 +133,12 @@ private:
 
     std::unique_ptr<CXmlDocument> m_doc;
     std::string m_path;
+    void BookChanged(const std::string& id);
+
     SaveFailureHandler m_onSaveFailure;
     bool m_saveFailing = false;
+    std::map<int, BookChangeHandler> m_bookChangeHandlers;
+    int m_nextHandlerKey = 1;
 };
 
 // The text telling the user that the library file could not be saved.

@@ -47,9 +47,14 @@ CBookshelfView::CBookshelfView(CTaskEngine& engine, CLibrary& library, CProgress
       m_list(list),
       m_messageParent(messageParent),
       m_wakeTarget([this] { m_moves.RunFinished(); }),
-      m_moves([this] { m_wakeTarget.Wake(); }) {}
+      m_moves([this] { m_wakeTarget.Wake(); }) {
+    m_bookChangeKey = m_library.AddBookChangeHandler([this](const std::string& id) { OnBookChanged(id); });
+}
 
-CBookshelfView::~CBookshelfView() { FinishMoves(); }
+CBookshelfView::~CBookshelfView() {
+    m_library.RemoveBookChangeHandler(m_bookChangeKey);
+    FinishMoves();
+}
 
 void CBookshelfView::FinishMoves() {
     m_exiting = true;
@@ -120,6 +125,22 @@ void CBookshelfView::OnBookShelved(const tag_BookRecord& book, tag_BookItem* ite
 
 void CBookshelfView::Clear() { m_list.DeleteAllItems(); }
 
+void CBookshelfView::OnBookChanged(const std::string& id) {
+    const int row = FindRow(id);
+    if (row < 0) return;
+    std::string pages, bookmark, read;
+    m_library.GetBookAttribute(id, "pn", pages);
+    m_library.GetBookAttribute(id, "bookmark", bookmark);
+    m_library.GetBookAttribute(id, "read", read);
+    m_list.SetItemText(row, BookCol::kPages, pages);
+    m_list.SetItemText(row, BookCol::kBookmark, bookmark.empty() ? "" : "√");
+    // A moving book keeps its busy mark; the text under it is what comes back.
+    if (const auto moving = m_moving.find(id); moving != m_moving.end())
+        moving->second = ReadText(read);
+    else
+        m_list.SetItemText(row, BookCol::kRead, ReadText(read));
+}
+
 void CBookshelfView::Read() {
     const std::vector<int> selected = m_list.GetSelectedItems();
     if (selected.empty()) return;
@@ -152,7 +173,8 @@ void CBookshelfView::Move(const std::string& category) {
 
 void CBookshelfView::MoveContentOf(const std::string& id, const std::shared_ptr<MoveCommand>& command) {
     std::string file, targetFolder;
-    if (!m_library.GetBookMove(id, command->category, file, targetFolder)) {
+    std::vector<std::string> reserved;
+    if (!m_library.GetBookMove(id, command->category, file, targetFolder, reserved)) {
         BookMoved(id, command, false, {}, {});
         return;
     }
@@ -166,7 +188,9 @@ void CBookshelfView::MoveContentOf(const std::string& id, const std::shared_ptr<
     };
     auto outcome = std::make_shared<Outcome>();
     m_moves.Post(
-        [outcome, file, targetFolder] { outcome->move = MoveContent(file, targetFolder, outcome->newFile); },
+        [outcome, file, targetFolder, reserved = std::move(reserved)] {
+            outcome->move = MoveContent(file, targetFolder, outcome->newFile, reserved);
+        },
         [this, id, command, outcome] { BookMoved(id, command, true, outcome->move, outcome->newFile); });
 }
 
@@ -215,17 +239,33 @@ void CBookshelfView::Delete() {
         return;
     }
     std::vector<tag_BookItem*> items;
-    for (int row : m_list.GetSelectedItems()) items.push_back(ItemAt(row));
+    for (int row : m_list.GetSelectedItems()) {
+        tag_BookItem* item = ItemAt(row);
+        if (item && !IsMoving(item->id)) items.push_back(item);
+    }
+    // Books whose files were left alone (outside the download folder) are told together
+    // once the command has ended.
+    struct DeleteCommand {
+        int pending = 0;
+        std::string notices;
+    };
+    auto command = std::make_shared<DeleteCommand>();
+    command->pending = static_cast<int>(items.size());
     for (tag_BookItem* item : items) {
-        if (!item || IsMoving(item->id)) continue;
         if (CReadWindowDlg* reader = m_reader ? m_reader() : nullptr) reader->CloseIfOpen(item->file);
-        m_engine.StopSeeding(*item, true, [this, id = item->id] {
-            m_library.DeleteBookRecord(id);
+        // The kernel deletes nothing itself: the files go through DeleteBookRecord, which
+        // deletes only inside the download folder.
+        m_engine.StopSeeding(*item, false, [this, command, id = item->id] {
+            std::string notice;
+            m_library.DeleteBookRecord(id, &notice);
+            if (!notice.empty()) command->notices += (command->notices.empty() ? "" : "\r\n") + notice;
             if (const int at = FindRow(id); at >= 0) {
                 tag_BookItem* gone = ItemAt(at);
                 m_list.DeleteItem(at);
                 m_engine.FreeBookItem(gone);
             }
+            if (--command->pending == 0 && !command->notices.empty() && !m_exiting)
+                AppMessageBox(m_messageParent, command->notices);
         });
     }
 }

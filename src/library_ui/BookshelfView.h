@@ -79,6 +79,8 @@ private:
     void BookMoved(const std::string& id, const std::shared_ptr<MoveCommand>& command, bool found,
                    const FileMoveResult& move, const std::string& newFile);
     void EndCommand(const MoveCommand& command);
+    // The record of a listed book changed (read, page count, bookmark): its row follows.
+    void OnBookChanged(const std::string& id);
     void MarkMoving(const std::string& id, const std::string& readText);
     void AppendRow(const tag_BookRecord& book, tag_BookItem* item, bool titleMarks);
     // The row listing book `id`, or -1.
@@ -95,6 +97,7 @@ private:
     std::map<std::string, std::string> m_moving;  // id -> its "阅读" text under the busy mark
     std::chrono::milliseconds m_longMove{1000};
     bool m_exiting = false;
+    int m_bookChangeKey = 0;
     CWakeTarget m_wakeTarget;  // before m_moves: a late wake still finds it
     CWorkQueue m_moves;
 };

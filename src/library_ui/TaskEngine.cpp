@@ -191,11 +191,14 @@ void CTaskEngine::ResumeRow(int row) {
     }
     if (IsClosing(item->torrent)) {
         // Stopped a moment ago: open it again once the kernel has let go of it.
-        RunWhenClosed(item->torrent, [this, id = item->id] {
-            tag_TaskItem* again = FindTask(id);
-            if (again && !again->hDownloader)
-                ResumeRow(m_list.FindItemByData(reinterpret_cast<std::uintptr_t>(again)));
-        });
+        RunWhenClosed(
+            item->torrent,
+            [this, id = item->id] {
+                tag_TaskItem* again = FindTask(id);
+                if (again && !again->hDownloader)
+                    ResumeRow(m_list.FindItemByData(reinterpret_cast<std::uintptr_t>(again)));
+            },
+            WhenClosed::kOpens);
         return;
     }
     const DownloaderHandle h = OpenTask(item->torrent, item->type);
@@ -257,7 +260,10 @@ void CTaskEngine::DeleteTasks() {
             Close(item->hDownloader, false, item->torrent, [shelve, id] { shelve(id); });
             item->hDownloader = nullptr;
         } else {
-            shelve(id);
+            // Stopped a moment ago, its release may still be writing the companion beside
+            // the content: the content moves once that is done.
+            RunWhenClosed(
+                item->torrent, [shelve, id] { shelve(id); }, WhenClosed::kEvenAtExit);
         }
         RemoveTaskItem(item);
     }
@@ -278,9 +284,13 @@ void CTaskEngine::StartSeeding(tag_BookItem& item) {
     m_library.GetBookAttribute(item.id, "type", type);
     if (type == kRecycleBin) return;
     if (IsClosing(item.torrent)) {
-        RunWhenClosed(item.torrent, [this, id = item.id] {
-            if (tag_BookItem* again = FindBookItem(id); again && !again->hDownloader) StartSeeding(*again);
-        });
+        RunWhenClosed(
+            item.torrent,
+            [this, id = item.id] {
+                if (tag_BookItem* again = FindBookItem(id); again && !again->hDownloader)
+                    StartSeeding(*again);
+            },
+            WhenClosed::kOpens);
         return;
     }
     item.hDownloader = DLBT_Downloader_Initialize(Utf8ToWide(item.torrent).c_str(),
@@ -315,7 +325,8 @@ void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::functio
 void CTaskEngine::ReleaseAllDownloaders() {
     m_exiting = true;
     // Nothing opens again now; what earlier commands started is finished first.
-    m_whenClosed.clear();
+    for (auto it = m_whenClosed.begin(); it != m_whenClosed.end();)
+        it = it->second.kind == WhenClosed::kOpens ? m_whenClosed.erase(it) : std::next(it);
     m_releaser->Drain();
     for (const auto& t : m_tasks)
         if (t->hDownloader) Close(t->hDownloader, false, t->torrent, nullptr);
@@ -340,7 +351,7 @@ void CTaskEngine::Close(DownloaderHandle h, bool deleteFiles, const std::string&
             m_closing.erase(it);
             auto range = m_whenClosed.equal_range(torrent);
             std::vector<std::function<void()>> actions;
-            for (auto a = range.first; a != range.second; ++a) actions.push_back(std::move(a->second));
+            for (auto a = range.first; a != range.second; ++a) actions.push_back(std::move(a->second.action));
             m_whenClosed.erase(range.first, range.second);
             for (auto& a : actions) a();
         }
@@ -349,12 +360,13 @@ void CTaskEngine::Close(DownloaderHandle h, bool deleteFiles, const std::string&
 
 bool CTaskEngine::IsClosing(const std::string& torrent) const { return m_closing.count(torrent) != 0; }
 
-void CTaskEngine::RunWhenClosed(const std::string& torrent, std::function<void()> action) {
+void CTaskEngine::RunWhenClosed(const std::string& torrent, std::function<void()> action,
+                                WhenClosed::Kind kind) {
     if (!IsClosing(torrent)) {
         action();
         return;
     }
-    m_whenClosed.emplace(torrent, std::move(action));
+    m_whenClosed.emplace(torrent, WhenClosed{std::move(action), kind});
 }
 
 void CTaskEngine::Release(DownloaderHandle h, bool deleteFiles, std::function<void()> done) {

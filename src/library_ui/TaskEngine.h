@@ -104,7 +104,14 @@ private:
     // Hands `h` to the releasing workers; `done` runs here once it is released.
     void Release(DownloaderHandle h, bool deleteFiles, std::function<void()> done);
     bool IsClosing(const std::string& torrent) const;
-    void RunWhenClosed(const std::string& torrent, std::function<void()> action);
+    struct WhenClosed {
+        // kOpens opens the torrent again and is dropped at exit; kEvenAtExit finishes a
+        // command (a delete) and runs at exit too.
+        enum Kind { kOpens, kEvenAtExit };
+        std::function<void()> action;
+        Kind kind = kOpens;
+    };
+    void RunWhenClosed(const std::string& torrent, std::function<void()> action, WhenClosed::Kind kind);
     void OnReleasesFinished();
 
     CLibrary& m_library;
@@ -114,7 +121,7 @@ private:
     std::vector<std::unique_ptr<tag_BookItem>> m_books;
     int m_saveCounter = 0;
     std::map<std::string, int> m_closing;  // torrent -> closes under way
-    std::multimap<std::string, std::function<void()>> m_whenClosed;
+    std::multimap<std::string, WhenClosed> m_whenClosed;
     bool m_exiting = false;
     CSoundPlayer m_sound;
     CWakeTarget m_releasesDone;  // before m_releaser: a late wake still finds it

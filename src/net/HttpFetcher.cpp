@@ -89,6 +89,8 @@ bool CHttpFetcher::Transfer() {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     SetWebOnlyTransfer(e);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_stallLimit.count()));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CHttpFetcher::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CHttpFetcher::OnBody);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -32,6 +33,9 @@ inline constexpr std::size_t kFetchMaxBodyInstaller = 512u << 20;
 // Throttled progress: a notification once the percentage has grown by a whole point or
 // this long after the previous one, whichever comes first.
 inline constexpr std::chrono::milliseconds kFetchProgressInterval{100};
+// A fetch that receives no byte for this long fails: a server that accepts and then sends
+// nothing must not keep the worker (and everything waiting for it) forever.
+inline constexpr std::chrono::seconds kFetchStallLimit{30};
 
 // Downloads one HTTP resource at a time on a worker thread, into memory or into a file,
 // reporting FETCH_CONNECTED, one FETCH_PROGRESS per chunk of at most 1024 bytes (or
@@ -53,6 +57,10 @@ public:
     void Abort() override;
 
     void SetMaxBodySize(std::size_t bytes) { m_maxBody = bytes; }
+    // Applies from the next fetch on; whole seconds, at least one.
+    void SetStallLimit(std::chrono::seconds limit) {
+        m_stallLimit = std::max(limit, std::chrono::seconds(1));
+    }
     // For a large body whose owner only shows a percentage: FETCH_PROGRESS once the
     // percentage has grown by a whole point or kFetchProgressInterval after the previous
     // one, and once at the end, instead of after every chunk.
@@ -87,6 +95,7 @@ private:
     void* m_easy = nullptr;   // CURL* of the running transfer, for the header callback
     std::atomic<bool> m_abort{false};
     std::size_t m_maxBody = kFetchMaxBodyDefault;
+    std::chrono::seconds m_stallLimit = kFetchStallLimit;
     bool m_throttled = false;
 
     std::string m_url;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "util/Base64.h"
 #include "util/FileSystem.h"
@@ -58,6 +59,25 @@ bool ParseLink(const std::string& link, LinkFields& fields) {
     return !fields.bookId.empty() && !fields.torrentUrl.empty();
 }
 
+namespace {
+
+// A name's stem and extension (its last "." and what follows; empty when there is none).
+std::pair<std::string, std::string> SplitExtension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+// stem + insert + ext as one file name: a name too long for the file system loses the end
+// of its stem (never inside a character), so the extension and the insert stay.
+std::string FitFileName(const std::string& stem, const std::string& insert, const std::string& ext) {
+    if (stem.size() + insert.size() + ext.size() <= kFileNameMax) return stem + insert + ext;
+    if (insert.size() + ext.size() >= kFileNameMax) return TruncateUtf8(stem + insert + ext, kFileNameMax);
+    return TruncateUtf8(stem, kFileNameMax - insert.size() - ext.size()) + insert + ext;
+}
+
+}  // namespace
+
 std::string SafeTorrentFileName(const std::string& torrentUrl) {
     std::string name = BaseName(torrentUrl);
     std::string clean;
@@ -68,7 +88,8 @@ std::string SafeTorrentFileName(const std::string& torrentUrl) {
     }
     RemoveAll(clean, "..");
     if (clean.empty() || clean == ".") return "download.torrent";
-    return clean;
+    const auto [stem, ext] = SplitExtension(clean);
+    return FitFileName(stem, {}, ext);
 }
 
 std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl) {
@@ -76,11 +97,9 @@ std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::strin
     const std::string name = SafeTorrentFileName(torrentUrl);
     std::string path = folder + name;
     if (!FileExists(path)) return path;
-    const auto dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    const auto [stem, ext] = SplitExtension(name);
     for (unsigned n = 1;; ++n) {
-        path = folder + stem + "(" + std::to_string(n) + ")" + ext;
+        path = folder + FitFileName(stem, "(" + std::to_string(n) + ")", ext);
         if (!FileExists(path)) return path;
     }
 }

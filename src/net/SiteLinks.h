@@ -25,11 +25,14 @@ std::string LinkPayload(const std::string& link);
 bool ParseLink(const std::string& link, LinkFields& fields);
 
 // The file name a torrent URL may use locally: its last path segment with "..", "/", "\"
-// and control characters removed; "download.torrent" when nothing is left.
+// and control characters removed; "download.torrent" when nothing is left. A name longer
+// than a file name may be (255 bytes) loses the end of its stem, never inside a character,
+// and keeps its extension (".torrent").
 std::string SafeTorrentFileName(const std::string& torrentUrl);
 
 // `saveFolder` + "torrent/" + the safe file name of `torrentUrl`, made unique by the "(n)"
-// rule when a file of that path exists (abc.torrent, abc(1).torrent, abc(2).torrent, ...).
+// rule when a file of that path exists (abc.torrent, abc(1).torrent, abc(2).torrent, ...),
+// still within 255 bytes.
 std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl);
 
 // Paths below the site root, as the client uses them.

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <thread>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -19,6 +24,7 @@ namespace {
 
 constexpr char kAccepted = 2;  // the running instance has the whole request
 constexpr char kHandled = 1;   // ... and its receiver has returned
+constexpr const char* kSocketName = "instance.sock";
 
 // Only the same user may talk to the running instance.
 bool PeerIsSameUser(QLocalSocket* socket) {
@@ -31,13 +37,25 @@ bool PeerIsSameUser(QLocalSocket* socket) {
 
 }  // namespace
 
+std::string InstanceFolder() {
+    // A socket's whole path must fit its address.
+    const auto fits = [](const std::string& dir) {
+        return !dir.empty() && dir.size() + std::strlen(kSocketName) < sizeof(sockaddr_un{}.sun_path);
+    };
+    if (std::string dir = UserRuntimeDir(); fits(dir)) return dir;
+    // The shared fallback belongs to someone else (or is too deep): a private folder beside
+    // the library the single instance protects.
+    if (std::string dir = MakePrivateFolder(CIOUti::GetAppPath() + ".instance"); fits(dir)) return dir;
+    return {};
+}
+
 std::string InstanceSocketPath() {
-    const std::string dir = UserRuntimeDir();
-    return dir.empty() ? std::string() : dir + "instance.sock";
+    const std::string dir = InstanceFolder();
+    return dir.empty() ? std::string() : dir + kSocketName;
 }
 
 std::string InstanceLockPath() {
-    const std::string dir = UserRuntimeDir();
+    const std::string dir = InstanceFolder();
     return dir.empty() ? std::string() : dir + "instance.lock";
 }
 
@@ -45,18 +63,19 @@ CInstanceLock::~CInstanceLock() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-bool CInstanceLock::TryAcquire() {
-    if (m_fd >= 0) return true;
+CInstanceLock::State CInstanceLock::Acquire() {
+    if (m_fd >= 0) return State::kOurs;
     const std::string path = InstanceLockPath();
-    if (path.empty()) return true;  // no private folder: run alone rather than not at all
+    if (path.empty()) return State::kUnavailable;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return true;
+    if (fd < 0) return State::kUnavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         ::close(fd);
-        return false;
+        return err == EWOULDBLOCK ? State::kTaken : State::kUnavailable;
     }
     m_fd = fd;
-    return true;
+    return State::kOurs;
 }
 
 CInstanceServer::CInstanceServer(IInstanceRequestReceiver* receiver, QObject* parent)
@@ -108,6 +127,11 @@ void CInstanceServer::OnReadyRead(QLocalSocket* socket) {
         case InstanceReadStatus::kComplete:
             break;
     }
+    if (!m_receiver) {
+        // Ending: the sender tries again until this process is gone, then runs in its place.
+        socket->abort();
+        return;
+    }
     socket->read(static_cast<qint64>(used));
     socket->setProperty("qv_done", true);
 
@@ -131,25 +155,66 @@ void CInstanceServer::Dispatch(const InstanceRequest& request) {
         m_receiver->OnInstanceCommand(static_cast<int>(request.value));
 }
 
-bool ForwardToRunningInstance(const InstanceRequest& request, std::chrono::milliseconds acceptTimeout) {
-    if (request.data.size() > kMaxInstancePayload) return false;
+ForwardResult ForwardToRunningInstance(const InstanceRequest& request, CInstanceLock& lock,
+                                       std::chrono::milliseconds poll) {
+    if (request.data.size() > kMaxInstancePayload) return ForwardResult::kFailed;
     const std::string path = InstanceSocketPath();
-    if (path.empty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path));
-    const int timeoutMs = static_cast<int>(acceptTimeout.count());
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (path.empty()) return ForwardResult::kFailed;
     const std::string message = EncodeInstanceRequest(request);
-    socket.write(message.data(), static_cast<qint64>(message.size()));
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    // First the running instance confirms that it took the request ...
-    if (!socket.waitForReadyRead(timeoutMs)) return false;
-    QByteArray reply = socket.read(1);
-    if (reply.isEmpty() || reply[0] != kAccepted) return false;
-    // ... then it answers when its handling is over, however long a dialog stays open.
-    while (socket.bytesAvailable() == 0) {
-        if (!socket.waitForReadyRead(-1)) break;
+    const int pollMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, poll.count()));
+    // Set once the running instance is gone (the lock is then ours) or cannot be asked.
+    std::optional<ForwardResult> ended;
+    const auto firstEnded = [&] {
+        switch (lock.Acquire()) {
+            case CInstanceLock::State::kOurs:
+                ended = ForwardResult::kFirstGone;
+                break;
+            case CInstanceLock::State::kUnavailable:
+                ended = ForwardResult::kFailed;
+                break;
+            case CInstanceLock::State::kTaken:
+                break;
+        }
+        return ended.has_value();
+    };
+    for (;;) {
+        if (firstEnded()) return *ended;
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(path));
+        if (!socket.waitForConnected(pollMs)) {
+            // Not listening yet (still starting) or any more (ending).
+            std::this_thread::sleep_for(poll);
+            continue;
+        }
+        socket.write(message.data(), static_cast<qint64>(message.size()));
+        // The next byte of the answer; none when the connection ended or the instance did.
+        const auto nextByte = [&]() -> std::optional<char> {
+            for (;;) {
+                if (socket.bytesAvailable() > 0) {
+                    char c = 0;
+                    socket.getChar(&c);
+                    return c;
+                }
+                if (socket.waitForReadyRead(pollMs)) continue;
+                if (socket.state() != QLocalSocket::ConnectedState || firstEnded()) return std::nullopt;
+            }
+        };
+        // First the running instance confirms that it took the request (a busy one takes it
+        // later) ...
+        const std::optional<char> accepted = nextByte();
+        if (ended) return *ended;
+        if (accepted != kAccepted) {
+            // Not taken: it is ending, or not ready for requests.
+            std::this_thread::sleep_for(poll);
+            continue;
+        }
+        // ... then it answers when its handling is over, however long a dialog stays open.
+        const std::optional<char> handled = nextByte();
+        if (ended) return *ended;
+        if (handled == kHandled) return ForwardResult::kDelivered;
+        // Taken, but the instance went away while handling it: once it is gone, the request
+        // is handled here.
+        while (!firstEnded()) std::this_thread::sleep_for(poll);
+        return *ended;
     }
-    reply = socket.read(1);
-    return !reply.isEmpty() && reply[0] == kHandled;
 }

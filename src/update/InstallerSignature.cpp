@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/FileSystem.h"
+#include "util/Log.h"
 #include "util/Process.h"
 
 namespace {
@@ -77,11 +80,30 @@ std::string GetUpdateKey() {
     return key.empty() ? std::string(kDefaultUpdateKey) : key;
 }
 
-SignatureCheck RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath,
-                                    const std::string& publicKeyHex) {
-    const SignatureCheck check = VerifyFileSignature(installerPath, signaturePath, publicKeyHex);
-    if (check != SignatureCheck::Valid) return check;
+InstallerRun RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath,
+                                  const std::string& publicKeyHex) {
+    InstallerRun run;
+    run.check = VerifyFileSignature(installerPath, signaturePath, publicKeyHex);
+    if (run.check != SignatureCheck::Valid) return run;
     // Downloaded files carry no execute bit; only the owner needs it.
     ::chmod(installerPath.c_str(), 0700);
-    return SpawnDetached(installerPath, {}) ? SignatureCheck::Valid : SignatureCheck::Bad;
+    run.startError = SpawnDetached(installerPath, {});
+    return run;
+}
+
+std::string InstallerStartErrorText(int startError) {
+    switch (startError) {
+        case ENOEXEC:
+            return "它不是能在本系统上运行的程序";
+        case EACCES:
+        case EPERM:
+            return "没有运行它的权限（所在的磁盘可能不允许运行程序）";
+        case ENOENT:
+            return "找不到它或它所需的解释程序";
+        case ENOMEM:
+        case EAGAIN:
+            return "系统资源不足";
+        default:
+            return SystemErrorText(HResultFromSystemError(startError));
+    }
 }

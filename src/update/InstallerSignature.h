@@ -19,9 +19,19 @@ SignatureCheck VerifyFileSignature(const std::string& file, const std::string& s
 // The configured installer key: "updateKey" of conf.ini, else the built-in one.
 std::string GetUpdateKey();
 
+// What became of a click on the installer notice.
+struct InstallerRun {
+    SignatureCheck check = SignatureCheck::Missing;
+    int startError = 0;  // with a valid signature: 0 started, else why not (an errno value)
+    bool Started() const { return check == SignatureCheck::Valid && startError == 0; }
+};
+
 // Checks the installer beside its signature with `publicKeyHex` (GetUpdateKey, read on the
 // window's thread) and, only when it verifies, starts it: marked executable, run directly
-// (no shell, no arguments), detached; the program keeps running. Returns the check result;
-// Valid with a failed start counts as Bad. Reads the whole file: call it off the window.
-SignatureCheck RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath,
-                                    const std::string& publicKeyHex);
+// (no shell, no arguments), detached; the program keeps running. Reads the whole file:
+// call it off the window.
+InstallerRun RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath,
+                                  const std::string& publicKeyHex);
+
+// Why a verified installer could not be started, in words for the user.
+std::string InstallerStartErrorText(int startError);

@@ -121,8 +121,11 @@ CNotifyWnd::~CNotifyWnd() {
 }
 
 void CNotifyWnd::ForgetOwner(const INoticeOwner* owner) {
-    if (m_owner == owner) m_owner = nullptr;
+    for (auto& n : m_notices)
+        if (n->owner == owner) n->owner = nullptr;
 }
+
+INoticeOwner* CNotifyWnd::GetOwner() const { return m_notices.empty() ? nullptr : m_notices.back()->owner; }
 
 void CNotifyWnd::LoadBackground(int bitmapId) {
     m_background = NotifyBitmap(bitmapId);
@@ -132,7 +135,6 @@ void CNotifyWnd::LoadBackground(int bitmapId) {
 
 int CNotifyWnd::ShowNotice(INoticeOwner* owner, unsigned clickMessage, const char* title, const char* body,
                            const char* tag) {
-    m_owner = owner;
     m_currentMessage = clickMessage;
     auto item = std::make_unique<NoticeItem>();
     item->title = title ? title : "";
@@ -140,6 +142,7 @@ int CNotifyWnd::ShowNotice(INoticeOwner* owner, unsigned clickMessage, const cha
     item->tag = tag ? tag : "";
     item->clickMessage = clickMessage;
     item->id = NextNoticeId();
+    item->owner = owner;
     const int id = item->id;
     m_notices.push_back(std::move(item));
     PlaySound();
@@ -279,7 +282,7 @@ void CNotifyWnd::OnLeftButtonDown(int x, int y) {
             if (m_notices.size() > 1) RemoveNotice(m_notices.back()->id);
             break;
         case Hit::Body:
-            if (m_owner && !m_notices.empty()) ClickNotice(m_notices.back()->id);
+            if (!m_notices.empty() && m_notices.back()->owner) ClickNotice(m_notices.back()->id);
             break;
         default:
             break;
@@ -288,11 +291,12 @@ void CNotifyWnd::OnLeftButtonDown(int x, int y) {
 
 void CNotifyWnd::ClickNotice(int id) {
     const NoticeItem* found = FindNotice(id);
-    if (!found || !m_owner) return;
+    if (!found || !found->owner) return;
     // The owner may raise or rewrite notices while it handles the click, so the clicked
     // notice is remembered by id, not by its place on the stack.
     const NoticeItem clicked = *found;
-    m_owner->SendMessage(clicked.clickMessage, reinterpret_cast<std::uintptr_t>(clicked.tag.c_str()), 0);
+    clicked.owner->SendMessage(clicked.clickMessage, reinterpret_cast<std::uintptr_t>(clicked.tag.c_str()),
+                               0);
     RemoveNotice(clicked.id);
 }
 

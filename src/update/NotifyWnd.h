@@ -16,8 +16,10 @@ class CNotifyPopup;
 class CDesktopNotices;
 
 // The window that raised a notice: it receives the notice's click message synchronously,
-// wParam pointing to the tag text (valid during the call only), lParam 0. An owner that
-// goes is forgotten by every popup, so a later click on its notice calls nobody.
+// wParam pointing to the tag text (valid during the call only), lParam 0. Each notice
+// keeps its own owner, so a notice raised without one leaves the others' owners alone.
+// An owner that goes is forgotten by every popup, so a later click on its notice calls
+// nobody.
 class INoticeOwner {
 public:
     virtual ~INoticeOwner();
@@ -30,6 +32,7 @@ struct NoticeItem {
     std::string tag;
     unsigned clickMessage = 0;
     int id = 0;
+    INoticeOwner* owner = nullptr;  // receives the click; none for a notice that only informs
 };
 
 // The notification popup in the screen corner: a stack of notices, the newest on display.
@@ -52,9 +55,10 @@ public:
     // the desktop's notification service, and where none answers the popup is drawn
     // inside `host` (the main window), at its bottom-right corner.
     void SetHostWindow(QWidget* host) { m_host = host; }
-    // Clears the owner when it is `owner` (the owner is going away).
+    // Clears `owner` from every notice (the owner is going away).
     void ForgetOwner(const INoticeOwner* owner);
-    INoticeOwner* GetOwner() const { return m_owner; }
+    // The owner of the notice on display; none without notices.
+    INoticeOwner* GetOwner() const;
 
     // The window while it exists (tests and the owner's layout checks).
     QWidget* GetWindow() const;
@@ -89,7 +93,6 @@ private:
     QPixmap m_background;
     QPixmap m_icon;
     QPixmap m_next;
-    INoticeOwner* m_owner = nullptr;
     unsigned m_currentMessage = 0;
     std::vector<std::unique_ptr<NoticeItem>> m_notices;
     QRect m_bodyRect;

@@ -185,14 +185,18 @@ void CUpdateFlow::RewriteOrShow(unsigned clickMessage, const std::string& body) 
 bool CUpdateFlow::OnRunInstaller() {
     if (m_runChecking || !FileExists(GetInstallerPath())) return false;
     m_runChecking = true;
-    auto check = std::make_shared<SignatureCheck>(SignatureCheck::Missing);
+    auto run = std::make_shared<InstallerRun>();
     // Checked and started on the worker, with nothing in between that could swap the file.
-    m_checks.Post([check, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(),
-                   key = GetUpdateKey()] { *check = RunVerifiedInstaller(installer, signature, key); },
-                  [this, check] {
+    m_checks.Post([run, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(),
+                   key = GetUpdateKey()] { *run = RunVerifiedInstaller(installer, signature, key); },
+                  [this, run] {
                       m_runChecking = false;
-                      if (*check != SignatureCheck::Valid)
+                      if (run->check != SignatureCheck::Valid)
                           m_host.ShowNotice(kMsgNoticeInfo, kNoticeBadSignature);
+                      else if (!run->Started())
+                          m_host.ShowNotice(
+                              kMsgNoticeInfo,
+                              kNoticeStartFailedPrefix + InstallerStartErrorText(run->startError) + "。");
                   });
     return true;
 }

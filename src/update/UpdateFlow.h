@@ -30,6 +30,8 @@ inline constexpr const char* kNoticeUnreachable = "连接服务器失败，请�
 inline constexpr const char* kNoticeUpToDate = "您使用的是悦卷网下载阅读器的最新版本！";
 inline constexpr const char* kNoticeBadSignature =
     "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。";
+// Followed by InstallerStartErrorText and "。".
+inline constexpr const char* kNoticeStartFailedPrefix = "安装程序无法启动：";
 
 // What the update flow needs of the window that owns it (the main window). Notices use
 // the title "版本更新通知", the host as owner and no tag.

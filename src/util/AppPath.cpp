@@ -17,6 +17,12 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 
 std::string Home() { return EnvOr("HOME", "/tmp"); }
 
+std::string TrimSeparators(const std::string& path) {
+    std::string out = path;
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 }  // namespace
 
 std::string GetExePath() {
@@ -90,21 +96,25 @@ bool IsSystemInstall() {
 
 std::string GetAssetPath() { return FindAssetFolder(DirName(GetExePath())); }
 
+std::string MakePrivateFolder(const std::string& folder) {
+    const std::string dir = TrimSeparators(folder);
+    if (dir.empty()) return {};
+    ::mkdir(dir.c_str(), 0700);
+    // Someone else may have made the folder first (or put a link there): it must be a
+    // folder of ours, closed to others.
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return {};
+    return dir + "/";
+}
+
 std::string UserRuntimeDir() {
-    std::string base = EnvOr("XDG_RUNTIME_DIR", "");
+    const std::string base = EnvOr("XDG_RUNTIME_DIR", "");
     struct stat st {};
     // A runtime folder that is not ours or is open to others cannot carry a private channel.
     const bool usable =
         !base.empty() && ::stat(base.c_str(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
-    std::string dir;
-    if (usable) {
-        dir = base + "/quorvia";
-    } else {
-        dir = "/tmp/quorvia-" + std::to_string(::getuid());
-    }
-    ::mkdir(dir.c_str(), 0700);
-    // Someone else may have made the folder first: it must be ours and closed to others.
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return {};
-    return dir + "/";
+    if (usable) return MakePrivateFolder(base + "/quorvia");
+    return MakePrivateFolder(TrimSeparators(EnvOr("TMPDIR", "/tmp")) + "/quorvia-" +
+                             std::to_string(::getuid()));
 }

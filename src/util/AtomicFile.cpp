@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "util/FileSystem.h"
+#include "util/TextCodec.h"
 
 CAtomicFile::~CAtomicFile() { Discard(); }
 
@@ -17,7 +19,12 @@ HRESULT CAtomicFile::Open(const std::string& path, unsigned mode) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(rng()));
-    const std::string tmp = path + suffix;
+    // Beside the target, within one file name's length however long the target's name is.
+    const std::string name = BaseName(path);
+    const std::size_t room = kFileNameMax - std::strlen(suffix);
+    const std::string stem =
+        name.size() <= room ? path : path.substr(0, path.size() - name.size()) + TruncateUtf8(name, room);
+    const std::string tmp = stem + suffix;
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return HResultFromSystemError(errno);
     m_path = path;

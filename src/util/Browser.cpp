@@ -16,5 +16,5 @@ bool IsWebUrl(const std::string& url) {
 
 bool OpenInBrowser(const std::string& url) {
     if (!IsWebUrl(url)) return false;
-    return SpawnDetached("xdg-open", {url});
+    return SpawnDetached("xdg-open", {url}) == 0;
 }

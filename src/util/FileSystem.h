@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "util/ResultCodes.h"
 
 constexpr char kPathSeparator = '/';
+// The most bytes one file name (one path component) may have.
+constexpr std::size_t kFileNameMax = 255;
 
 // Creates the folder and every missing parent; an existing folder counts as created.
 // A path that begins with "\" is refused (E_INVALIDARG). A folder that could not be

@@ -11,7 +11,8 @@ extern char** environ;
 
 namespace {
 
-bool Spawn(const std::string& program, const std::vector<std::string>& args, pid_t& pid) {
+// 0, or the errno value that kept the program from starting (exec failures included).
+int Spawn(const std::string& program, const std::vector<std::string>& args, pid_t& pid) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -21,25 +22,25 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, pid
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    return rc;
 }
 
 }  // namespace
 
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
+int SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
     pid_t pid = 0;
-    if (!Spawn(program, args, pid)) return false;
+    if (const int err = Spawn(program, args, pid); err != 0) return err;
     // A waiter that lives exactly as long as the child, so no zombie is left behind.
     std::thread([pid] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
+    return 0;
 }
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& args) {
     pid_t pid = 0;
-    if (!Spawn(program, args, pid)) return -1;
+    if (Spawn(program, args, pid) != 0) return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;

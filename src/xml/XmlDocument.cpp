@@ -34,16 +34,16 @@ void DeclareUtf8(pugi::xml_document& doc) {
 
 }  // namespace
 
-CXmlDocument::CXmlDocument() : m_doc(std::make_shared<pugi::xml_document>()) {}
+CXmlDocument::CXmlDocument() : m_doc(std::make_shared<XmlDocState>()) {}
 
 CXmlDocument::~CXmlDocument() = default;
 
 int CXmlDocument::Load(const std::string& path) {
     // A fresh document each time: handles into the previous one stay valid.
-    auto doc = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result r = doc->load_file(path.c_str(), kParseOptions, pugi::encoding_auto);
-    if (!r || !doc->document_element()) {
-        m_doc = std::make_shared<pugi::xml_document>();
+    auto doc = std::make_shared<XmlDocState>();
+    const pugi::xml_parse_result r = doc->doc.load_file(path.c_str(), kParseOptions, pugi::encoding_auto);
+    if (!r || !doc->doc.document_element()) {
+        m_doc = std::make_shared<XmlDocState>();
         m_source.clear();
         std::ostringstream why;
         why << (r ? "no root element" : r.description());
@@ -52,7 +52,7 @@ int CXmlDocument::Load(const std::string& path) {
         m_loadError = why.str();
         return 0;
     }
-    DeclareUtf8(*doc);
+    DeclareUtf8(doc->doc);
     m_doc = std::move(doc);
     m_source = path;
     m_loadError.clear();
@@ -60,16 +60,16 @@ int CXmlDocument::Load(const std::string& path) {
 }
 
 int CXmlDocument::LoadText(const std::string& text) {
-    auto doc = std::make_shared<pugi::xml_document>();
+    auto doc = std::make_shared<XmlDocState>();
     const pugi::xml_parse_result r =
-        doc->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+        doc->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
     m_source.clear();
-    if (!r || !doc->document_element()) {
-        m_doc = std::make_shared<pugi::xml_document>();
+    if (!r || !doc->doc.document_element()) {
+        m_doc = std::make_shared<XmlDocState>();
         m_loadError = r ? "no root element" : r.description();
         return 0;
     }
-    DeclareUtf8(*doc);
+    DeclareUtf8(doc->doc);
     m_doc = std::move(doc);
     m_loadError.clear();
     return 1;
@@ -77,14 +77,14 @@ int CXmlDocument::LoadText(const std::string& text) {
 
 CXmlNode CXmlDocument::GetRoot() const {
     if (!m_doc) return CXmlNode();
-    return XmlAccess::Make(m_doc, m_doc->document_element());
+    return XmlAccess::Make(m_doc, m_doc->doc.document_element());
 }
 
 std::string CXmlDocument::ToText() const {
     std::string out;
     if (!m_doc) return out;
     StringWriter writer(out);
-    m_doc->save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    m_doc->doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
     return out;
 }
 

@@ -7,9 +7,7 @@
 
 #include "util/ResultCodes.h"
 
-namespace pugi {
-class xml_document;
-}
+struct XmlDocState;
 
 // A DOM failure the wrapper cannot turn into a result; carries an HRESULT-style code.
 class XmlError : public std::runtime_error {
@@ -55,7 +53,7 @@ public:
     const std::string& GetSourcePath() const { return m_source; }
 
 private:
-    std::shared_ptr<pugi::xml_document> m_doc;
+    std::shared_ptr<XmlDocState> m_doc;
     std::string m_source;
     std::string m_loadError;
     SaveObserver m_saveObserver;
@@ -87,8 +85,8 @@ public:
     // Inserts a new element before the child at `index`, or appends when there is none
     // there. XmlError on an empty handle.
     CXmlNode InsertChildElement(int index, const std::string& name);
-    // Detaches `child` and hands it back as a node of its own; other handles still on
-    // the removed node must not be used afterwards.
+    // Detaches `child` and hands it back as a node of its own. Every other handle on the
+    // removed node, or on a node inside it, is empty from then on.
     CXmlNode RemoveChild(const CXmlNode& child);
 
     // Sibling walk, for callers that go through long lists once.
@@ -103,6 +101,7 @@ private:
     struct Impl;
     friend class CXmlDocument;
     friend struct XmlAccess;
+    friend struct XmlDocState;
     std::shared_ptr<Impl> m_impl;
 };
 

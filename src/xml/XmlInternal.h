@@ -1,21 +1,32 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include <pugixml.hpp>
 
 #include "xml/XmlDocument.h"
 
+// One parsed document and the handle state of each of its nodes that a handle refers to,
+// so that every handle on a node shares one state and a removal reaches them all.
+struct XmlDocState {
+    pugi::xml_document doc;
+    std::unordered_map<pugi::xml_node_struct*, std::weak_ptr<CXmlNode::Impl>> handles;
+};
+
 // What the wrapper's own files need to see of a node handle.
 struct CXmlNode::Impl {
-    std::shared_ptr<pugi::xml_document> doc;
-    pugi::xml_node node;
+    std::shared_ptr<XmlDocState> doc;
+    pugi::xml_node node;  // empty once the node has been removed from its document
+    ~Impl();
 };
 
 struct XmlAccess {
-    static CXmlNode Make(const std::shared_ptr<pugi::xml_document>& doc, pugi::xml_node node);
+    // The handle on `node` of `doc`: the state other handles on it share, or a new one.
+    static CXmlNode Make(const std::shared_ptr<XmlDocState>& doc, pugi::xml_node node);
     static pugi::xml_node Node(const CXmlNode& n) { return n.m_impl ? n.m_impl->node : pugi::xml_node(); }
-    static std::shared_ptr<pugi::xml_document> Doc(const CXmlNode& n) {
-        return n.m_impl ? n.m_impl->doc : nullptr;
-    }
+    static std::shared_ptr<XmlDocState> Doc(const CXmlNode& n) { return n.m_impl ? n.m_impl->doc : nullptr; }
+    // Removes `child` from `parent`; every handle on it or on anything inside it becomes
+    // empty (the DOM frees the nodes, so they must not be reached any more).
+    static void Remove(XmlDocState& doc, pugi::xml_node parent, pugi::xml_node child);
 };

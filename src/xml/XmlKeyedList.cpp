@@ -53,10 +53,11 @@ CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, cons
 
 int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                    const std::string& keyValue, int save) {
-    pugi::xml_node list = XmlAccess::Node(doc.GetRoot().FindChild(listName));
+    const CXmlNode listNode = doc.GetRoot().FindChild(listName);
+    const pugi::xml_node list = XmlAccess::Node(listNode);
     const pugi::xml_node item = list ? FindItem(list, keyAttr, keyValue) : pugi::xml_node();
     if (!item) return 0;
-    list.remove_child(item);
+    XmlAccess::Remove(*XmlAccess::Doc(listNode), list, item);
     if (save) static_cast<void>(doc.Save(""));  // reported to the document's save observer
     return 1;
 }

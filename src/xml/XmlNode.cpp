@@ -1,11 +1,43 @@
 #include "xml/XmlDocument.h"
 
+#include <vector>
+
 #include "xml/XmlInternal.h"
 
-CXmlNode XmlAccess::Make(const std::shared_ptr<pugi::xml_document>& doc, pugi::xml_node node) {
+CXmlNode::Impl::~Impl() {
+    if (!doc || !node) return;
+    // Only this handle state's own entry goes; a newer one for the same node stays.
+    const auto it = doc->handles.find(node.internal_object());
+    if (it != doc->handles.end() && it->second.expired()) doc->handles.erase(it);
+}
+
+CXmlNode XmlAccess::Make(const std::shared_ptr<XmlDocState>& doc, pugi::xml_node node) {
     CXmlNode n;
-    if (node) n.m_impl = std::make_shared<CXmlNode::Impl>(CXmlNode::Impl{doc, node});
+    if (!node || !doc) return n;
+    std::weak_ptr<CXmlNode::Impl>& known = doc->handles[node.internal_object()];
+    n.m_impl = known.lock();
+    if (!n.m_impl) {
+        n.m_impl = std::make_shared<CXmlNode::Impl>();
+        n.m_impl->doc = doc;
+        n.m_impl->node = node;
+        known = n.m_impl;
+    }
     return n;
+}
+
+void XmlAccess::Remove(XmlDocState& doc, pugi::xml_node parent, pugi::xml_node child) {
+    // Depth first through the subtree that goes: each node's handles are emptied.
+    std::vector<pugi::xml_node> pending{child};
+    while (!pending.empty()) {
+        const pugi::xml_node n = pending.back();
+        pending.pop_back();
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) pending.push_back(c);
+        const auto it = doc.handles.find(n.internal_object());
+        if (it == doc.handles.end()) continue;
+        if (const auto impl = it->second.lock()) impl->node = pugi::xml_node();
+        doc.handles.erase(it);
+    }
+    parent.remove_child(child);
 }
 
 CXmlNode::CXmlNode() = default;
@@ -66,9 +98,9 @@ CXmlNode CXmlNode::RemoveChild(const CXmlNode& child) {
     pugi::xml_node c = child.m_impl->node;
     if (c.parent() != m_impl->node) throw XmlError(E_INVALIDARG, "not a child of this node");
     // The DOM frees removed nodes, so the caller gets a copy that lives on its own.
-    auto holder = std::make_shared<pugi::xml_document>();
-    pugi::xml_node copy = holder->append_copy(c);
-    m_impl->node.remove_child(c);
+    auto holder = std::make_shared<XmlDocState>();
+    pugi::xml_node copy = holder->doc.append_copy(c);
+    XmlAccess::Remove(*m_impl->doc, m_impl->node, c);
     return XmlAccess::Make(holder, copy);
 }
 

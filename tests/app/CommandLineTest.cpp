@@ -74,6 +74,25 @@ TEST(StartOptions, HelpVersionQtOptionsAndStrangers) {
     }
 }
 
+// The link is the first argument that is neither an option nor the value Qt takes with one.
+TEST(StartOptions, FileNameArgumentSkipsQtOptionValues) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    } cases[] = {
+        {{"quorvia", "quvo://abc"}, "quvo://abc"},
+        {{"quorvia", "-platform", "xcb", "quvo://abc"}, "quvo://abc"},
+        {{"quorvia", "--style", "fusion", "-display", ":1", "quvo://abc"}, "quvo://abc"},
+        {{"quorvia", "-style=fusion", "quvo://abc"}, "quvo://abc"},
+        {{"quorvia", "-reverse", "quvo://abc"}, "quvo://abc"},
+        {{"quorvia", "-platform", "xcb"}, ""},
+        {{"quorvia", "/home/a.pdf", "book.pdf"}, "book.pdf"},
+        {{"quorvia", "--webEngineArgs", "x", "quvo://abc"}, ""},
+        {{"quorvia", "-qwindowgeometry", "100x100", "install"}, "install"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileNameArgument(c.args), c.file) << c.args[1];
+}
+
 TEST(StartOptions, ClientAnswersWithoutStarting) {
     const Outcome help = RunProgram("quorvia", {"--help"});
     EXPECT_EQ(help.code, 0);

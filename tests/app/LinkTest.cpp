@@ -329,3 +329,62 @@ TEST_F(LinkTest, ADownloadLinkClickedInTheHomePageOpensTheDialog) {
     EXPECT_EQ(home->CurrentAddress(), s_site->Url("/index.html"));
     CKXHtmlView::SetOutsideOpener([](const std::string&) { return false; });
 }
+
+namespace {
+
+class ShownFetchDlg : public CDownSaveDlg {
+public:
+    using CKXDialog::EnsureInitialised;
+};
+
+// Where a strip's text and box lie in its view, in CSS pixels: text left, top, right,
+// bottom, box left, top, right, bottom, then the view's width and height. Empty until known.
+std::vector<double> StripGeometry(CKXHtmlView& view) {
+    auto result = std::make_shared<std::vector<double>>();
+    auto done = std::make_shared<bool>(false);
+    view.page()->runJavaScript(
+        QStringLiteral("(function(){var a=document.querySelector('.ad');if(!a)return [];"
+                       "var r=document.createRange();r.selectNodeContents(a);var t=r.getBoundingClientRect();"
+                       "var b=a.getBoundingClientRect();return [t.left,t.top,t.right,t.bottom,"
+                       "b.left,b.top,b.right,b.bottom,innerWidth,innerHeight];})()"),
+        [result, done](const QVariant& v) {
+            for (const QVariant& x : v.toList()) result->push_back(x.toDouble());
+            *done = true;
+        });
+    WaitFor([&] { return *done; }, 10s, true);
+    return *result;
+}
+
+}  // namespace
+
+// The site's strips fit the views that show them: the footer strip (1123, 21 pixels high)
+// and the fetch dialog's strip (1132) show their whole text and fill their views.
+TEST_F(LinkTest, AdStripsFitTheirViews) {
+    TestMainDlg dlg;
+    dlg.EnsureInitialised();
+    dlg.show();
+    ShownFetchDlg fetch;
+    fetch.EnsureInitialised();
+    fetch.show();
+    struct Case {
+        const char* what;
+        CKXHtmlView* view;
+    } cases[] = {{"footer 1123", dlg.FooterView()}, {"fetch dialog 1132", fetch.AdView()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WaitFor([&] { return c.view->IsLoaded() && c.view->isVisible(); }, 60s, true));
+        std::vector<double> g;
+        const auto fits = [&] {
+            g = StripGeometry(*c.view);
+            if (g.size() != 10 || g[8] != c.view->width() || g[9] != c.view->height()) return false;
+            const double w = g[8], h = g[9];
+            const bool textInside =
+                g[0] >= 0 && g[1] >= 0 && g[2] <= w && g[3] <= h && g[2] > g[0] && g[3] > g[1];
+            const bool boxFills = g[4] == 0 && g[5] == 0 && g[6] == w && g[7] == h;
+            return textInside && boxFills;
+        };
+        EXPECT_TRUE(WaitFor(fits, 20s, true))
+            << testing::PrintToString(g) << " in a view of " << c.view->width() << "x" << c.view->height();
+    }
+    EXPECT_EQ(dlg.FooterView()->height(), 21);
+}

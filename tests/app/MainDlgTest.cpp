@@ -286,6 +286,8 @@ TEST_F(MainDlgTest, ExitEndsOpenDialogsAndBoxes) {
 // without a link shows the hidden window; the exit command ends it.
 TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
     TestMainDlg dlg;
+    CInstanceLock running;  // this process plays the running instance
+    ASSERT_TRUE(running.TryAcquire());
     CInstanceServer server(&dlg);
     ASSERT_TRUE(server.Listen());
     const std::string link = linktest::MakeLink({"书名", "作者", "7", "http://127.0.0.1:1/7.torrent"});
@@ -297,11 +299,14 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
         dlg.SendCommand(1924);  // to the tray
         hiddenBeforeLink = dlg.isHidden();
         second = std::thread([&] {
+            CInstanceLock sender;
             ForwardToRunningInstance(
-                InstanceRequest{InstanceRequest::Kind::CopyData, kCopyDataLink, link + '\0' + "trailing"});
+                InstanceRequest{InstanceRequest::Kind::CopyData, kCopyDataLink, link + '\0' + "trailing"},
+                sender);
             step = 1;
             while (step != 2) std::this_thread::sleep_for(10ms);
-            ForwardToRunningInstance(InstanceRequest{InstanceRequest::Kind::Command, kCmdShowMainWindow, {}});
+            ForwardToRunningInstance(InstanceRequest{InstanceRequest::Kind::Command, kCmdShowMainWindow, {}},
+                                     sender);
             step = 3;
         });
         QTimer* poll = new QTimer(&dlg);
@@ -319,8 +324,9 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
                 poll->stop();
                 visibleAfterShow = dlg.isVisible();
                 std::thread([] {
-                    ForwardToRunningInstance(
-                        InstanceRequest{InstanceRequest::Kind::Command, kCmdExitApp, {}});
+                    CInstanceLock sender;
+                    ForwardToRunningInstance(InstanceRequest{InstanceRequest::Kind::Command, kCmdExitApp, {}},
+                                             sender);
                 }).detach();
             }
         });

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "BtTestSupport.h"
@@ -64,6 +65,24 @@ TEST(BadTorrent, RefusedByKernelAndCli) {
         RunCli({"download", dir / "good.torrent", "--port", "99999", "--save", dir / "s"}, dir / "mk.log"),
         2);
     EXPECT_FALSE(FileExists(dir / "x.torrent"));
+}
+
+// The longest seeding time the CLI takes (2^30 s) keeps it seeding: it does not end at once.
+TEST(CliSeed, LongestSeedingTimeKeepsSeeding) {
+    TempDir dir;
+    CreateDirectoryChain(dir / "data");
+    WriteFile(dir / "data/book.bin", bttest::PatternBytes(100000, 3));
+    bttest::MakeTorrentFile(dir / "data/book.bin", dir / "book.torrent", "");
+    ChildProcess cli(
+        BinDir() + "/quorvia-cli",
+        {"download", dir / "book.torrent", "--save", dir / "data", "--local", "--seed-seconds", "1073741824"},
+        {}, dir / "cli.log");
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadFile(dir / "cli.log").find("seeding for 1073741824 s") != std::string::npos; }, 60s))
+        << ReadFile(dir / "cli.log");
+    EXPECT_EQ(cli.Wait(2s), -1) << "it stopped seeding at once: " << ReadFile(dir / "cli.log");
+    cli.Kill(SIGINT);
+    EXPECT_EQ(cli.Wait(15s), 0) << ReadFile(dir / "cli.log");
 }
 
 // A crafted torrent whose names climb out with "..", or start at the root, keeps every

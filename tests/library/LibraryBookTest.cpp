@@ -62,17 +62,63 @@ TEST_F(BookTest, MoveToTheSameCategoryTouchesNothing) {
     EXPECT_TRUE(fs::exists(file + ".dlbt"));
 }
 
-TEST_F(BookTest, MoveReplacesAContentOfTheSameNameInTheTarget) {
-    const std::string file = Shelve("r1", "古典哲学");
-    const std::string clash = save + "科普教育/" + BaseName(file);
-    Put(clash, "an older copy");
-    tag_BookItem item;
-    ASSERT_EQ(lib.MoveBookRecord("r1", "科普教育", item), 1);
-    EXPECT_EQ(ReadFile(clash), "content of r1");
-    // No staging leftovers beside it.
-    int entries = 0;
-    for (const auto& e : fs::directory_iterator(save + "科普教育")) ++entries, (void)e;
-    EXPECT_EQ(entries, 1);
+// Nothing in the target is replaced, least of all what another record points to (two
+// torrents whose content is "book.pdf"): the moved content takes the first free name
+// "book (n).pdf", and its record follows. A download that has not written its file yet
+// keeps its name too, and so does deleting a task into the recycle bin.
+TEST_F(BookTest, MoveNeverReplacesWhatAnotherRecordOwns) {
+    const std::string kept = AddTask("k", "科普教育", L"book.pdf");
+    ASSERT_EQ(lib.ShelveTask("k", false), 1);
+    Put(save + "科普教育/stray.pdf", "nobody's, but kept");
+    lib.AddTaskRecord("later", save + "torrent/later.torrent", "书", "1", "作", "儿童文学",
+                      TaskFigures{5000, 0, L"book.pdf"});  // its file is not there yet
+    struct Case {
+        const char* id;
+        const char* from;
+        const wchar_t* name;
+        bool folder;
+        const char* to;
+        std::string expected;
+    } cases[] = {
+        {"a", "古典哲学", L"book.pdf", false, "科普教育", save + "科普教育/book (2).pdf"},
+        {"b", "小说传记", L"book.pdf", false, "科普教育", save + "科普教育/book (3).pdf"},
+        {"c", "营销管理", L"stray.pdf", false, "科普教育", save + "科普教育/stray (2).pdf"},
+        {"d", "古典哲学", L"set", true, "科普教育", save + "科普教育/set"},
+        {"e", "小说传记", L"set", true, "科普教育", save + "科普教育/set (2)"},
+        {"f", "成功励志", L"book.pdf", false, "儿童文学", save + "儿童文学/book (2).pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        AddTask(c.id, c.from, c.name, c.folder);
+        ASSERT_EQ(lib.ShelveTask(c.id, false), 1);
+        tag_BookItem item;
+        FileMoveResult move;
+        ASSERT_EQ(lib.MoveBookRecord(c.id, c.to, item, &move), 1) << move.message;
+        EXPECT_EQ(item.file, c.expected);
+        EXPECT_EQ(Book(c.id, "file"), c.expected);
+        EXPECT_TRUE(c.folder ? ReadFile(c.expected + "/sub/part2.pdf") == "two two"
+                             : ReadFile(c.expected) == std::string("content of ") + c.id);
+    }
+    EXPECT_EQ(ReadFile(kept), "content of k");
+    EXPECT_EQ(Book("k", "file"), kept);
+    EXPECT_EQ(ReadFile(save + "科普教育/stray.pdf"), "nobody's, but kept");
+    EXPECT_FALSE(fs::exists(save + "儿童文学/book.pdf")) << "the download's name stays free for it";
+    // No staging leftovers.
+    for (const auto& e : fs::directory_iterator(save + "科普教育"))
+        EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+
+    // A task deleted into the recycle bin, where a book of the same name already lies.
+    AddTask("r1", "古典哲学", L"same.pdf");
+    ASSERT_EQ(lib.ShelveTask("r1", true), 1);
+    const std::string first = Book("r1", "file");
+    EXPECT_EQ(first, save + "回收站/same.pdf");
+    AddTask("r2", "古典哲学", L"same.pdf");
+    tag_BookRecord book;
+    ASSERT_EQ(lib.ShelveTask("r2", true, &book), 1);
+    EXPECT_EQ(book.file, save + "回收站/same (2).pdf");
+    EXPECT_EQ(Book("r2", "file"), book.file);
+    EXPECT_EQ(ReadFile(first), "content of r1");
+    EXPECT_EQ(ReadFile(book.file), "content of r2");
 }
 
 TEST_F(BookTest, AFailedCopyDeletesNothing) {
@@ -155,6 +201,50 @@ TEST_F(BookTest, DeleteRemovesContentCompanionTorrentAndRecord) {
     ASSERT_EQ(lib.DeleteBookRecord("d3"), 1);
     EXPECT_EQ(ReadFile(save + "古典哲学/other.pdf"), "other book");
     EXPECT_TRUE(fs::exists(file));
+}
+
+// Deleting for good deletes only inside the download folder, judged after resolving links
+// and "..": a record whose files lie elsewhere (a hand-edited or restored library) loses
+// its record, the files stay, and the caller is told which.
+TEST_F(BookTest, DeleteForGoodStaysInsideTheDownloadFolder) {
+    const std::string home = dir / "home";
+    Put(home + "/notes.txt", "keep me");
+    Put(home + "/x.torrent", "d4:infoe");
+    fs::create_directories(save + "回收站");
+    fs::create_directory_symlink(home, save + "回收站/escape");
+    struct Case {
+        const char* id;
+        std::string file;
+        std::string torrent;
+        std::string listed;  // the path the notice names
+    } cases[] = {
+        {"o1", home, "", home},
+        {"o2", save + "回收站/../../home", "", save + "回收站/../../home"},
+        {"o3", save + "回收站/escape/notes.txt", "", save + "回收站/escape/notes.txt"},
+        {"o4", "", home + "/x.torrent", home + "/x.torrent"},
+        {"o5", save + "回收站/..", "", save + "回收站/.."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Shelve(c.id, "回收站");
+        lib.SetBookAttribute(c.id, "file", c.file, 1);
+        lib.SetBookAttribute(c.id, "torrent", c.torrent, 1);
+        std::string notice;
+        ASSERT_EQ(lib.DeleteBookRecord(c.id, &notice), 1);
+        EXPECT_EQ(Book(c.id, "id"), "");
+        EXPECT_EQ(ReadFile(home + "/notes.txt"), "keep me");
+        EXPECT_TRUE(fs::exists(home + "/x.torrent"));
+        EXPECT_TRUE(fs::is_directory(save + "回收站"));
+        EXPECT_NE(notice.find(c.listed), std::string::npos) << notice;
+    }
+    // A link inside the recycle bin is content like any other: the link goes, not what it names.
+    Shelve("in", "回收站");
+    lib.SetBookAttribute("in", "file", save + "回收站/escape", 1);
+    std::string notice;
+    ASSERT_EQ(lib.DeleteBookRecord("in", &notice), 1);
+    EXPECT_EQ(notice, "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(save + "回收站/escape")));
+    EXPECT_EQ(ReadFile(home + "/notes.txt"), "keep me");
 }
 
 TEST_F(BookTest, MarkReadAndDuplicateIdsActOnTheFirst) {

@@ -210,6 +210,31 @@ TEST_F(EngineTest, CommandsActOnTheSelectedRowsOnly) {
     EXPECT_EQ(Task("id0", "status"), "0");
 }
 
+// "删除任务" right after "停止": the stop's release still writes the companion beside the
+// content, so the task moves into the recycle bin only once that is done; no companion is
+// left behind at the old place.
+TEST_F(EngineTest, DeleteRightAfterStopWaitsForTheRelease) {
+    const std::string torrent = LocalTorrent("stopped.bin", 1 << 20, 61);
+    std::string data = ReadFile(dir / "source/stopped.bin");
+    std::fill(data.begin() + data.size() / 2, data.end(), '\0');
+    std::filesystem::create_directories(save + "其它类别");
+    WriteFile(save + "其它类别/stopped.bin", data);
+    ASSERT_EQ(engine->StartTask("s", torrent, "a", "停", "其它类别", 1, "7"), 1);
+    ASSERT_TRUE(PollUntil([&] { return list.GetProgress(0, TaskCol::kProgress) == 50; }, 30s));
+    list.SetSelected(0, true);
+    engine->StopTasks();
+    engine->DeleteTasks();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(Task("s", "id"), "s") << "shelved while its release was still under way";
+    EXPECT_TRUE(FileExists(save + "其它类别/stopped.bin"));
+    ASSERT_TRUE(WaitFor([&] { return engine->PendingReleases() == 0 && Book("s", "id") == "s"; }, 20s, true));
+    EXPECT_EQ(Task("s", "id"), "");
+    EXPECT_EQ(Book("s", "file"), save + "回收站/stopped.bin");
+    EXPECT_EQ(ReadFile(save + "回收站/stopped.bin").size(), data.size());
+    EXPECT_FALSE(FileExists(save + "其它类别/stopped.bin"));
+    EXPECT_FALSE(FileExists(save + "其它类别/stopped.bin.dlbt")) << "a stray companion at the old place";
+}
+
 // At start: "0" starts again, "1" is listed stopped, and a "0" the kernel refuses is
 // listed with picture 5 and keeps "0" for the next start.
 TEST_F(EngineTest, RestoreStartsOnlyRunningTasks) {

@@ -333,9 +333,10 @@ TEST_F(PanelTest, FailedMoveKeepsTheRowAndTellsTheUser) {
     EXPECT_TRUE(FileExists(save + "我的书架/b1.pdf"));
 }
 
-// Reading marks the book read in the file at once and opens it in the reader; the list
-// shows "已读" from its next fill. Delete moves into the recycle bin, and inside it
-// deletes for good: content, companion, .torrent and record.
+// Reading marks the book read in the file at once and opens it in the reader; the row
+// follows what is written ("已读", then the page count and the bookmark the reader writes)
+// without a refill. Delete moves into the recycle bin, and inside it deletes for good:
+// content, companion, .torrent and record.
 TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     Open("",
          BookRecord("b1", "我的书架", true, true, ReadFile(s_site->DataFolder() + "/site/books/1001.pdf")));
@@ -350,13 +351,20 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     GetListItemAttribute(file, "fl", "id", "b1", "read", read);
     EXPECT_EQ(read, "1");
     EXPECT_EQ(reader->m_filePath, save + "我的书架/b1.pdf");
+    EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kRead), "已读");
     EXPECT_TRUE(WaitFor([&] { return Book("b1", "pn") == "12"; }, 10s, true))
         << "once the reader has read it";
-    EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kRead), "未读");
+    EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kPages), "12");
+    EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kBookmark), "");
+    reader->SendCommand(32814);  // the reader's bookmark command
+    EXPECT_NE(Book("b1", "bookmark"), "");
+    EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kBookmark), "√");
+    // A refill shows the same.
     ShowCategory(kRecycleBin);
     ShowCategory("我的书架");
     EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kRead), "已读");
     EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kPages), "12");
+    EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kBookmark), "√");
 
     SelectOnly(panel->BookList(), {0});
     panel->SendCommand(ID_BOOK_DELETE);

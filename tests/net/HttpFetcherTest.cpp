@@ -1,13 +1,20 @@
 // The fetcher's notification protocol against the demo site's fault paths.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "DemoSiteProcess.h"
 #include "net/HttpFetcher.h"
+#include "net/SiteLinks.h"
 #include "util/FileSystem.h"
 
 using namespace testsupport;
@@ -16,6 +23,53 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr unsigned kMsg = 1026;
+
+// A server on 127.0.0.1 that accepts every connection, sends `reply` (perhaps nothing)
+// and then holds the connection open without another byte until it goes.
+class StallingServer {
+public:
+    explicit StallingServer(std::string reply) : m_reply(std::move(reply)) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_listen, 8) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            ADD_FAILURE() << "cannot listen on 127.0.0.1";
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~StallingServer() {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : m_held) ::close(fd);
+        ::close(m_listen);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/stalled"; }
+    int Accepted() const { return m_accepted; }
+
+private:
+    void Serve() {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            if (!m_reply.empty()) (void)!::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+            m_held.push_back(fd);
+            ++m_accepted;
+        }
+    }
+
+    std::string m_reply;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
+    std::vector<int> m_held;  // the serving thread's until it is joined
+    std::thread m_thread;
+};
 
 class HttpFetcherTest : public DemoSiteSuite<HttpFetcherTest> {
 protected:
@@ -98,6 +152,34 @@ TEST_F(HttpFetcherTest, FailuresEndWithFetchFailed) {
     }
 }
 
+// A server that accepts and then falls silent, before its header or in the middle of its
+// body: the fetch fails once no byte has come for the stall limit (here one second).
+TEST_F(HttpFetcherTest, StalledServerFails) {
+    struct Case {
+        const char* what;
+        std::string reply;
+        bool connected;
+    } cases[] = {
+        {"silent from the start", "", false},
+        {"silent after part of the body",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(1500, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StallingServer server(c.reply);
+        MessageQueue q;
+        CHttpFetcher fetcher;
+        fetcher.SetStallLimit(1s);
+        fetcher.Fetch(&q, kMsg, server.Url(), {}, 0, 0);
+        ASSERT_TRUE(WaitEnd(q, 30s)) << "the fetch still waits for a server that sends nothing";
+        EXPECT_EQ(server.Accepted(), 1);
+        const auto codes = Codes(q);
+        EXPECT_EQ(codes.back(), FETCH_FAILED);
+        EXPECT_EQ(codes.front() == FETCH_CONNECTED, c.connected);
+        EXPECT_TRUE(WaitFor([&] { return !fetcher.IsRunning(); }, 5s)) << "the worker has ended";
+    }
+}
+
 TEST_F(HttpFetcherTest, NothingListeningFails) {
     MessageQueue q;
     CHttpFetcher fetcher;
@@ -159,6 +241,25 @@ TEST_F(HttpFetcherTest, WritesTargetFile) {
     fetcher.Stop();
     EXPECT_EQ(Codes(q).back(), FETCH_DONE);
     EXPECT_EQ(ReadFile(target), Pattern(4000));
+}
+
+// A torrent whose URL ends in a name too long for a file name (120 Chinese characters) is
+// still saved: the local name fits, and so does the fetcher's temporary file beside it.
+TEST_F(HttpFetcherTest, LongTorrentNameIsSaved) {
+    TempDir dir;
+    std::string chinese;
+    for (int i = 0; i < 120; ++i) chinese += "书";
+    const std::string url = s_site->Url("/bt/torrent/" + chinese + ".torrent");
+    for (int round = 0; round < 2; ++round) {  // the second takes the "(1)" name
+        const std::string target = MakeLocalTorrentPath(dir.path(), url);
+        MessageQueue q;
+        CHttpFetcher fetcher;
+        fetcher.Fetch(&q, kMsg, s_site->Url("/fault/body?size=3000"), target, 0, 0);
+        ASSERT_TRUE(WaitEnd(q));
+        fetcher.Stop();
+        EXPECT_EQ(Codes(q).back(), FETCH_DONE) << target;
+        EXPECT_EQ(ReadFile(target), Pattern(3000));
+    }
 }
 
 // Throttled progress (the installer's): one notification per whole percent at most, or

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "net/SiteLinks.h"
 #include "util/Base64.h"
+#include "util/TextCodec.h"
 
 using namespace testsupport;
 
@@ -99,6 +100,29 @@ TEST(SiteLinksTest, LocalTorrentPathIsUnique) {
     const std::string evil = MakeLocalTorrentPath(folder, "http://h/x/..\\..\\..\\etc\\passwd");
     EXPECT_EQ(evil.rfind(folder + "torrent/", 0), 0u) << evil;
     EXPECT_EQ(evil.find(".."), std::string::npos) << evil;
+}
+
+// A name longer than a file name may be (120 Chinese characters: 368 bytes with ".torrent")
+// loses the end of its stem on a character boundary and keeps ".torrent", with the "(n)"
+// rule too.
+TEST(SiteLinksTest, LongNamesFitAFileName) {
+    std::string chinese;
+    for (int i = 0; i < 120; ++i) chinese += "书";
+    const std::string url = "http://h/bt/" + chinese + ".torrent";
+    const std::string name = SafeTorrentFileName(url);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name, TruncateUtf8(chinese, 247) + ".torrent");
+    EXPECT_TRUE(IsValidUtf8(name));
+    EXPECT_EQ(SafeTorrentFileName("http://h/" + std::string(250, 'a') + ".torrent"),
+              std::string(247, 'a') + ".torrent");
+
+    TempDir dir;
+    const std::string folder = dir.path() + "/torrent/";
+    std::filesystem::create_directories(folder);
+    WriteFile(MakeLocalTorrentPath(dir.path(), url), "x");
+    const std::string second = MakeLocalTorrentPath(dir.path(), url);
+    EXPECT_EQ(second, folder + TruncateUtf8(chinese, 244) + "(1).torrent");
+    EXPECT_LE(second.size() - folder.size(), 255u);
 }
 
 TEST(SiteLinksTest, SitePaths) {

@@ -2,8 +2,12 @@
 // requests arrive whole and in order, the sender waits for the handling, and bad or
 // absent partners end it quietly.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -100,13 +104,90 @@ TEST_F(InstanceChannel, UninstallInSecondInstanceRemovesSchemeThenExits) {
     EXPECT_EQ(receiver->Wait(10s), 0);
 }
 
-TEST_F(InstanceChannel, RunningInstanceThatDoesNotAnswerIsLeftQuietly) {
-    // The lock is held but nobody listens (still starting, or ending).
+// A running instance that is busy for longer than a moment (a long task on its window's
+// thread) takes the link when it gets to it: the sender keeps waiting.
+TEST_F(InstanceChannel, BusyRunningInstanceTakesTheLinkLater) {
+    auto receiver = StartReceiver({"--busy"});
+    ChildProcess sender(BinDir() + "/quorvia", {"quvo://patience"}, env, dir / "second.log");
+    // Longer than any fixed limit the sender could have had.
+    EXPECT_EQ(sender.Wait(7s), -1) << "the sender gave up: " << ReadFile(dir / "second.log");
+    WriteFile(log + ".release", "");
+    EXPECT_EQ(sender.Wait(20s), 0) << ReadFile(dir / "second.log");
+    EXPECT_TRUE(LogHas("copydata 1025 16 quvo://patience"));
+}
+
+// The lock is held but nobody listens (still starting, or ending): the sender waits while
+// that instance lives; once it is gone, the sender runs as the first instance itself.
+TEST_F(InstanceChannel, SenderRunsInPlaceOfAnInstanceThatEnded) {
+    if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
+    ASSERT_EQ(CreateDirectoryChain(dir / "home"), S_OK);
+    WriteFile(dir / "home/conf.ini", LoopbackConfIni("http://127.0.0.1:" + std::to_string(FreeTcpPort())));
     auto receiver = StartReceiver({"--no-listen"});
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunQuorvia({"quvo://lost"}, 20s), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
-    EXPECT_EQ(ReadFile(log), "ready\n");
+    ChildProcess sender(BinDir() + "/quorvia", {"quvo://lost"}, env, dir / "second.log");
+    EXPECT_EQ(sender.Wait(1500ms), -1) << "the sender left while the running instance lived";
+    receiver->Kill(SIGKILL);
+    EXPECT_EQ(receiver->Wait(10s), -1);
+    // Now the first instance: it listens, answers, and exits when asked.
+    ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "run/quorvia/instance.sock"); }, 30s))
+        << ReadFile(dir / "second.log");
+    EXPECT_EQ(RunQuorvia({}), 0);
+    EXPECT_TRUE(sender.Running());
+    EXPECT_EQ(RunQuorvia({"install"}), 0);
+    EXPECT_EQ(sender.Wait(30s), 0) << ReadFile(dir / "second.log");
+    EXPECT_TRUE(FileExists(dir / "home/download.xml")) << "it ran as a full instance";
+}
+
+// Without XDG_RUNTIME_DIR and with the shared fallback folder in someone else's hands (a
+// link planted there, or a folder another user owns), the instances meet in a private
+// folder in the program folder: still exactly one runs. When even that cannot be had, the
+// program refuses to start and says why.
+TEST_F(InstanceChannel, RuntimeFolderInSomeoneElsesHands) {
+    env["XDG_RUNTIME_DIR"] = "";  // none (the test runner may have one)
+    env["TMPDIR"] = dir / "tmp";
+    const std::string shared = dir / ("tmp/quorvia-" + std::to_string(::getuid()));
+    ASSERT_EQ(CreateDirectoryChain(dir / "tmp/elsewhere"), S_OK);
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"a link", [&] { return ::symlink((dir / "tmp/elsewhere").c_str(), shared.c_str()) == 0; }},
+        {"another user's folder",
+         [&] { return ::mkdir(shared.c_str(), 0700) == 0 && ::chown(shared.c_str(), 65534, 65534) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shared);
+        std::filesystem::remove_all(dir / "home");
+        ::unlink(log.c_str());
+        if (!c.plant()) {
+            ADD_FAILURE() << "cannot plant " << c.what << " (needs root for another user's folder)";
+            continue;
+        }
+        auto receiver = StartReceiver();
+        ChildProcess rival(BinDir() + "/../tests-bin/instance-receiver", {dir / "rival.txt"}, env);
+        EXPECT_EQ(rival.Wait(10s), 3) << "a second receiver took the lock as well";
+        EXPECT_EQ(RunQuorvia({"quvo://abcd"}), 0);
+        EXPECT_TRUE(LogHas("copydata 1025 12 quvo://abcd"));
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "home/.instance"));
+        EXPECT_EQ(RunQuorvia({"install"}), 0);
+        EXPECT_EQ(receiver->Wait(10s), 0);
+    }
+
+    // The program folder's private folder is taken too: no start at all.
+    if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
+    std::filesystem::remove_all(dir / "home");
+    ASSERT_EQ(CreateDirectoryChain(dir / "home"), S_OK);
+    ASSERT_EQ(::symlink((dir / "tmp/elsewhere").c_str(), (dir / "home/.instance").c_str()), 0);
+    ChildProcess refused(BinDir() + "/quorvia", {"quvo://abcd"}, env, dir / "refused.log");
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFile(dir / "refused.log").find("无法启动") != std::string::npos; }, 20s))
+        << ReadFile(dir / "refused.log");
+    // Its message box is up; it never became an instance.
+    EXPECT_FALSE(FileExists(dir / "home/conf.ini"));
+    EXPECT_FALSE(FileExists(dir / "home/download.xml"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp/elsewhere"));
+    refused.Kill(SIGTERM);
+    EXPECT_NE(refused.Wait(10s), 0);
 }
 
 TEST_F(InstanceChannel, FirstInstanceInstallAndUninstallShowNoWindow) {

@@ -1,9 +1,13 @@
 // A stand-in running instance for the channel tests: it takes the instance lock,
 // listens, and writes every request it receives to a log file.
-//   instance-receiver LOG [--no-listen]
+//   instance-receiver LOG [--no-listen | --busy]
+// --busy: once ready, it does not look at its channel (its thread is busy, as a window
+// thread can be) until the test creates LOG.release.
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -59,9 +63,13 @@ int main(int argc, char** argv) {
     CInstanceLock lock;
     if (!lock.TryAcquire()) return 3;
     CInstanceServer server(&receiver);
-    if (argc < 3 || std::string(argv[2]) != "--no-listen") {
-        if (!server.Listen()) return 4;
-    }
+    const std::string option = argc < 3 ? "" : argv[2];
+    if (option != "--no-listen" && !server.Listen()) return 4;
     receiver.Write("ready");
+    if (option == "--busy") {
+        while (!std::ifstream(std::string(argv[1]) + ".release"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        receiver.Write("idle");
+    }
     return app.exec();
 }

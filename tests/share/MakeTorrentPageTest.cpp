@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "ReadOnlyFolder.h"
 #include "ShareTestSupport.h"
 #include "TestSupport.h"
 #include "account/Login.h"
@@ -157,10 +158,12 @@ TEST_F(MakeTorrentPage, ShowsItsControls) {
 TEST_F(MakeTorrentPage, OutcomesOfAMake) {
     SetLoggedIn("张三", "pw");
     WriteFile(dir / "book.pdf", FixedBytes(300000, 7, 1, 251));
-    // The save writes a temporary file beside the target first: beside a name of the
-    // longest length the file system allows there is no room for it, so it fails.
-    const std::string oldFile = dir / (std::string(247, 'o') + ".torrent");
+    // A torrent in a folder that cannot be written: saving over it fails.
+    const std::string oldFile = dir / "locked/old.torrent";
+    ASSERT_EQ(CreateDirectoryChain(dir / "locked"), S_OK);
     WriteFile(oldFile, "older torrent");
+    ReadOnlyFolder locked(dir / "locked");
+    ASSERT_TRUE(locked.ok);
     const struct {
         const char* what;
         std::string source, save, pieceSize, message;
@@ -179,8 +182,8 @@ TEST_F(MakeTorrentPage, OutcomesOfAMake) {
         EXPECT_EQ(LastMessage(), c.message) << c.what;
         EXPECT_EQ(Read(), f) << c.what;
         EXPECT_EQ(Text(1062), "张三");
-        EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"book.pdf", BaseName(oldFile)}))
-            << c.what;
+        EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"book.pdf", "locked"})) << c.what;
+        EXPECT_EQ(FolderEntries(dir / "locked"), std::vector<std::string>{"old.torrent"}) << c.what;
     }
     EXPECT_EQ(ReadFile(oldFile), "older torrent");
 

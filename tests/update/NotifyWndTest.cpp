@@ -199,6 +199,26 @@ TEST(NotifyWndTest, OwnerThatWentIsNotCalled) {
     Press(wnd.GetWindow(), kCloseX, kCloseY);
 }
 
+// Each notice keeps its own owner: one raised without an owner (the shelf's move notice)
+// leaves the installer notice under it clickable.
+TEST(NotifyWndTest, EachNoticeKeepsItsOwner) {
+    CNotifyWnd& wnd = TheNotifyWnd();
+    RecordingOwner owner;
+    const int install = wnd.ShowNotice(&owner, 1030, "版本更新通知", "请点这里开始安装", nullptr);
+    const int info = wnd.ShowNotice(nullptr, 0, "图书转移通知", "已将 1 本图书转移到“小说传记”。", nullptr);
+    EXPECT_EQ(wnd.GetOwner(), nullptr);
+    Press(wnd.GetWindow(), kBodyX, kBodyY);  // nobody to tell: the notice stays
+    EXPECT_NE(wnd.FindNotice(info), nullptr);
+    Press(wnd.GetWindow(), kNextX, kNextY);
+    EXPECT_EQ(wnd.FindNotice(info), nullptr);
+    EXPECT_EQ(wnd.GetOwner(), &owner);
+    Press(wnd.GetWindow(), kBodyX, kBodyY);
+    ASSERT_EQ(owner.clicks.size(), 1u);
+    EXPECT_EQ(owner.clicks[0].msg, 1030u);
+    EXPECT_EQ(wnd.FindNotice(install), nullptr);
+    EXPECT_EQ(wnd.GetWindow(), nullptr);
+}
+
 TEST(NotifyWndTest, UpdateAndFind) {
     CNotifyWnd& wnd = TheNotifyWnd();
     RecordingOwner owner;

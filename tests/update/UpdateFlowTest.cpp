@@ -1,6 +1,7 @@
 // The update flow against the demo site: version check, installer download with its
 // signature, notices, and starting only a verified installer.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -146,16 +147,43 @@ TEST_F(UpdateFlowTest, BadOrMissingSignatureIsNotRun) {
     // The click is checked on the worker; a second click meanwhile is not another check.
     EXPECT_TRUE(flow.OnRunInstaller());
     EXPECT_FALSE(flow.OnRunInstaller());
-    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"); }));
+    ASSERT_TRUE(Pump(flow, [&] {
+        return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。");
+    }));
 
     // With the right key but the signature gone: still refused.
     TheIni().SetString(kConfigSection, "updateKey", s_site->PublicKey());
     std::filesystem::remove(GetInstallerSignaturePath());
     host.notices.clear();
     EXPECT_TRUE(flow.OnRunInstaller());
-    ASSERT_TRUE(Pump(flow, [&] { return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。"); }));
+    ASSERT_TRUE(Pump(flow, [&] {
+        return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。");
+    }));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
+}
+
+// An installer whose signature verifies but that this system cannot run (a Windows
+// program) is told as such, with the reason, not as a bad signature.
+TEST_F(UpdateFlowTest, VerifiedInstallerThatCannotStartSaysWhy) {
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    const std::string program =
+        std::string("MZ\x90\0\x03\0\0\0", 8) + "This program cannot be run in DOS mode.";
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(program.data()), program.size(),
+                         sk);
+    WriteFile(GetInstallerPath(), program);
+    WriteFile(GetInstallerSignaturePath(), std::string(reinterpret_cast<const char*>(sig), sizeof sig));
+    char hex[2 * crypto_sign_PUBLICKEYBYTES + 1];
+    TheIni().SetString(kConfigSection, "updateKey", sodium_bin2hex(hex, sizeof hex, pk, sizeof pk));
+    CUpdateFlow flow(host, queue);
+    EXPECT_TRUE(flow.OnRunInstaller());
+    ASSERT_TRUE(Pump(flow, [&] { return host.shown > 0; }));
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_EQ(host.notices.begin()->second.click, 1033u);
+    EXPECT_EQ(host.notices.begin()->second.body, "安装程序无法启动：它不是能在本系统上运行的程序。");
 }
 
 // The manual path: check, then message 1032 twice while the download runs.

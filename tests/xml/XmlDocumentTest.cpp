@@ -157,6 +157,37 @@ TEST(XmlNode, InsertAndRemoveChildren) {
     EXPECT_THROW(root.FindChild("a").RemoveChild(root.FindChild("b")), XmlError);
 }
 
+// Removing a node empties every other handle on it and on the nodes inside it (by
+// RemoveChild or a keyed-list removal), so none reaches freed memory; the removed copy
+// and the rest of the document live on.
+TEST(XmlNode, HandlesOnARemovedNodeBecomeEmpty) {
+    CXmlDocument doc;
+    ASSERT_EQ(doc.LoadText("<DL><list><task id=\"1\"><sub k=\"v\"/></task><task id=\"2\"/></list>"
+                           "<bmList><f file=\"a\" page=\"3\"/></bmList></DL>"),
+              1);
+    CXmlNode list = doc.GetRoot().FindChild("list");
+    CXmlNode task = list.GetChild(0);
+    CXmlNode again = FindListItem(doc, "list", "id", "1");
+    CXmlNode inner = task.FindChild("sub");
+    CXmlNode mark = FindListItem(doc, "bmList", "file", "a");
+    const CXmlNode removed = list.RemoveChild(again);
+    ASSERT_EQ(RemoveListItem(doc, "bmList", "file", "a", 0), 1);
+    // Fresh nodes may take the freed memory; the old handles must not see them.
+    for (int i = 0; i < 50; ++i)
+        list.InsertChildElement(list.GetChildCount(), "task").SetAttribute("id", "n");
+    for (CXmlNode* h : {&task, &again, &inner, &mark}) {
+        EXPECT_FALSE(h->IsValid());
+        EXPECT_EQ(h->GetAttribute("id"), "");
+        EXPECT_EQ(h->GetChildCount(), 0);
+        EXPECT_THROW(h->SetAttribute("x", "y"), XmlError);
+    }
+    EXPECT_EQ(removed.GetAttribute("id"), "1");
+    EXPECT_EQ(removed.FindChild("sub").GetAttribute("k"), "v");
+    EXPECT_EQ(list.GetChild(0).GetAttribute("id"), "2");
+    EXPECT_EQ(list.GetChildCount(), 51);
+    EXPECT_EQ(doc.GetRoot().FindChild("bmList").GetChildCount(), 0);
+}
+
 TEST(XmlNode, HandlesOutliveTheirDocument) {
     CXmlNode kept;
     {

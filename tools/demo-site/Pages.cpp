@@ -69,8 +69,14 @@ std::string IndexPage(const std::string& siteRoot) {
 }
 
 std::string AdStrip(const std::string& name) {
-    return Wrap("悦卷网", "<div class=\"ad\" id=\"" + HtmlEscape(name) +
-                              "\">悦卷网：好书天天分享，新书每周上架。</div>");
+    // A strip fills the view that shows it, from the 21-pixel footer to the dialogs' banners:
+    // no margin, and its one line centred in whatever height there is.
+    return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>悦卷网</title><style>"
+           "html,body{margin:0;padding:0;height:100%;overflow:hidden}"
+           ".ad{box-sizing:border-box;height:100%;display:flex;align-items:center;justify-content:center;"
+           "padding:0 8px;background:#3EB4E5;color:#fff;font:12px/14px sans-serif;white-space:nowrap;"
+           "overflow:hidden}</style></head><body><div class=\"ad\" id=\"" +
+           HtmlEscape(name) + "\">悦卷网：好书天天分享，新书每周上架。</div></body></html>\n";
 }
 
 std::string BookPage(const DemoBook& book, const std::string& siteRoot) {

@@ -13,7 +13,6 @@ set(not_yet_moved
     src/util/AtomicFile.cpp
     src/util/FileSystem.cpp
     src/util/Process.cpp
-    src/xml/XmlDocument.cpp
     src/library/ContentMove.cpp
     src/update/InstallerSignature.cpp
     src/cli/CmdDownload.cpp)

@@ -6,7 +6,7 @@
 namespace qv::platform {
 
 std::error_code StartDetached(const std::string& program, const std::vector<std::string>& args) {
-    if (!::SpawnDetached(program, args)) return {ENOENT, std::generic_category()};
+    if (const int err = ::SpawnDetached(program, args); err != 0) return {err, std::generic_category()};
     return {};
 }
 

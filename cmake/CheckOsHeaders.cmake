@@ -14,7 +14,6 @@ set(not_yet_moved
     src/util/FileSystem.cpp
     src/util/Process.cpp
     src/library/ContentMove.cpp
-    src/update/InstallerSignature.cpp
     src/cli/CmdDownload.cpp)
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.hpp ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.cc)

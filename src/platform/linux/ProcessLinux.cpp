@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/Process.h"
@@ -7,6 +9,11 @@ namespace qv::platform {
 
 std::error_code StartDetached(const std::string& program, const std::vector<std::string>& args) {
     if (const int err = ::SpawnDetached(program, args); err != 0) return {err, std::generic_category()};
+    return {};
+}
+
+std::error_code MakeRunnable(const std::string& path) {
+    if (::chmod(path.c_str(), 0700) != 0) return {errno, std::generic_category()};
     return {};
 }
 

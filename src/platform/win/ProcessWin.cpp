@@ -63,6 +63,12 @@ std::error_code StartDetached(const std::string& program, const std::vector<std:
     return s.error;
 }
 
+std::error_code MakeRunnable(const std::string& path) {
+    if (::GetFileAttributesW(win::WithBackslashes(win::Widen(path)).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return win::LastError();
+    return {};
+}
+
 int RunAndWait(const std::string& program, const std::vector<std::string>& args) {
     const Started s = Start(program, args);
     if (!s.process) return -1;

@@ -1,4 +1,4 @@
-// Reading a file at any offset, and telling which parts of it were never written.
+// Reading a file at any offset or mapped whole, and telling which parts of it were never written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +6,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/FileReader.h"
+#include "platform/MappedFile.h"
 
 using namespace platformtest;
 using qv::platform::CFileReader;
@@ -50,3 +51,26 @@ TEST(FileReader, HoleOfASparseFileHoldsNoData) {
     EXPECT_TRUE(file.MayHoldData(0, (4 << 20) + 4));
 }
 #endif
+
+TEST(MappedFile, MapsRegularFilesOnly) {
+    ScratchDir dir;
+    WriteText(dir / "安装程序.bin", "signed bytes");
+    WriteText(dir / "empty.bin", "");
+    std::filesystem::create_directory(PathOf(dir / "folder"));
+
+    qv::platform::CMappedFile file;
+    ASSERT_FALSE(file.Open(dir / "安装程序.bin"));
+    EXPECT_TRUE(file.IsOpen());
+    ASSERT_EQ(file.size(), 12u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), file.size()), "signed bytes");
+
+    ASSERT_FALSE(file.Open(dir / "empty.bin"));  // opening again drops the first mapping
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.size(), 0u);
+    EXPECT_EQ(file.data(), nullptr);
+
+    EXPECT_EQ(file.Open(dir / "folder"), std::errc::invalid_argument);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.Open(dir / "missing.bin"), std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(file.IsOpen());
+}

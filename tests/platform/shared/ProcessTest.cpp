@@ -1,6 +1,8 @@
 // Starting programs without a shell: every argument arrives as it was given.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "PlatformTestSupport.h"
 #include "platform/Process.h"
 
@@ -52,4 +54,18 @@ TEST(Process, MissingProgramIsReported) {
     ScratchDir dir;
     EXPECT_EQ(qv::platform::RunAndWait(dir / "no-such-program", {}), -1);
     EXPECT_TRUE(qv::platform::StartDetached(dir / "no-such-program", {"x"}));
+}
+
+TEST(Process, DownloadedProgramRunsOnceMadeRunnable) {
+    ScratchDir dir;
+    const std::string program = dir / "安装程序.exe";
+    std::filesystem::copy_file(PathOf(ChildProgram()), PathOf(program));
+#ifndef _WIN32
+    // As a download arrives: no execute bit at all.
+    std::filesystem::permissions(PathOf(program), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(qv::platform::RunAndWait(program, {dir / "out.txt", "3"}), -1);
+#endif
+    ASSERT_FALSE(qv::platform::MakeRunnable(program));
+    EXPECT_EQ(qv::platform::RunAndWait(program, {dir / "out.txt", "3"}), 3);
+    EXPECT_TRUE(qv::platform::MakeRunnable(dir / "missing.exe"));
 }

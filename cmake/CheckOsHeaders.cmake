@@ -13,7 +13,6 @@ set(not_yet_moved
     src/util/AtomicFile.cpp
     src/util/FileSystem.cpp
     src/util/Process.cpp
-    src/library/ContentMove.cpp
     src/cli/CmdDownload.cpp)
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.hpp ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.cc)

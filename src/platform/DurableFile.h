@@ -36,4 +36,14 @@ private:
 [[nodiscard]] std::error_code WriteFileDurably(const std::string& path, const std::string& data,
                                                unsigned mode = 0644);
 
+// Copies one regular file to `to` (made, or emptied when it exists) and flushes the copy to
+// the disk, so that the source may be deleted once this returns. The copy gets the
+// source's permission bits here, its attributes on Windows.
+[[nodiscard]] std::error_code CopyFileDurably(const std::string& from, const std::string& to);
+
+// Gives `from` (a file or a folder) the name `to` on the same volume in one step, never
+// replacing what is there (std::errc::file_exists). Where the file system cannot promise
+// that (network file systems here), a check just before stands in.
+[[nodiscard]] std::error_code RenameNoReplace(const std::string& from, const std::string& to);
+
 }  // namespace qv::platform

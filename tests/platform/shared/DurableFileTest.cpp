@@ -1,5 +1,5 @@
-// Durable writes: the target is either the old or the whole new file, and no temporary
-// file outlives the write.
+// Durable writes: the target is either the old or the whole new file, no temporary file
+// outlives the write, a copy is whole, and a rename never overwrites.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,4 +62,45 @@ TEST(DurableFile, MissingFolderFailsAndLeavesNothing) {
     EXPECT_EQ(qv::platform::WriteFileDurably(target, "data"), std::errc::no_such_file_or_directory);
     EXPECT_FALSE(Exists(target));
     EXPECT_EQ(EntryCount(dir.path()), 0u);
+}
+
+TEST(DurableFile, CopyKeepsContentAndRightsAndReplacesAnOlderCopy) {
+    ScratchDir dir;
+    std::string data(200000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    WriteText(dir / "书.pdf", data);
+    WriteText(dir / "copy.pdf", "an older, longer copy that must not show through at the end of the new one");
+#ifndef _WIN32
+    fs::permissions(PathOf(dir / "书.pdf"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+    ASSERT_FALSE(qv::platform::CopyFileDurably(dir / "书.pdf", dir / "copy.pdf"));
+    EXPECT_EQ(ReadText(dir / "copy.pdf"), data);
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(PathOf(dir / "copy.pdf")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+    EXPECT_EQ(qv::platform::CopyFileDurably(dir / "missing.pdf", dir / "copy2.pdf"),
+              std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(Exists(dir / "copy2.pdf"));
+}
+
+TEST(DurableFile, RenameNoReplaceMovesFilesAndFoldersButNeverOverwrites) {
+    ScratchDir dir;
+    WriteText(dir / "a.epub", "a");
+    WriteText(dir / "b.epub", "b");
+    fs::create_directory(PathOf(dir / "书 folder"));
+    WriteText(dir / "书 folder/inside.txt", "in");
+
+    ASSERT_FALSE(qv::platform::RenameNoReplace(dir / "a.epub", dir / "moved.epub"));
+    EXPECT_FALSE(Exists(dir / "a.epub"));
+    EXPECT_EQ(ReadText(dir / "moved.epub"), "a");
+
+    ASSERT_FALSE(qv::platform::RenameNoReplace(dir / "书 folder", dir / "书 folder.part"));
+    EXPECT_EQ(ReadText(dir / "书 folder.part/inside.txt"), "in");
+
+    EXPECT_EQ(qv::platform::RenameNoReplace(dir / "moved.epub", dir / "b.epub"), std::errc::file_exists);
+    EXPECT_EQ(ReadText(dir / "b.epub"), "b");
+    EXPECT_EQ(ReadText(dir / "moved.epub"), "a");
+    EXPECT_EQ(qv::platform::RenameNoReplace(dir / "missing.epub", dir / "c.epub"),
+              std::errc::no_such_file_or_directory);
 }

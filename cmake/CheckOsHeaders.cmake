@@ -11,7 +11,6 @@ set(os_header_regex
 set(not_yet_moved
     src/util/AppPath.cpp
     src/util/AtomicFile.cpp
-    src/util/FileSystem.cpp
     src/util/Process.cpp
     src/cli/CmdDownload.cpp)
 

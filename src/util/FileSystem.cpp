@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "util/AtomicFile.h"
+#include "platform/DurableFile.h"
 #include "util/Log.h"
 #include "util/Utf8Path.h"
 
@@ -40,10 +40,7 @@ bool FileExists(const std::string& path) {
 }
 
 HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
-    CAtomicFile out;
-    HRESULT hr = out.Open(path, mode);
-    if (Succeeded(hr)) hr = out.Write(data.data(), data.size());
-    if (Succeeded(hr)) hr = out.Commit();
+    const HRESULT hr = HResultFromError(qv::platform::WriteFileDurably(path, data, mode));
     if (Failed(hr)) LogWriteFailure(path, hr);
     return hr;
 }

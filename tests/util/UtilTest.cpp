@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,6 @@
 #include "TestSupport.h"
 #include "util/AppPath.h"
 #include "util/AsciiCase.h"
-#include "util/AtomicFile.h"
 #include "util/Base64.h"
 #include "util/Browser.h"
 #include "util/FileSystem.h"
@@ -246,29 +246,25 @@ TEST(Browser, OnlyWebAddressesLeaveTheProgram) {
     ::setenv("PATH", oldPath.c_str(), 1);
 }
 
-// Pieces land in the target only on Commit; a file dropped before it leaves the old one
-// and no temporary file.
-TEST(AtomicFile, CommitReplacesDiscardKeeps) {
+// The result-code face of durable writes: the whole new file or the old one, no temporary
+// file left, the system's reason on failure; a name of full length still gets its
+// temporary file beside it.
+TEST(WriteFileAtomic, ReplacesWholeOrReportsWhy) {
     TempDir dir;
     const std::string file = dir / "Setup.exe";
     WriteFile(file, "old");
-    {
-        CAtomicFile out;
-        ASSERT_EQ(out.Open(file), S_OK);
-        ASSERT_EQ(out.Write("ne", 2), S_OK);
-        EXPECT_EQ(ReadFile(file), "old");
-    }
-    EXPECT_EQ(ReadFile(file), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    CAtomicFile out;
-    ASSERT_EQ(out.Open(file), S_OK);
-    ASSERT_EQ(out.Write("ne", 2), S_OK);
-    ASSERT_EQ(out.Write("w", 1), S_OK);
-    ASSERT_EQ(out.Commit(), S_OK);
+    ASSERT_EQ(WriteFileAtomic(file, "new"), S_OK);
     EXPECT_EQ(ReadFile(file), "new");
-    EXPECT_FALSE(out.IsOpen());
-    EXPECT_TRUE(Failed(out.Write("x", 1)));
-    EXPECT_TRUE(Failed(out.Open(dir / "no/such/folder/f")));
+    std::string longName;
+    while (longName.size() + 3 <= kFileNameMax) longName += "书";  // 3 bytes each
+    ASSERT_EQ(WriteFileAtomic(dir / longName, "long"), S_OK);
+    EXPECT_EQ(ReadFile(dir / longName), "long");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+    const HRESULT hr = WriteFileAtomic(dir / "no/such/folder/f", "x");
+    EXPECT_TRUE(Failed(hr));
+    EXPECT_EQ(SystemErrorFromHResult(hr), ENOENT);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 // Jobs run in order off the caller's thread; their `done` runs only where RunFinished is

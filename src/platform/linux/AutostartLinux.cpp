@@ -1,13 +1,13 @@
+#include "platform/Folders.h"
 #include "platform/Registration.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/DesktopFiles.h"
 #include "platform/linux/ErrorBridge.h"
-#include "util/AppPath.h"
 #include "util/FileSystem.h"
 
 namespace qv::platform {
 
-std::string xdg::AutostartFilePath() { return XdgConfigHome() + "/autostart/quorvia.desktop"; }
+std::string xdg::AutostartFilePath() { return UserConfigFolder() + "/autostart/quorvia.desktop"; }
 
 // Off keeps the autostart entry, marked hidden, so the value "stays, empty".
 std::string ReadAutostartValue() {

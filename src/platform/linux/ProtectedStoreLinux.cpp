@@ -6,10 +6,10 @@
 
 #include <sodium.h>
 
+#include "platform/Folders.h"
 #include "platform/ProtectedStore.h"
 #include "platform/linux/DesktopFiles.h"
 #include "platform/linux/ErrorBridge.h"
-#include "util/AppPath.h"
 #include "util/Base64.h"
 #include "util/FileSystem.h"
 #include "util/Lines.h"
@@ -20,7 +20,7 @@ namespace {
 
 std::error_code Errno(int err) { return {err, std::generic_category()}; }
 
-std::string Folder() { return XdgConfigHome() + "/Quorvia/"; }
+std::string Folder() { return UserConfigFolder() + "/Quorvia/"; }
 
 bool EnsureSodium() {
     static const bool ok = sodium_init() >= 0;

@@ -5,17 +5,12 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/linux/ShellOpen.h"
 
 namespace qv::platform {
 
 namespace {
-
-bool IsAbsoluteLocal(const std::string& path) {
-    return !path.empty() && path.front() == '/' &&
-           path.find_first_of(std::string("\0\r\n", 3)) == std::string::npos;
-}
 
 std::string FolderOf(const std::string& path) {
     const auto cut = path.find_last_of('/');
@@ -24,19 +19,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-std::error_code OpenWebAddress(const std::string& url) {
-    if (!IsWebAddress(url)) return std::make_error_code(std::errc::invalid_argument);
-    return StartDetached("xdg-open", {url});
-}
-
-std::error_code OpenFolder(const std::string& folder) {
-    if (!IsAbsoluteLocal(folder)) return std::make_error_code(std::errc::invalid_argument);
-    // Starting the desktop's handler never waits; the path goes as one argument.
-    return StartDetached("xdg-open", {folder});
-}
-
 void ShowItemInFolder(const std::string& path, std::function<void(FolderShown)> done) {
-    if (!IsAbsoluteLocal(path)) return;
+    if (!xdg::IsAbsoluteLocal(path)) return;
     const std::string folder = FolderOf(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

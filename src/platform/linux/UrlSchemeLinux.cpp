@@ -1,14 +1,14 @@
 #include <cstdio>
 
+#include "platform/Folders.h"
+#include "platform/Process.h"
 #include "platform/Registration.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/DesktopFiles.h"
 #include "platform/linux/ErrorBridge.h"
-#include "util/AppPath.h"
 #include "util/AsciiCase.h"
 #include "util/FileSystem.h"
 #include "util/Lines.h"
-#include "util/Process.h"
 
 namespace qv::platform {
 
@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kMime = "x-scheme-handler/quvo";
 
-std::string ApplicationsFolder() { return XdgDataHome() + "/applications/"; }
+std::string ApplicationsFolder() { return UserDataFolder() + "/applications/"; }
 
 // Rewrites mimeapps.list so that [Default Applications] has (or, with `add` false, lacks)
 // our handler line; every other line is kept.
@@ -56,14 +56,14 @@ bool UpdateMimeApps(bool add) {
 
 void RefreshDesktopDatabase() {
     // Optional tool; without it the association in mimeapps.list still holds.
-    ::RunAndWait("update-desktop-database", {ApplicationsFolder()});
+    RunAndWait("update-desktop-database", {ApplicationsFolder()});
 }
 
 }  // namespace
 
 std::string xdg::SchemeDesktopFilePath() { return ApplicationsFolder() + kSchemeDesktopFileName; }
 
-std::string xdg::MimeAppsListPath() { return XdgConfigHome() + "/mimeapps.list"; }
+std::string xdg::MimeAppsListPath() { return UserConfigFolder() + "/mimeapps.list"; }
 
 std::string BuildUrlSchemeCommand(const std::string& exePath) {
     return xdg::QuoteExecArgument(exePath) + " %u";

@@ -1,8 +1,6 @@
 #include "platform/DurableFile.h"
 
-#include <cstdio>
-#include <random>
-
+#include "platform/DurableFileName.h"
 #include "platform/win/Win32.h"
 #include "platform/win/WinText.h"
 
@@ -22,11 +20,8 @@ bool CDurableFile::IsOpen() const { return m_impl->file != INVALID_HANDLE_VALUE;
 
 std::error_code CDurableFile::Open(const std::string& path, unsigned /*mode*/) {
     Discard();
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    wchar_t suffix[32];
-    std::swprintf(suffix, 32, L".tmp%016llx", static_cast<unsigned long long>(rng()));
     const std::wstring target = win::WithBackslashes(win::Widen(path));
-    const std::wstring tmp = target + suffix;
+    const std::wstring tmp = win::WithBackslashes(win::Widen(TemporaryNameBeside(path)));
     // Not shared: nobody reads a file that is still being written.
     const HANDLE h =
         ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -56,6 +56,15 @@ TEST(DurableFile, WithoutCommitTheTargetStaysAsItWas) {
     EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
 
+TEST(DurableFile, NameOfFullLengthStillGetsItsTemporaryFile) {
+    ScratchDir dir;
+    std::string name;
+    while (name.size() + 3 <= 255) name += "书";  // 3 bytes of UTF-8, one UTF-16 unit
+    ASSERT_FALSE(qv::platform::WriteFileDurably(dir / name, "whole"));
+    EXPECT_EQ(ReadText(dir / name), "whole");
+    EXPECT_EQ(EntryCount(dir.path()), 1u);
+}
+
 TEST(DurableFile, MissingFolderFailsAndLeavesNothing) {
     ScratchDir dir;
     const std::string target = dir / "missing/download.xml";

@@ -63,7 +63,8 @@ std::string TempSibling(const std::string& path) {
     return DirName(path) + TruncateUtf8(BaseName(path), kFileNameMax - suffix.size()) + suffix;
 }
 
-FileMoveResult Failure(const std::error_code& ec, const std::string& source, const std::string& targetFolder) {
+FileMoveResult Failure(const std::error_code& ec, const std::string& source,
+                       const std::string& targetFolder) {
     FileMoveResult r;
     r.hr = ec ? HResultFromError(ec) : HResultFromSystemError(EIO);
     r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件仍保留在“" + source + "”。";

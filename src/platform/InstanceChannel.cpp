@@ -46,7 +46,8 @@ std::string InstanceFolder() {
     if (std::string dir = qv::platform::xdg::UserRuntimeDir(); fits(dir)) return dir;
     // The shared fallback belongs to someone else (or is too deep): a private folder beside
     // the library the single instance protects.
-    if (std::string dir = qv::platform::xdg::MakePrivateFolder(CIOUti::GetAppPath() + ".instance"); fits(dir)) return dir;
+    if (std::string dir = qv::platform::xdg::MakePrivateFolder(CIOUti::GetAppPath() + ".instance"); fits(dir))
+        return dir;
     return {};
 }
 

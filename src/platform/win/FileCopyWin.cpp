@@ -28,8 +28,8 @@ std::error_code CopyFileDurably(const std::string& from, const std::string& to) 
 
 std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
     // Without MOVEFILE_REPLACE_EXISTING an existing target fails the move.
-    if (!::MoveFileExW(win::WithBackslashes(win::Widen(from)).c_str(), win::WithBackslashes(win::Widen(to)).c_str(),
-                       MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(win::WithBackslashes(win::Widen(from)).c_str(),
+                       win::WithBackslashes(win::Widen(to)).c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)
             return std::make_error_code(std::errc::file_exists);

@@ -1,7 +1,5 @@
 #include "platform/MappedFile.h"
 
-#include <cstdint>
-
 #include "platform/win/Win32.h"
 #include "platform/win/WinText.h"
 
@@ -41,8 +39,6 @@ std::error_code CMappedFile::Open(const std::string& path) {
         ec = std::make_error_code(std::errc::invalid_argument);
     } else if (!::GetFileSizeEx(file, &length)) {
         ec = win::LastError();
-    } else if (static_cast<unsigned long long>(length.QuadPart) > SIZE_MAX) {
-        ec = std::make_error_code(std::errc::file_too_large);
     } else if (length.QuadPart > 0) {
         // An empty file cannot be mapped; it is just an empty view. The view outlives
         // both handles.

@@ -80,7 +80,8 @@ TEST(DurableFile, CopyKeepsContentAndRightsAndReplacesAnOlderCopy) {
     WriteText(dir / "书.pdf", data);
     WriteText(dir / "copy.pdf", "an older, longer copy that must not show through at the end of the new one");
 #ifndef _WIN32
-    fs::permissions(PathOf(dir / "书.pdf"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(PathOf(dir / "书.pdf"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
     ASSERT_FALSE(qv::platform::CopyFileDurably(dir / "书.pdf", dir / "copy.pdf"));
     EXPECT_EQ(ReadText(dir / "copy.pdf"), data);

@@ -62,7 +62,8 @@ TEST(Process, DownloadedProgramRunsOnceMadeRunnable) {
     std::filesystem::copy_file(PathOf(ChildProgram()), PathOf(program));
 #ifndef _WIN32
     // As a download arrives: no execute bit at all.
-    std::filesystem::permissions(PathOf(program), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(PathOf(program),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(qv::platform::RunAndWait(program, {dir / "out.txt", "3"}), -1);
 #endif
     ASSERT_FALSE(qv::platform::MakeRunnable(program));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "net/CurlGlobal.h"
+#include "util/AsciiCase.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::size_t kChunk = 1024;
 constexpr std::size_t kMaxUrl = 1023;
-
-bool StartsWithNoCase(const std::string& line, const char* prefix) {
-    const std::size_t n = std::strlen(prefix);
-    return line.size() >= n && strncasecmp(line.c_str(), prefix, n) == 0;
-}
 
 std::string HeaderValue(const std::string& line) {
     std::string v = line.substr(line.find(':') + 1);
@@ -128,15 +124,15 @@ std::size_t CHttpFetcher::OnHeader(char* data, std::size_t size, std::size_t cou
     const std::size_t n = size * count;
     if (f->m_abort) return 0;
     const std::string line(data, n);
-    if (StartsWithNoCase(line, "HTTP/")) {
+    if (StartsWithIgnoringAsciiCase(line, "HTTP/")) {
         f->m_headerLength.clear();
         f->m_headerModified.clear();
         f->m_headerLocation = false;
-    } else if (StartsWithNoCase(line, "Location:")) {
+    } else if (StartsWithIgnoringAsciiCase(line, "Location:")) {
         f->m_headerLocation = !HeaderValue(line).empty();
-    } else if (StartsWithNoCase(line, "Content-Length:")) {
+    } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {
         f->m_headerLength = HeaderValue(line);
-    } else if (StartsWithNoCase(line, "Last-Modified:")) {
+    } else if (StartsWithIgnoringAsciiCase(line, "Last-Modified:")) {
         f->m_headerModified = HeaderValue(line);
     } else if (line == "\r\n" || line == "\n") {
         f->AcceptHeader(f->m_easy);

@@ -24,9 +24,37 @@
 #include "util/Number.h"
 #include "util/TextCodec.h"
 #include "util/UrlEncode.h"
+#include "util/UtcTime.h"
 #include "util/WorkQueue.h"
 
 using namespace testsupport;
+
+// Leap days, year ends, the century rule and moments before 1970.
+TEST(UtcTime, CalendarFields) {
+    struct Case {
+        std::time_t t;
+        int year, mon, mday, hour, min, sec, wday, yday;
+    };
+    const Case cases[] = {
+        {0, 1970, 1, 1, 0, 0, 0, 4, 0},
+        {951782400, 2000, 2, 29, 0, 0, 0, 2, 59},
+        {951868799, 2000, 2, 29, 23, 59, 59, 2, 59},
+        {1798761599, 2026, 12, 31, 23, 59, 59, 4, 364},
+        {-1, 1969, 12, 31, 23, 59, 59, 3, 364},
+        {4107542400, 2100, 3, 1, 0, 0, 0, 1, 59},
+    };
+    for (const Case& c : cases) {
+        const std::tm tm = UtcTime(c.t);
+        EXPECT_EQ(tm.tm_year + 1900, c.year) << c.t;
+        EXPECT_EQ(tm.tm_mon + 1, c.mon) << c.t;
+        EXPECT_EQ(tm.tm_mday, c.mday) << c.t;
+        EXPECT_EQ(tm.tm_hour, c.hour) << c.t;
+        EXPECT_EQ(tm.tm_min, c.min) << c.t;
+        EXPECT_EQ(tm.tm_sec, c.sec) << c.t;
+        EXPECT_EQ(tm.tm_wday, c.wday) << c.t;
+        EXPECT_EQ(tm.tm_yday, c.yday) << c.t;
+    }
+}
 
 TEST(Format, SizeAndHms) {
     const std::pair<std::uint64_t, const char*> sizes[] = {

@@ -2,23 +2,14 @@
 # Builds the Windows back end of src/platform and the shared platform tests with Debian's
 # mingw-w64 and runs them under Wine (64-bit) in a scratch prefix: the same cases that the
 # normal suite runs against the Linux back end. Installs what it needs (mingw-w64, wine64,
-# GoogleTest's sources) with apt-get. Arguments go to the test program (--gtest_filter=…).
+# GoogleTest's sources: tools/install-deps.sh windows). Arguments go to the test program
+# (--gtest_filter=…).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 BUILD_DIR="${QUORVIA_WINDOWS_BUILD_DIR:-$ROOT/build-windows}"
 
-need=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
-[[ -x /usr/lib/wine/wine64 ]] || need+=(wine64)
-[[ -f /usr/src/googletest/CMakeLists.txt ]] || need+=(googletest)
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-if ((${#need[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bash tools/install-deps.sh windows
 
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 launcher=()

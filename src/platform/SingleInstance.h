@@ -13,6 +13,21 @@
 // carries the user's SID, open to that user alone, on Windows).
 namespace qv::platform {
 
+enum class ForwardResult {
+    kDelivered,  // the running instance has handled the request
+    kFirstGone,  // it ended first: `guard` is now ours, this process is the first instance
+    kFailed,     // the request is too large, or the system gives nothing to reach it with
+};
+
+class CInstanceGuard;
+
+// Second instance (whose `guard` found the place taken): sends one request and blocks until
+// the running instance has handled it, however long that takes. A running instance that is
+// busy (or still starting, or ending) takes it later, so the sender keeps trying, looking
+// every `poll`, for as long as the instance holding the place lives.
+ForwardResult ForwardToFirstInstance(const InstanceRequest& request, CInstanceGuard& guard,
+                                     std::chrono::milliseconds poll = std::chrono::milliseconds(200));
+
 class CInstanceGuard {
 public:
     enum class State {
@@ -31,6 +46,8 @@ public:
     State Acquire();
 
 private:
+    friend ForwardResult ForwardToFirstInstance(const InstanceRequest&, CInstanceGuard&,
+                                                std::chrono::milliseconds);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
@@ -55,16 +72,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-enum class ForwardResult {
-    kDelivered,  // the running instance has handled the request
-    kFailed,     // nothing was delivered: no running instance took it, or it is too large
-};
-
-// Second instance: sends one request and blocks until the running instance has handled
-// it, however long that takes once the request was taken. Fails when no running
-// instance takes the request within `acceptTimeout`.
-ForwardResult ForwardToFirstInstance(const InstanceRequest& request,
-                                     std::chrono::milliseconds acceptTimeout = std::chrono::seconds(5));
 
 }  // namespace qv::platform

@@ -12,8 +12,15 @@ CInstanceGuard::CInstanceGuard() : m_impl(std::make_unique<Impl>()) {}
 CInstanceGuard::~CInstanceGuard() = default;
 
 CInstanceGuard::State CInstanceGuard::Acquire() {
-    if (InstanceLockPath().empty()) return State::kUnavailable;
-    return m_impl->lock.TryAcquire() ? State::kOurs : State::kTaken;
+    switch (m_impl->lock.Acquire()) {
+        case CInstanceLock::State::kOurs:
+            return State::kOurs;
+        case CInstanceLock::State::kTaken:
+            return State::kTaken;
+        case CInstanceLock::State::kUnavailable:
+            break;
+    }
+    return State::kUnavailable;
 }
 
 namespace {
@@ -45,10 +52,17 @@ CRequestServer::~CRequestServer() = default;
 
 bool CRequestServer::Listen() { return m_impl->server.Listen(); }
 
-ForwardResult ForwardToFirstInstance(const InstanceRequest& request,
-                                     std::chrono::milliseconds acceptTimeout) {
-    return ForwardToRunningInstance(request, acceptTimeout) ? ForwardResult::kDelivered
-                                                            : ForwardResult::kFailed;
+ForwardResult ForwardToFirstInstance(const InstanceRequest& request, CInstanceGuard& guard,
+                                     std::chrono::milliseconds poll) {
+    switch (ForwardToRunningInstance(request, guard.m_impl->lock, poll)) {
+        case ::ForwardResult::kDelivered:
+            return ForwardResult::kDelivered;
+        case ::ForwardResult::kFirstGone:
+            return ForwardResult::kFirstGone;
+        case ::ForwardResult::kFailed:
+            break;
+    }
+    return ForwardResult::kFailed;
 }
 
 }  // namespace qv::platform

@@ -1,9 +1,11 @@
 #include "platform/SingleInstance.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/InstanceRequests.h"
@@ -279,42 +281,64 @@ bool CRequestServer::Listen() {
     return true;
 }
 
-ForwardResult ForwardToFirstInstance(const InstanceRequest& request,
-                                     std::chrono::milliseconds acceptTimeout) {
+ForwardResult ForwardToFirstInstance(const InstanceRequest& request, CInstanceGuard& guard,
+                                     std::chrono::milliseconds poll) {
     if (request.data.size() > kMaxInstancePayload || OwnSid().empty()) return ForwardResult::kFailed;
     const std::wstring name = PipeName();
-    const auto deadline = std::chrono::steady_clock::now() + acceptTimeout;
-    const auto remainingMs = [&] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        return static_cast<DWORD>(left.count() > 0 ? left.count() : 0);
+    const DWORD pollMs = static_cast<DWORD>(std::max<std::chrono::milliseconds::rep>(1, poll.count()));
+    // Set once the running instance is gone (the mutex is then ours) or cannot be asked.
+    std::optional<ForwardResult> ended;
+    const auto firstEnded = [&] {
+        switch (guard.Acquire()) {
+            case CInstanceGuard::State::kOurs:
+                ended = ForwardResult::kFirstGone;
+                break;
+            case CInstanceGuard::State::kUnavailable:
+                ended = ForwardResult::kFailed;
+                break;
+            case CInstanceGuard::State::kTaken:
+                break;
+        }
+        return ended.has_value();
     };
-    HANDLE raw = INVALID_HANDLE_VALUE;
     for (;;) {
-        raw = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-        if (raw != INVALID_HANDLE_VALUE) break;
-        // Busy with another sender: wait for it within our time; no pipe: nobody runs.
-        if (::GetLastError() != ERROR_PIPE_BUSY || remainingMs() == 0) return ForwardResult::kFailed;
-        ::WaitNamedPipeW(name.c_str(), remainingMs());
-    }
-    CHandle pipe(raw);
-    // Only an instance of this user gets the request.
-    ULONG serverPid = 0;
-    if (!::GetNamedPipeServerProcessId(pipe.Get(), &serverPid)) return ForwardResult::kFailed;
-    CHandle server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverPid));
-    if (!server || SidOfProcess(server.Get()) != OwnSid()) return ForwardResult::kFailed;
+        if (firstEnded()) return *ended;
+        const HANDLE raw =
+            ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (raw == INVALID_HANDLE_VALUE) {
+            // Busy with another sender, or not listening yet (still starting) or any more (ending).
+            if (::GetLastError() == ERROR_PIPE_BUSY)
+                ::WaitNamedPipeW(name.c_str(), pollMs);
+            else
+                ::Sleep(pollMs);
+            continue;
+        }
+        CHandle pipe(raw);
+        // Only an instance of this user gets the request.
+        ULONG serverPid = 0;
+        if (!::GetNamedPipeServerProcessId(pipe.Get(), &serverPid)) return ForwardResult::kFailed;
+        CHandle server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverPid));
+        if (!server || SidOfProcess(server.Get()) != OwnSid()) return ForwardResult::kFailed;
 
-    std::string message = EncodeInstanceRequest(request);
-    if (!Transfer(pipe.Get(), true, message.data(), static_cast<DWORD>(message.size()), remainingMs(),
-                  nullptr))
-        return ForwardResult::kFailed;
-    char reply = 0;
-    if (!Transfer(pipe.Get(), false, &reply, 1, remainingMs(), nullptr) || reply != kAccepted)
-        return ForwardResult::kFailed;
-    if (!Transfer(pipe.Get(), false, &reply, 1, INFINITE, nullptr) || reply != kHandled)
-        return ForwardResult::kFailed;
-    return ForwardResult::kDelivered;
+        // First the running instance confirms that it took the request ...
+        std::string message = EncodeInstanceRequest(request);
+        char reply = 0;
+        if (!Transfer(pipe.Get(), true, message.data(), static_cast<DWORD>(message.size()), kSenderPatienceMs,
+                      nullptr) ||
+            !Transfer(pipe.Get(), false, &reply, 1, kSenderPatienceMs, nullptr) || reply != kAccepted) {
+            // Not taken: it is ending, or not ready for requests.
+            ::Sleep(pollMs);
+            continue;
+        }
+        // ... then it answers when its handling is over, however long a dialog stays open.
+        if (Transfer(pipe.Get(), false, &reply, 1, INFINITE, nullptr) && reply == kHandled)
+            return ForwardResult::kDelivered;
+        // Taken, but the instance went away while handling it: once it is gone, the request
+        // is handled here.
+        while (!firstEnded()) ::Sleep(pollMs);
+        return *ended;
+    }
 }
 
 }  // namespace qv::platform

@@ -28,6 +28,19 @@ protected:
 #endif
 };
 
+// Forwards from another thread as a second start does, with a guard of its own that finds
+// the place taken (on Windows the mutex then belongs to that thread, as it would to the
+// second process's).
+std::future<ForwardResult> ForwardFromSecondStart(InstanceRequest request) {
+    return std::async(std::launch::async, [request = std::move(request)] {
+        CInstanceGuard guard;
+        if (guard.Acquire() != CInstanceGuard::State::kTaken) return ForwardResult::kFailed;
+        return qv::platform::ForwardToFirstInstance(request, guard, 20ms);
+    });
+}
+
+bool Ready(std::future<ForwardResult>& f) { return f.wait_for(0s) == std::future_status::ready; }
+
 }  // namespace
 
 TEST_F(SingleInstance, OneGuardHoldsItUntilItGoes) {
@@ -41,6 +54,8 @@ TEST_F(SingleInstance, OneGuardHoldsItUntilItGoes) {
 }
 
 TEST_F(SingleInstance, SenderWaitsUntilTheRequestIsHandledOnTheServersThread) {
+    CInstanceGuard first;
+    ASSERT_EQ(first.Acquire(), CInstanceGuard::State::kOurs);
     std::vector<InstanceRequest> seen;
     std::atomic<bool> handling{false};
     std::atomic<bool> release{false};
@@ -56,7 +71,7 @@ TEST_F(SingleInstance, SenderWaitsUntilTheRequestIsHandledOnTheServersThread) {
     ASSERT_TRUE(server.Listen());
 
     InstanceRequest link{InstanceRequest::Kind::CopyData, kCopyDataLink, "quvo://5L2g|:|书"};
-    auto sent = std::async(std::launch::async, [&] { return qv::platform::ForwardToFirstInstance(link); });
+    auto sent = ForwardFromSecondStart(link);
     // Another thread looks at the sender while the handler runs on this one.
     std::atomic<bool> blockedWhileHandling{false};
     std::thread observer([&] {
@@ -65,7 +80,7 @@ TEST_F(SingleInstance, SenderWaitsUntilTheRequestIsHandledOnTheServersThread) {
         blockedWhileHandling = handling && sent.wait_for(300ms) == std::future_status::timeout;
         release = true;
     });
-    const bool ended = PumpUntil([&] { return sent.wait_for(0s) == std::future_status::ready; }, 60s);
+    const bool ended = PumpUntil([&] { return Ready(sent); }, 60s);
     observer.join();
     ASSERT_TRUE(ended);
     EXPECT_TRUE(blockedWhileHandling) << "the sender returned before the handler did";
@@ -73,8 +88,8 @@ TEST_F(SingleInstance, SenderWaitsUntilTheRequestIsHandledOnTheServersThread) {
 
     // The next sender is served by the same server.
     InstanceRequest show{InstanceRequest::Kind::Command, kCmdShowMainWindow, {}};
-    auto second = std::async(std::launch::async, [&] { return qv::platform::ForwardToFirstInstance(show); });
-    ASSERT_TRUE(PumpUntil([&] { return second.wait_for(0s) == std::future_status::ready; }, 30s));
+    auto second = ForwardFromSecondStart(show);
+    ASSERT_TRUE(PumpUntil([&] { return Ready(second); }, 30s));
     EXPECT_EQ(second.get(), ForwardResult::kDelivered);
 
     ASSERT_EQ(seen.size(), 2u);
@@ -86,17 +101,27 @@ TEST_F(SingleInstance, SenderWaitsUntilTheRequestIsHandledOnTheServersThread) {
     EXPECT_TRUE(onServerThread);
 }
 
-TEST_F(SingleInstance, NothingIsDeliveredWithoutARunningInstanceOrWhenTooLarge) {
-    InstanceRequest exit{InstanceRequest::Kind::Command, kCmdExitApp, {}};
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(qv::platform::ForwardToFirstInstance(exit, 2s), ForwardResult::kFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+// A first instance still starting (or already ending) has no channel: the sender waits for
+// it as long as it holds the place, and takes the place once it is gone.
+TEST_F(SingleInstance, SenderTakesThePlaceOfAFirstInstanceThatEnds) {
+    auto first = std::make_unique<CInstanceGuard>();
+    ASSERT_EQ(first->Acquire(), CInstanceGuard::State::kOurs);
+    auto sent = ForwardFromSecondStart({InstanceRequest::Kind::Command, kCmdShowMainWindow, {}});
+    EXPECT_EQ(sent.wait_for(300ms), std::future_status::timeout) << "gave up on a living first instance";
+    first.reset();
+    ASSERT_TRUE(PumpUntil([&] { return Ready(sent); }, 30s));
+    EXPECT_EQ(sent.get(), ForwardResult::kFirstGone);
+}
 
+TEST_F(SingleInstance, TooLargeARequestIsNeverSent) {
+    CInstanceGuard first;
+    ASSERT_EQ(first.Acquire(), CInstanceGuard::State::kOurs);
     int calls = 0;
     CRequestServer server([&](const InstanceRequest&) { ++calls; });
     ASSERT_TRUE(server.Listen());
-    InstanceRequest huge{InstanceRequest::Kind::CopyData, kCopyDataLink,
-                         std::string(kMaxInstancePayload + 1, 'q')};
-    EXPECT_EQ(qv::platform::ForwardToFirstInstance(huge), ForwardResult::kFailed);
+    auto sent = ForwardFromSecondStart(
+        {InstanceRequest::Kind::CopyData, kCopyDataLink, std::string(kMaxInstancePayload + 1, 'q')});
+    ASSERT_TRUE(PumpUntil([&] { return Ready(sent); }, 30s));
+    EXPECT_EQ(sent.get(), ForwardResult::kFailed);
     EXPECT_EQ(calls, 0);
 }

@@ -37,7 +37,8 @@ std::error_code StoreProtectedValue(const std::string& name, const std::string& 
     plain += '\0';
     DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(plain.data())};
     CLocalBlob sealed;
-    const bool ok = ::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &sealed.blob);
+    const bool ok =
+        ::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &sealed.blob);
     ::SecureZeroMemory(plain.data(), plain.size());
     if (!ok) return win::LastError();
     win::CRegistryKey key;
@@ -53,7 +54,8 @@ std::error_code LoadProtectedValue(const std::string& name, std::string& out) {
     if (const auto ec = key.ReadBytes(win::Widen(name).c_str(), kMaxSealedValueBytes, bytes)) return ec;
     DATA_BLOB in{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
     CLocalBlob plain;
-    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &plain.blob))
+    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                              &plain.blob))
         return win::LastError();
     const char* p = reinterpret_cast<const char*>(plain.blob.pbData);
     std::string text(p, plain.blob.cbData);

@@ -17,6 +17,7 @@
 #include "account/Login.h"
 #include "bt/DLBT.h"
 #include "bt/SpeedLimits.h"
+#include "platform/linux/DesktopFiles.h"
 #include "settings/Autostart.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
@@ -28,6 +29,8 @@
 #include "util/AppPath.h"
 
 using namespace std::chrono_literals;
+using qv::platform::xdg::AutostartFilePath;
+using qv::platform::xdg::CredentialStorePath;
 using testsupport::TempDir;
 using testsupport::WaitFor;
 

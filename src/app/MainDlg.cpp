@@ -141,7 +141,7 @@ bool CMainDlg::OnInitDialog() {
 
     m_tray = new CTrayIcon(this);
     m_tray->Add();
-    SetHideOnClose(TheIni().GetInt(kConfigSection, "directClose", 0) == 0);
+    SetHideOnClose(GetSwitch(TheIni(), Switch::CloseToTray));
     ToggleMaximize();
     SendCommand(kTabTop);
 
@@ -325,7 +325,7 @@ void CMainDlg::OnOK() {}  // Enter never ends the main window
 void CMainDlg::OnCancel() { SendCommand(kCloseId); }  // Esc acts as the close button
 
 void CMainDlg::StartAutoLogin() {
-    if (m_savedUser.empty() || TheIni().GetInt(kConfigSection, "autoLogin", 0) != 1) {
+    if (m_savedUser.empty() || !GetSwitch(TheIni(), Switch::AutoLogin)) {
         SetDlgItemText(kLabelLogin, "未登录");
         return;
     }

@@ -48,7 +48,7 @@ bool CTaskEngine::ShelveFinished(int row, tag_TaskItem& item) {
 
 void CTaskEngine::PlayCompletionSound() {
     // Read at this moment: the setting may have changed since start-up.
-    if (TheIni().GetInt(kConfigSection, "soundPrompt", 1) != 1) return;
+    if (!GetSwitch(TheIni(), Switch::SoundPrompt)) return;
     const std::string path = NotifySoundPath();
     emit completionSoundRequested(QString::fromStdString(path));
     m_sound.Play(path);

@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "account/Login.h"
+#include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "bt/SpeedLimits.h"
 #include "settings/Autostart.h"
@@ -125,6 +126,26 @@ TEST_F(SettingsPagesTest, ThePagesShowTheStoredValues) {
     EXPECT_EQ(option->GetDlgItemText(1117), "50");
     for (int id : {1120, 1121, 1122}) EXPECT_FALSE(Checked(option, id)) << id;
     EXPECT_EQ(option->GetDlgItemText(1130), "6881");
+}
+
+// The advanced page's boxes and the kernel's start-up read DHT and UPnP alike: a switch is
+// on only when absent or 1, so a box shown unticked never leaves the switch on.
+TEST_F(SettingsPagesTest, TheAdvancedPageAndTheKernelReadTheSwitchesAlike) {
+    const struct {
+        const char* stored;  // nullptr: absent
+        bool on;
+    } cases[] = {{nullptr, true}, {"1", true}, {"0", false}, {"2", false}, {"-1", false}, {"abc", false}, {"", false}};
+    for (const auto& c : cases) {
+        const std::string label = c.stored ? c.stored : "<absent>";
+        WriteConf(c.stored ? std::string("[CONFIG]\nDHT=") + c.stored + "\nUPnP=" + c.stored + "\n" : "[CONFIG]\n");
+        auto* option = MakePage<COptionDlg>();
+        const KernelStartupSettings kernel = ReadKernelStartupSettings(TheIni());
+        EXPECT_EQ(Checked(option, 1120), c.on) << label;
+        EXPECT_EQ(kernel.dht, c.on) << label;
+        EXPECT_EQ(Checked(option, 1121), c.on) << label;
+        EXPECT_EQ((kernel.flags & DLBT_STARTUP_NO_UPNP) == 0, c.on) << label;
+        delete option;
+    }
 }
 
 TEST_F(SettingsPagesTest, BasicPageStoresEachKey) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/Language.h"
 #include "app/MainDlg.h"
@@ -139,10 +140,12 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     const std::string pendingLink = FileNameArgument(args);
     std::srand(TickCountMs());
 
-    RegisterProgramPages();
-    InstallLibrarySaveFailureNotice();
-    // The main window lives until the routine returns, after the kernel and the library.
-    CMainDlg mainDlg;
+    // The library outlives every window; the main window lives until the routine returns,
+    // after the kernel and the library are done.
+    AppServices services;
+    RegisterProgramPages(services);
+    InstallLibrarySaveFailureNotice(services.library);
+    CMainDlg mainDlg(services);
     mainDlg.SetSavedCredentials(savedUser, savedPassword);
     mainDlg.SetPendingLink(pendingLink);
     // The window does not exist yet, so the kernel's notice has no owner window.
@@ -160,7 +163,7 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
 
     // Fixed order: the main window has ended, then the kernel, then the library, then settings.
     DLBT_Shutdown();
-    if (TheLibrary().IsOpen()) TheLibrary().Close();
+    if (services.library.IsOpen()) services.library.Close();
     ShowPendingSaveFailureNotices();  // a failed last save of the library still tells the user
     // A failed settings write has been logged; with no window left, the exit code says it.
     return ini.WriteIniFile() == 0 ? 0 : 1;

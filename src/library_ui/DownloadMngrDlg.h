@@ -21,13 +21,12 @@ class QTreeWidgetItem;
 // The download manager page (dialog 107): a tree of views and shelf categories on the
 // left; on the right the task list over its detail panes, or the book list of one
 // category; six command buttons and the site search along the top. It opens the library
-// and owns the task engine, the detail panes and the bookshelf view.
+// it is handed and owns the task engine, the detail panes and the bookshelf view.
 class CDownloadMngrDlg : public CKXDialog, public IDownloadTasks {
     Q_OBJECT
 public:
     // `libraryPath` empty: the program folder's download.xml.
-    explicit CDownloadMngrDlg(CLibrary& library = TheLibrary(), std::string libraryPath = {},
-                              QWidget* parent = nullptr);
+    explicit CDownloadMngrDlg(CLibrary& library, std::string libraryPath = {}, QWidget* parent = nullptr);
     ~CDownloadMngrDlg() override;
 
     // IDownloadTasks

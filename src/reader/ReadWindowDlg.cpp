@@ -117,7 +117,13 @@ CReadWindowDlg::~CReadWindowDlg() {
     if (m_pdf) StorePlace();
 }
 
-CLibrary& CReadWindowDlg::Library() { return m_library ? *m_library : TheLibrary(); }
+CLibrary& CReadWindowDlg::Library() {
+    if (m_library) return *m_library;
+    // Start-up hands the reader the program's library; one made without it has no file
+    // to keep bookmarks and page counts in.
+    static CLibrary none;
+    return none;
+}
 
 CReadingPlaces& CReadWindowDlg::Places() {
     if (!m_places) {

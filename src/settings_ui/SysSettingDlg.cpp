@@ -44,7 +44,8 @@ int RegisterSysSettingTemplate() {
 
 }  // namespace
 
-CSysSettingDlg::CSysSettingDlg() : CKXDialog(RegisterSysSettingTemplate()) {}
+CSysSettingDlg::CSysSettingDlg(IUpdateFlowOwner* updates)
+    : CKXDialog(RegisterSysSettingTemplate()), m_updates(updates) {}
 
 CSysSettingDlg::~CSysSettingDlg() {
     if (m_checking) unsetCursor();
@@ -219,8 +220,7 @@ void CSysSettingDlg::OnSize(int width, int height) {
 
 void CSysSettingDlg::StartUpdateCheck() {
     if (m_checking) return;
-    // The check goes through the window that owns the update flow (the main window).
-    if (!dynamic_cast<IUpdateFlowOwner*>(window())) return;
+    if (!m_updates) return;
     if (!m_versionRequest.Start(this, kMsgVersionAnswer, CUpdateFlow::VersionFileUrl())) return;
     m_checking = true;
     if (QWidget* button = GetDlgItem(kUpdateButton)) button->setEnabled(false);
@@ -231,9 +231,9 @@ void CSysSettingDlg::OnUpdateAnswer() {
     m_checking = false;
     if (QWidget* button = GetDlgItem(kUpdateButton)) button->setEnabled(true);
     unsetCursor();
-    if (auto* owner = dynamic_cast<IUpdateFlowOwner*>(window())) {
+    if (m_updates) {
         const std::string version =
-            owner->UpdateFlow().OnManualCheckAnswer(m_versionRequest.Result(), m_versionRequest.Text(), true);
+            m_updates->UpdateFlow().OnManualCheckAnswer(m_versionRequest.Result(), m_versionRequest.Text(), true);
         // The main window copies the version before the call returns.
         if (!version.empty())
             SendKXMessage(window(), kMsgStartDownload, reinterpret_cast<std::uintptr_t>(version.c_str()), 0);

@@ -13,6 +13,7 @@
 #include "DemoSiteProcess.h"
 #include "LinkTestSupport.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "library/DownloadTasks.h"
@@ -32,14 +33,27 @@ using testsupport::WaitFor;
 
 namespace {
 
-// Stands in for the download page: records what link handling asks of it.
+// What start-up would own; it outlives every window of the test.
+AppServices& Services() {
+    static AppServices services;
+    return services;
+}
+
+// Stands in for the download page: records what link handling asks of it. Made by
+// the container, it offers itself where start-up's page would.
 class ProbeDownloads : public CKXDialog, public IDownloadTasks {
 public:
     struct Task {
         std::string id, torrentPath, author, bookName, type, bookID;
         int isNew;
     };
-    ProbeDownloads() : CKXDialog(107) { last = this; }
+    ProbeDownloads() : CKXDialog(107) {
+        last = this;
+        Services().downloads = this;
+    }
+    ~ProbeDownloads() override {
+        if (Services().downloads == this) Services().downloads = nullptr;
+    }
     static inline ProbeDownloads* last = nullptr;
     std::vector<std::string> calls;
     std::vector<Task> tasks;
@@ -57,6 +71,7 @@ public:
 
 class TestMainDlg : public CMainDlg {
 public:
+    TestMainDlg() : CMainDlg(Services()) {}
     using CKXDialog::EnsureInitialised;
 };
 

@@ -16,6 +16,7 @@
 #include "LinkTestSupport.h"
 #include "SessionBus.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "app/TrayIcon.h"
@@ -49,8 +50,15 @@ protected:
     }
 };
 
+// What start-up would own; it outlives every window of the test.
+AppServices& Services() {
+    static AppServices services;
+    return services;
+}
+
 class TestMainDlg : public CMainDlg {
 public:
+    TestMainDlg() : CMainDlg(Services()) {}
     using CKXDialog::EnsureInitialised;
 };
 

@@ -341,6 +341,7 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     Open("",
          BookRecord("b1", "我的书架", true, true, ReadFile(s_site->DataFolder() + "/site/books/1001.pdf")));
     reader = std::make_unique<CReadWindowDlg>();
+    reader->SetLibrary(TheLibrary());
     panel->SetReader(reader.get());
     ShowCategory("我的书架");
     SelectOnly(panel->BookList(), {0});

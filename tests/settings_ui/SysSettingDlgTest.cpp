@@ -67,7 +67,7 @@ protected:
         host.resize(1000, 600);
         host.show();
         // As the container does: created and sized while hidden, shown later.
-        panel = new CSysSettingDlg();
+        panel = new CSysSettingDlg(&host);
         panel->Create(&host);
         panel->setGeometry(0, 0, 1000, 600);
         panel->SendMessage(kMsgSplitterMoved, 0, 0);

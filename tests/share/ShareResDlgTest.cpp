@@ -15,6 +15,7 @@
 
 #include "ShareTestSupport.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/ProgramPages.h"
 #include "settings/IniFile.h"
@@ -253,7 +254,8 @@ TEST_F(SharePanel, StatusStripShowsTheMake) {
 // Start-up's registration makes this panel the container's share page; a resize of the
 // container keeps the maker page's rule.
 TEST(SharePanelInContainer, IsTheBookSharePage) {
-    RegisterProgramPages();
+    static AppServices services;  // the pages' factories keep it
+    RegisterProgramPages(services);
     QWidget host;
     auto* container = new CBookShareDlg();
     container->Create(&host);

@@ -10,8 +10,8 @@
 
 #include "account/Login.h"
 #include "app/AboutDlg.h"
-#include "app/AppServices.h"
 #include "app/AppIcons.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/LoginDlg.h"
 #include "app/TrayIcon.h"

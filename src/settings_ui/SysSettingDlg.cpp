@@ -232,8 +232,8 @@ void CSysSettingDlg::OnUpdateAnswer() {
     if (QWidget* button = GetDlgItem(kUpdateButton)) button->setEnabled(true);
     unsetCursor();
     if (m_updates) {
-        const std::string version =
-            m_updates->UpdateFlow().OnManualCheckAnswer(m_versionRequest.Result(), m_versionRequest.Text(), true);
+        const std::string version = m_updates->UpdateFlow().OnManualCheckAnswer(
+            m_versionRequest.Result(), m_versionRequest.Text(), true);
         // The main window copies the version before the call returns.
         if (!version.empty())
             SendKXMessage(window(), kMsgStartDownload, reinterpret_cast<std::uintptr_t>(version.c_str()), 0);

@@ -41,19 +41,22 @@ TEST(SettingSwitches, OnOnlyWhenTheKeyReadsItsOnValue) {
     const struct {
         Switch which;
         const char* key;
-        bool absent;  // what an absent key means
+        bool absent;         // what an absent key means
         const char* onText;  // the one value that is on
     } switches[] = {
-        {Switch::Dht, "DHT", true, "1"},          {Switch::Upnp, "UPnP", true, "1"},
-        {Switch::Lsd, "LSD", true, "1"},          {Switch::Firewall, "ICF", true, "1"},
-        {Switch::CloseToTray, "directClose", true, "0"}, {Switch::AutoLogin, "autoLogin", false, "1"},
+        {Switch::Dht, "DHT", true, "1"},
+        {Switch::Upnp, "UPnP", true, "1"},
+        {Switch::Lsd, "LSD", true, "1"},
+        {Switch::Firewall, "ICF", true, "1"},
+        {Switch::CloseToTray, "directClose", true, "0"},
+        {Switch::AutoLogin, "autoLogin", false, "1"},
         {Switch::SoundPrompt, "soundPrompt", true, "1"},
     };
     for (const auto& s : switches) {
         EXPECT_EQ(GetSwitch(Loaded(dir, ""), s.which), s.absent) << s.key;
         // Stored texts and the number each reads as (as atoi gives it).
-        const std::pair<const char*, int> stored[] = {{"0", 0},  {"1", 1},  {"2", 2},  {"-1", -1},
-                                                      {"x", 0},  {"", 0},   {"1abc", 1}};
+        const std::pair<const char*, int> stored[] = {{"0", 0}, {"1", 1}, {"2", 2},   {"-1", -1},
+                                                      {"x", 0}, {"", 0},  {"1abc", 1}};
         for (auto [text, reads] : stored) {
             const bool on = reads == std::atoi(s.onText);
             EXPECT_EQ(GetSwitch(Loaded(dir, std::string(s.key) + "=" + text + "\n"), s.which), on)
@@ -64,7 +67,8 @@ TEST(SettingSwitches, OnOnlyWhenTheKeyReadsItsOnValue) {
             CIniFile& ini = loaded.ini;
             SetSwitch(ini, s.which, on);
             EXPECT_EQ(GetSwitch(ini, s.which), on) << s.key;
-            EXPECT_EQ(ini.GetString(kConfigSection, s.key, "?"), on ? s.onText : (*s.onText == '1' ? "0" : "1"))
+            EXPECT_EQ(ini.GetString(kConfigSection, s.key, "?"),
+                      on ? s.onText : (*s.onText == '1' ? "0" : "1"))
                 << s.key;
         }
     }

@@ -134,10 +134,12 @@ TEST_F(SettingsPagesTest, TheAdvancedPageAndTheKernelReadTheSwitchesAlike) {
     const struct {
         const char* stored;  // nullptr: absent
         bool on;
-    } cases[] = {{nullptr, true}, {"1", true}, {"0", false}, {"2", false}, {"-1", false}, {"abc", false}, {"", false}};
+    } cases[] = {{nullptr, true}, {"1", true},    {"0", false}, {"2", false},
+                 {"-1", false},   {"abc", false}, {"", false}};
     for (const auto& c : cases) {
         const std::string label = c.stored ? c.stored : "<absent>";
-        WriteConf(c.stored ? std::string("[CONFIG]\nDHT=") + c.stored + "\nUPnP=" + c.stored + "\n" : "[CONFIG]\n");
+        WriteConf(c.stored ? std::string("[CONFIG]\nDHT=") + c.stored + "\nUPnP=" + c.stored + "\n"
+                           : "[CONFIG]\n");
         auto* option = MakePage<COptionDlg>();
         const KernelStartupSettings kernel = ReadKernelStartupSettings(TheIni());
         EXPECT_EQ(Checked(option, 1120), c.on) << label;

@@ -19,9 +19,9 @@
 
 #include "TestSupport.h"
 #include "bt/DLBT.h"
+#include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "library_ui/DownloadMngrDlg.h"
-#include "library_ui/TaskEngine.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/ProgressListCtrl.h"
@@ -185,12 +185,12 @@ int main(int argc, char** argv) {
         list.ClearSelection();
         list.SetSelected(row, true);
         t = Clock::now();
-        engine.StopTasks();
+        engine.StopTasks({row});
         stop.push_back(Ms(t));
         engine.WaitForReleases();
-        engine.ResumeTasks();
+        engine.ResumeTasks({row});
         t = Clock::now();
-        engine.DeleteTasks();
+        engine.DeleteTasks({row});
         remove.push_back(Ms(t));
         engine.WaitForReleases();
         // Their parts: the kernel's open, the library's save, and the kernel's release,

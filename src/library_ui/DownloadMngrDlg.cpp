@@ -4,12 +4,13 @@
 #include <QTreeWidgetItem>
 
 #include "bt/DLBT.h"
+#include "downloads/TaskEngine.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/BookshelfView.h"
 #include "library_ui/DownloadMngrIds.h"
 #include "library_ui/ListSetup.h"
 #include "library_ui/TaskDetails.h"
-#include "library_ui/TaskEngine.h"
+#include "library_ui/TaskListView.h"
 #include "net/SiteLinks.h"
 #include "reader/ReadWindowDlg.h"
 #include "settings/Settings.h"
@@ -21,6 +22,7 @@
 #include "ui/KXTreeCtrlEx.h"
 #include "ui/PopupMenu.h"
 #include "ui/ProgressListCtrl.h"
+#include "ui/WakeTarget.h"
 #include "util/Browser.h"
 #include "util/TextCodec.h"
 #include "web/HtmlView.h"
@@ -63,8 +65,10 @@ CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, std::string libraryPath, Q
       m_libraryPath(std::move(libraryPath)) {}
 
 CDownloadMngrDlg::~CDownloadMngrDlg() {
-    // The engine's rows point into the lists; it goes before the windows do.
+    // The views point into the lists and the engine; they go before the windows do, and
+    // the engine (joining its closing workers) before the target they wake.
     m_shelf.reset();
+    m_taskView.reset();
     m_engine.reset();
 }
 
@@ -100,13 +104,17 @@ bool CDownloadMngrDlg::OnInitDialog() {
     SetupBookList(*books);
     SetupPanes();
 
-    m_engine = std::make_unique<CTaskEngine>(m_library, *tasks, this);
+    m_releasesDone = std::make_unique<CWakeTarget>([this] {
+        if (m_engine) m_engine->OnReleasesFinished();
+    });
+    m_engine = std::make_unique<CTaskEngine>(m_library, [wake = m_releasesDone.get()] { wake->Wake(); });
+    m_taskView = std::make_unique<CTaskListView>(*m_engine, *tasks, this);
     m_details = std::make_unique<CTaskDetails>(*Item<CProgressListCtrl>(IDC_DM_FILES),
                                                *Item<CProgressListCtrl>(IDC_DM_PEERS),
                                                *Item<CProgressListCtrl>(IDC_DM_INFO));
     m_shelf = std::make_unique<CBookshelfView>(*m_engine, m_library, *books, this);
     m_shelf->SetReader([this] { return Reader(); }, [this] { ShowReaderPage(); });
-    connect(m_engine.get(), &CTaskEngine::bookShelved, this,
+    connect(m_taskView.get(), &CTaskListView::bookShelved, this,
             [this](const tag_BookRecord& book, tag_BookItem* item) { m_shelf->OnBookShelved(book, item); });
     connect(tasks, &CKXListCtrl::itemRightClicked, this, [this] { ShowPopupMenu(IDM_TASKLIST, this); });
     connect(books, &CKXListCtrl::itemRightClicked, this, [this] { m_shelf->ShowMenu(this); });
@@ -261,18 +269,18 @@ bool CDownloadMngrDlg::OnCommand(int id) {
     switch (id) {
         case IDC_DM_START:
         case ID_TASK_RESUME:
-            m_engine->ResumeTasks();
+            m_taskView->ResumeSelected();
             return true;
         case IDC_DM_PAUSE:
         case ID_TASK_PAUSE:
-            m_engine->PauseTasks();
+            m_taskView->PauseSelected();
             return true;
         case IDC_DM_DELETE:
         case ID_TASK_DELETE:
-            m_engine->DeleteTasks();
+            m_taskView->DeleteSelected();
             return true;
         case ID_TASK_STOP:
-            m_engine->StopTasks();
+            m_taskView->StopSelected();
             return true;
         case IDC_DM_OPENFOLDER:
         case ID_TASK_OPENFOLDER:

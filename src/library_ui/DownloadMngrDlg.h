@@ -16,6 +16,8 @@ class CProgressListCtrl;
 class CReadWindowDlg;
 class CTaskDetails;
 class CTaskEngine;
+class CTaskListView;
+class CWakeTarget;
 class QTreeWidgetItem;
 
 // The download manager page (dialog 107): a tree of views and shelf categories on the
@@ -37,6 +39,7 @@ public:
     void ReleaseAllDownloaders() override;
 
     CTaskEngine& Engine() const { return *m_engine; }
+    CTaskListView& TaskView() const { return *m_taskView; }
     CBookshelfView& Shelf() const { return *m_shelf; }
     CTaskDetails& Details() const { return *m_details; }
     CProgressListCtrl* TaskList() const;
@@ -90,7 +93,9 @@ private:
 
     CLibrary& m_library;
     std::string m_libraryPath;
+    std::unique_ptr<CWakeTarget> m_releasesDone;
     std::unique_ptr<CTaskEngine> m_engine;
+    std::unique_ptr<CTaskListView> m_taskView;
     std::unique_ptr<CTaskDetails> m_details;
     std::unique_ptr<CBookshelfView> m_shelf;
     CKXSplitterWndImage* m_splitter = nullptr;

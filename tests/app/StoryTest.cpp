@@ -28,7 +28,7 @@
 #include "library_ui/DownloadMngrDlg.h"
 #include "library_ui/DownloadMngrIds.h"
 #include "library_ui/ListSetup.h"
-#include "library_ui/TaskEngine.h"
+#include "library_ui/TaskListView.h"
 #include "net/SiteLinks.h"
 #include "platform/InstanceChannel.h"
 #include "reader/PdfCtrl.h"
@@ -123,7 +123,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
             [&] {
                 panel = dynamic_cast<CDownloadMngrDlg*>(main->Container()->DownloadPage());
                 ASSERT_NE(panel, nullptr);
-                QObject::connect(&panel->Engine(), &CTaskEngine::bookShelved, main,
+                QObject::connect(&panel->TaskView(), &CTaskListView::bookShelved, main,
                                  [&](const tag_BookRecord& record, tag_BookItem*) {
                                      tShelf = Clock::now();
                                      shelvedAt = std::chrono::system_clock::now();

@@ -25,6 +25,7 @@
 #include "settings/UrlScheme.h"
 #include "ui/AppMessageBox.h"
 #include "util/AppPath.h"
+#include "util/FolderLock.h"
 #include "util/Version.h"
 #include "web/ResScheme.h"
 
@@ -125,7 +126,21 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     QApplication app(argc, argv);
     LoadQtTranslations(app);
     QApplication::setApplicationName("Quorvia");
+    // quorvia-cli shelf works on the same library and downloads; both must not run.
+    const std::string folder = CIOUti::GetAppPath();
+    CFolderLock folderLock(folder);
+    if (folderLock.Acquire() == CFolderLock::State::kTaken) {
+        const std::string text = FolderInUseText(folder);
+        std::cerr << "quorvia: " << text << "\n";
+        AppMessageBox(nullptr, text);
+        return 1;
+    }
     return RunMainWindow(args);
+}
+
+std::string CReaderApp::FolderInUseText(const std::string& folder) {
+    return "悦卷阅读器无法启动：quorvia-cli shelf 正在使用程序文件夹“" + folder +
+           "”中的下载和书库，请先结束它。";
 }
 
 int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {

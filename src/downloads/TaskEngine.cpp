@@ -61,8 +61,7 @@ void CTaskEngine::RemoveListener(ITaskListener* listener) {
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
-template <class Call>
-void CTaskEngine::Tell(Call call) {
+void CTaskEngine::Tell(const std::function<void(ITaskListener&)>& call) {
     // A listener may add or remove listeners.
     const std::vector<ITaskListener*> listeners = m_listeners;
     for (ITaskListener* l : listeners)
@@ -269,22 +268,22 @@ void CTaskEngine::DeleteTasks(const std::vector<int>& given) {
             Failure(text);
         }
     };
-    for (int row : rows) {
-        tag_TaskItem* item = TaskItemAt(row);
-        const std::string id = item->id;
-        if (item->hDownloader) {
+    // The rows go first (from the last down, so that no remaining row moves before it
+    // goes): a report shown below must not find them listed.
+    std::vector<tag_TaskItem> gone;
+    for (int row : rows) gone.push_back(*TaskItemAt(row));
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) RemoveRow(*it);
+    for (const tag_TaskItem& item : gone) {
+        if (item.hDownloader) {
             // The partly downloaded content moves only once the kernel has let go of it.
-            Close(item->hDownloader, false, item->torrent, [shelve, id] { shelve(id); });
-            item->hDownloader = nullptr;
+            Close(item.hDownloader, false, item.torrent, [shelve, id = item.id] { shelve(id); });
         } else {
             // Stopped a moment ago, its release may still be writing the companion beside
             // the content: the content moves once that is done.
             RunWhenClosed(
-                item->torrent, [shelve, id] { shelve(id); }, WhenClosed::kEvenAtExit);
+                item.torrent, [shelve, id = item.id] { shelve(id); }, WhenClosed::kEvenAtExit);
         }
     }
-    // From the last down, so that no remaining row moves before it goes.
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) RemoveRow(*it);
 }
 
 // --- seeding ------------------------------------------------------------------------

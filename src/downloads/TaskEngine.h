@@ -141,8 +141,7 @@ private:
     void PlayCompletionSound();
     void Failure(const std::string& text);
     void BookShelved(const tag_BookRecord& book, tag_BookItem* item);
-    template <class Call>
-    void Tell(Call call);
+    void Tell(const std::function<void(ITaskListener&)>& call);
 
     // Closes `h` off this thread; `after` runs here once it is closed. While a torrent
     // is closing, opening it again waits for that (RunWhenClosed).

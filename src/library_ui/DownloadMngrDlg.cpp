@@ -124,7 +124,9 @@ bool CDownloadMngrDlg::OnInitDialog() {
 
     SetupTree();
     OpenLibrary();
+    tasks->SetRedraw(false);  // a thousand rows are painted once
     m_engine->RestoreTasks();
+    tasks->SetRedraw(true);
     m_shelf->Fill(std::nullopt);
     UpdateSplitterRanges();
     SetTimer(kPollTimer, kPollMs);

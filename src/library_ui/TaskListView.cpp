@@ -1,5 +1,7 @@
 #include "library_ui/TaskListView.h"
 
+#include <cstdint>
+
 #include "library_ui/ListSetup.h"
 #include "ui/AppMessageBox.h"
 #include "ui/ProgressListCtrl.h"

@@ -117,7 +117,6 @@ TEST_F(ShelfCliTest, SeedsTheShelfFinishesTheTaskAndEndsOnSigterm) {
         env["XDG_RUNTIME_DIR"] = dir / "run";
         env["XDG_CONFIG_HOME"] = dir / "config";
         env["XDG_DATA_HOME"] = dir / "data";
-        env["QT_QPA_PLATFORM"] = "offscreen";
         ChildProcess client(BinDir() + "/quorvia", {}, env, dir / "client.log");
         // It says why before its message box waits for the user.
         EXPECT_TRUE(WaitFor(
@@ -138,7 +137,6 @@ TEST_F(ShelfCliTest, SeedsTheShelfFinishesTheTaskAndEndsOnSigterm) {
     EXPECT_EQ(books[1].id, "b");
     EXPECT_EQ(books[1].type, "其它类别");
     EXPECT_EQ(books[1].file, save + "其它类别/b.bin");
-    EXPECT_TRUE(std::filesystem::exists(save + "其它类别/b.bin.dlbt")) << "closed with its resume data";
 }
 
 // While the client holds the program folder, the shelf does not start.

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "bt/DLBT.h"
+#include "bt/Downloader.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
 #include "util/FileSystem.h"
-#include "util/TextCodec.h"
 #include "util/WorkQueue.h"
 #include "xml/XmlDocument.h"
 
@@ -142,8 +142,7 @@ void CTaskEngine::BookShelved(const tag_BookRecord& book, tag_BookItem* item) {
 DownloaderHandle CTaskEngine::OpenTask(const std::string& torrent, const std::string& type) const {
     // A category read from the library names a folder only when it is a known one.
     const std::string folder = GetCategoryFolder(type);
-    return DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(folder).c_str(), 0, 1, 0, 0, 0,
-                                      0);
+    return OpenDownloader(torrent, folder);
 }
 
 int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, const std::string& author,
@@ -158,8 +157,7 @@ int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, co
         TaskFigures figures;
         figures.totalSize = static_cast<std::uint64_t>(DLBT_Downloader_GetTotalFileSize(h));
         figures.progress = std::max(0, DLBT_Downloader_GetProgress(h));
-        wchar_t name[1024] = {};
-        if (DLBT_Downloader_GetTorrentName(h, name, 1024) == 0) figures.torrentName = name;
+        figures.torrentName = DownloaderTorrentName(h).value_or(std::string());
         m_library.AddTaskRecord(id, torrent, bookName, bookID, author, type, figures);
     }
     AppendRow(MakeRow(h, id, type, torrent, bookID, bookName, author, TaskState::Running, "", 0));
@@ -309,8 +307,7 @@ void CTaskEngine::StartSeeding(tag_BookItem& item) {
             WhenClosed::kOpens);
         return;
     }
-    item.hDownloader = DLBT_Downloader_Initialize(Utf8ToWide(item.torrent).c_str(),
-                                                  Utf8ToWide(item.file).c_str(), 0, 1, 0, 0, 0, 0);
+    item.hDownloader = OpenDownloader(item.torrent, item.file);
 }
 
 void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::function<void()> then) {

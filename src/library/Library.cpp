@@ -39,8 +39,8 @@ void RemoveInterruptedSaves(const std::string& path) {
 }
 
 // The kernel's name for the content, as one path segment.
-std::string ContentName(const std::wstring& torrentName, const std::string& id) {
-    std::string name = WideToUtf8(torrentName);
+std::string ContentName(const std::string& torrentName, const std::string& id) {
+    std::string name = torrentName;
     for (char& c : name)
         if (c == '/' || c == '\\') c = '_';
     if (name.empty() || name == "." || name == "..") name = id;

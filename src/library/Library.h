@@ -37,7 +37,7 @@ struct LibraryOpenResult {
 struct TaskFigures {
     std::uint64_t totalSize = ~std::uint64_t{0};  // all ones: not known yet
     int progress = 0;
-    std::wstring torrentName;
+    std::string torrentName;  // UTF-8
 };
 
 // The library file download.xml: the unfinished tasks ("list"), the shelf ("fl") and

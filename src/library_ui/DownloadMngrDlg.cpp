@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include "bt/DLBT.h"
+#include "bt/Downloader.h"
 #include "downloads/TaskEngine.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/BookshelfView.h"
@@ -340,10 +341,8 @@ void CDownloadMngrDlg::OpenFolder() {
     if (!tasks->isHidden()) {
         const std::vector<int> selected = tasks->GetSelectedItems();
         const tag_TaskItem* item = selected.empty() ? nullptr : m_engine->TaskItemAt(selected.front());
-        wchar_t buffer[260] = {};
-        if (item && item->hDownloader &&
-            DLBT_Downloader_GetFilePathName(item->hDownloader, 0, buffer, 260, 1) == 0)
-            path = WideToUtf8(buffer);
+        if (item && item->hDownloader)
+            path = DownloaderFilePath(item->hDownloader, 0, true).value_or(std::string());
     } else if (!books->isHidden()) {
         const std::vector<int> selected = books->GetSelectedItems();
         if (const tag_BookItem* item = selected.empty() ? nullptr : m_shelf->ItemAt(selected.front()))

@@ -9,7 +9,7 @@
 
 void RegisterProgramPages(AppServices& services) {
     CBookShareDlg::RegisterPageFactory(107, [&services] {
-        auto* page = new CDownloadMngrDlg(services.library);
+        auto* page = new CDownloadMngrDlg(services.library, services.downloadService.Engine());
         IDownloadTasks* tasks = page;
         services.downloads = tasks;
         QObject::connect(page, &QObject::destroyed, [&services, tasks] {

@@ -9,6 +9,7 @@
 #include "library/LibraryPaths.h"
 #include "library_ui/BookshelfView.h"
 #include "library_ui/DownloadMngrIds.h"
+#include "library_ui/DownloadService.h"
 #include "library_ui/ListSetup.h"
 #include "library_ui/TaskDetails.h"
 #include "library_ui/TaskListView.h"
@@ -23,7 +24,6 @@
 #include "ui/KXTreeCtrlEx.h"
 #include "ui/PopupMenu.h"
 #include "ui/ProgressListCtrl.h"
-#include "ui/WakeTarget.h"
 #include "util/Browser.h"
 #include "util/TextCodec.h"
 #include "web/HtmlView.h"
@@ -60,17 +60,25 @@ QFont TabFont(bool bold) {
 
 }  // namespace
 
+CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, std::string libraryPath,
+                                   QWidget* parent)
+    : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),
+      m_library(library),
+      m_libraryPath(std::move(libraryPath)),
+      m_engine(&engine) {}
+
 CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, std::string libraryPath, QWidget* parent)
     : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),
       m_library(library),
-      m_libraryPath(std::move(libraryPath)) {}
+      m_libraryPath(std::move(libraryPath)),
+      m_ownService(std::make_unique<CDownloadService>(library)),
+      m_engine(&m_ownService->Engine()) {}
 
 CDownloadMngrDlg::~CDownloadMngrDlg() {
-    // The views point into the lists and the engine; they go before the windows do, and
-    // the engine (joining its closing workers) before the target they wake.
+    // The views point into the lists and the engine; they go before the windows do.
     m_shelf.reset();
     m_taskView.reset();
-    m_engine.reset();
+    m_ownService.reset();
 }
 
 CProgressListCtrl* CDownloadMngrDlg::TaskList() const { return Item<CProgressListCtrl>(IDC_DM_TASKLIST); }
@@ -105,10 +113,6 @@ bool CDownloadMngrDlg::OnInitDialog() {
     SetupBookList(*books);
     SetupPanes();
 
-    m_releasesDone = std::make_unique<CWakeTarget>([this] {
-        if (m_engine) m_engine->OnReleasesFinished();
-    });
-    m_engine = std::make_unique<CTaskEngine>(m_library, [wake = m_releasesDone.get()] { wake->Wake(); });
     m_taskView = std::make_unique<CTaskListView>(*m_engine, *tasks, this);
     m_details = std::make_unique<CTaskDetails>(*Item<CProgressListCtrl>(IDC_DM_FILES),
                                                *Item<CProgressListCtrl>(IDC_DM_PEERS),
@@ -407,11 +411,12 @@ void CDownloadMngrDlg::PollTick() {
 int CDownloadMngrDlg::StartTask(const std::string& id, const std::string& torrentPath,
                                 const std::string& author, const std::string& bookName,
                                 const std::string& type, int isNew, const std::string& bookID) {
-    return m_engine ? m_engine->StartTask(id, torrentPath, author, bookName, type, isNew, bookID) : 0;
+    // Not yet initialised, the page has no list to show a task in.
+    return m_taskView ? m_engine->StartTask(id, torrentPath, author, bookName, type, isNew, bookID) : 0;
 }
 
 void CDownloadMngrDlg::ReleaseAllDownloaders() {
-    if (!m_engine) return;
+    if (!m_shelf) return;
     m_shelf->Clear();
     m_engine->ReleaseAllDownloaders();
     m_shelf->FinishMoves();

@@ -17,17 +17,21 @@ class CReadWindowDlg;
 class CTaskDetails;
 class CTaskEngine;
 class CTaskListView;
-class CWakeTarget;
+class CDownloadService;
 class QTreeWidgetItem;
 
 // The download manager page (dialog 107): a tree of views and shelf categories on the
 // left; on the right the task list over its detail panes, or the book list of one
 // category; six command buttons and the site search along the top. It opens the library
-// it is handed and owns the task engine, the detail panes and the bookshelf view.
+// it is handed, drives the task engine it is handed and owns the task list's view, the
+// detail panes and the bookshelf view.
 class CDownloadMngrDlg : public CKXDialog, public IDownloadTasks {
     Q_OBJECT
 public:
-    // `libraryPath` empty: the program folder's download.xml.
+    // `libraryPath` empty: the program folder's download.xml. The page drives `engine`
+    // (start-up's); without one it keeps an engine of its own.
+    CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, std::string libraryPath = {},
+                     QWidget* parent = nullptr);
     explicit CDownloadMngrDlg(CLibrary& library, std::string libraryPath = {}, QWidget* parent = nullptr);
     ~CDownloadMngrDlg() override;
 
@@ -93,8 +97,8 @@ private:
 
     CLibrary& m_library;
     std::string m_libraryPath;
-    std::unique_ptr<CWakeTarget> m_releasesDone;
-    std::unique_ptr<CTaskEngine> m_engine;
+    std::unique_ptr<CDownloadService> m_ownService;  // only without start-up's engine
+    CTaskEngine* m_engine;
     std::unique_ptr<CTaskListView> m_taskView;
     std::unique_ptr<CTaskDetails> m_details;
     std::unique_ptr<CBookshelfView> m_shelf;

@@ -17,12 +17,13 @@ struct Heard : ITaskListener {
     std::vector<std::pair<tag_BookRecord, tag_BookItem*>> shelved;
     std::vector<std::string> failures;
     int sounds = 0;
-    int added = 0, changed = 0, removed = 0;
+    int added = 0, changed = 0, removed = 0, cleared = 0;
     void Reset() {
         shelved.clear();
         failures.clear();
-        sounds = added = changed = removed = 0;
+        sounds = added = changed = removed = cleared = 0;
     }
+    void OnTasksCleared() override { ++cleared; }
     void OnTaskAdded(int) override { ++added; }
     void OnTaskChanged(int) override { ++changed; }
     void OnTaskRemoved(int) override { ++removed; }

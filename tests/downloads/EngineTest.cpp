@@ -327,4 +327,51 @@ TEST_F(EngineTest, DiskErrorShowsAsFailedUntilContinued) {
         10s));
 }
 
+// The exit step without a window: a running task and a seeding book are closed (the
+// task's companion written, a close still under way waited for), every entry is freed,
+// and the task stays "0" in the file so that the next start restarts it. A command that
+// would open a torrent again once its close is done is dropped.
+TEST_F(EngineTest, ReleaseAllClosesEverythingAndKeepsTheTaskForTheNextStart) {
+    const std::string torrent = LocalTorrent("exit.bin", 1 << 20, 81);
+    std::string data = ReadFile(dir / "source/exit.bin");
+    std::fill(data.begin() + data.size() / 2, data.end(), '\0');
+    std::filesystem::create_directories(save + "其它类别");
+    WriteFile(save + "其它类别/exit.bin", data);
+    const std::string stopped = LocalTorrent("stop.bin", 300000, 82);
+    const std::string book = LocalTorrent("book.bin", 300000, 83);
+    std::filesystem::create_directories(save + "我的书架");
+    std::filesystem::copy_file(dir / "source/book.bin", save + "我的书架/book.bin");
+    WriteFile(dir / "exit.xml", LibraryXml("", "<f id=\"bk\" torrent=\"" + book +
+                                                   "\" bookName=\"b\" bookID=\"1\" author=\"a\" "
+                                                   "type=\"我的书架\" file=\"" +
+                                                   save + "我的书架/book.bin\" date=\"2024-01-01\"/>"));
+    ASSERT_EQ(library.Open(dir / "exit.xml").status, LibraryOpenStatus::kLoaded);
+    for (const tag_BookRecord& rec : ReadBookRecords(library.Document())) {
+        auto item = std::make_unique<tag_BookItem>(MakeBookItem(rec));
+        engine->StartSeeding(*item);
+        engine->AddBookItem(std::move(item));
+    }
+    ASSERT_EQ(engine->SharingCount(), 1);
+    const DownloaderHandle seeding = engine->BookItems()[0]->hDownloader;
+    ASSERT_EQ(engine->StartTask("x", torrent, "a", "退出", "其它类别", 1, "5"), 1);
+    ASSERT_EQ(engine->StartTask("s", stopped, "a", "停", "其它类别", 1, "6"), 1);
+    const DownloaderHandle running = engine->TaskItemAt(0)->hDownloader;
+    ASSERT_TRUE(PollUntil([&] { return Progress(0) == 50; }, 30s));
+    // Stopped and at once continued: it would open again once closed, but the exit comes first.
+    engine->StopTasks({1});
+    engine->ResumeTasks({1});
+    Heard().Reset();
+
+    engine->ReleaseAllDownloaders();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Heard().cleared, 1);
+    EXPECT_TRUE(engine->BookItems().empty());
+    EXPECT_EQ(engine->PendingReleases(), 0);
+    EXPECT_EQ(DLBT_Downloader_GetState(running), DLBT_STATE_UNKNOWN);
+    EXPECT_EQ(DLBT_Downloader_GetState(seeding), DLBT_STATE_UNKNOWN);
+    EXPECT_TRUE(FileExists(save + "其它类别/exit.bin.dlbt")) << "closed with its companion written";
+    EXPECT_EQ(Task("x", "status"), "0");
+    EXPECT_EQ(Task("s", "status"), "1") << "the stopped task was not opened again";
+}
+
 }  // namespace

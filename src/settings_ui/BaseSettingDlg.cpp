@@ -9,6 +9,7 @@
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
@@ -20,12 +21,9 @@
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
 
-namespace {
+using namespace BaseSettingIds;
 
-constexpr int kIddBaseSetting = 113;
-constexpr int kAutostart = 1104, kCloseToTray = 1105, kAutoLogin = 1112, kSound = 1113;
-constexpr int kFolderEdit = 1107, kBrowse = 1111, kMinEdit = 1116, kMinSpin = 1121, kMaxEdit = 1119,
-              kMaxSpin = 1122, kConfirm = 1109, kCancel = 1110;
+namespace {
 
 int RegisterBaseSettingTemplate() {
     static const bool done = [] {

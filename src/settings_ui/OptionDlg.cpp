@@ -9,6 +9,7 @@
 #include "bt/SpeedLimits.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
@@ -19,12 +20,9 @@
 #include "ui/SharedStyles.h"
 #include "util/Number.h"
 
-namespace {
+using namespace OptionIds;
 
-constexpr int kIddOption = 114;
-constexpr int kDownEdit = 1115, kDownSpin = 1114, kUpEdit = 1117, kUpSpin = 1118;
-constexpr int kDht = 1120, kUpnp = 1121, kFirewall = 1122;
-constexpr int kPortEdit = 1130, kRandomPort = 1131, kConfirm = 1132, kCancel = 1133;
+namespace {
 constexpr const char* kUnlimited = "无限制";
 
 int RegisterOptionTemplate() {

@@ -4,6 +4,7 @@
 #include "settings_ui/AdStripDlg.h"
 #include "settings_ui/BaseSettingDlg.h"
 #include "settings_ui/OptionDlg.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXMessage.h"
@@ -12,12 +13,11 @@
 #include "web/HtmlView.h"
 #include "web/ResScheme.h"
 
+using namespace SysSettingIds;
+
 namespace {
 
-constexpr int kIddSysSetting = 112;
-constexpr int kBaseButton = 1100, kOptionButton = 1099, kUpdateButton = 1097, kInfoButton = 1098;
 constexpr int kButtons[] = {kBaseButton, kOptionButton, kUpdateButton, kInfoButton};
-constexpr int kLeftSplitterId = 1127, kRightSplitterId = 1128, kAccountViewId = 1119, kAdViewId = 1122;
 // The bottom strip's height and the right column's width (with its splitter).
 constexpr int kStripHeight = 95, kRightColumn = 246, kSplitterWidth = 6;
 // The version file's answer, posted by the worker.

@@ -80,7 +80,7 @@ QAbstractButton* Button(CKXDialog* dlg, int id) {
 }
 CDownSaveDlg* OpenDialog() { return linktest::TopLevel<CDownSaveDlg>(); }
 bool ConfirmReady() {
-    QAbstractButton* b = Button(OpenDialog(), 1079);
+    QAbstractButton* b = Button(OpenDialog(), CDownSaveDlg::kConfirm);
     return b && b->isEnabled();
 }
 
@@ -133,11 +133,13 @@ TEST_F(LinkTest, ALinkBecomesATaskAfterAFailedFetchAndARetry) {
         .Then(ConfirmReady,
               [&] {
                   mainShown = dlg.isVisible() && !dlg.isMinimized();
-                  dialogBook = OpenDialog()->GetDlgItemText(1078);
+                  dialogBook = OpenDialog()->GetDlgItemText(CDownSaveDlg::kBookEdit);
                   dialogPath = OpenDialog()->LocalTorrentPath();
                   ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/demo/fault?set=404")), 200);
-                  OpenDialog()->Item<CKXComboBoxEx>(1081)->setCurrentIndex(2);  // 小说传记
-                  Button(OpenDialog(), 1079)->click();
+                  OpenDialog()
+                      ->Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox)
+                      ->setCurrentIndex(2);  // 小说传记
+                  Button(OpenDialog(), CDownSaveDlg::kConfirm)->click();
               })
         .Then([] { return linktest::OpenMessageBox() != nullptr; },
               [&] {
@@ -151,7 +153,7 @@ TEST_F(LinkTest, ALinkBecomesATaskAfterAFailedFetchAndARetry) {
                   stayedAfterFailure = OpenDialog() != nullptr;
                   EXPECT_FALSE(FileExists(expectedPath));
                   ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/demo/fault?clear=404")), 200);
-                  Button(OpenDialog(), 1079)->click();
+                  Button(OpenDialog(), CDownSaveDlg::kConfirm)->click();
               });
     script.Start();
     dlg.HandleLink(m_links[0] + "/");  // a browser adds the slash
@@ -226,7 +228,7 @@ TEST_F(LinkTest, ATorrentPresentTwiceIsFetchedAsTheSecondNumberedCopy) {
     TestMainDlg dlg;
     StartHidden(dlg);
     UiScript script;
-    script.Then(ConfirmReady, [] { Button(OpenDialog(), 1079)->click(); });
+    script.Then(ConfirmReady, [] { Button(OpenDialog(), CDownSaveDlg::kConfirm)->click(); });
     script.Start();
     dlg.HandleLink(m_links[0]);
     ASSERT_EQ(ProbeDownloads::last->tasks.size(), 1u);
@@ -245,9 +247,9 @@ TEST_F(LinkTest, CancelDuringTheFetchStartsNoTask) {
     const std::string link = linktest::MakeLink({m_book.bookName, m_book.author, m_book.bookId,
                                                  s_site->Url("/fault/slow?size=200000&chunk=1024&ms=50")});
     UiScript script;
-    script.Then(ConfirmReady, [] { Button(OpenDialog(), 1079)->click(); })
+    script.Then(ConfirmReady, [] { Button(OpenDialog(), CDownSaveDlg::kConfirm)->click(); })
         .Then([] { return OpenDialog() && OpenDialog()->IsFetching(); },
-              [] { Button(OpenDialog(), 1080)->click(); });
+              [] { Button(OpenDialog(), CDownSaveDlg::kCancel)->click(); });
     script.Start();
     dlg.HandleLink(link);
     ASSERT_TRUE(script.Done());
@@ -268,7 +270,7 @@ TEST_F(LinkTest, ASecondLinkOpensASecondDialogOnTop) {
     std::string topBook;
     auto secondReady = [&] {
         for (CDownSaveDlg* d : linktest::TopLevels<CDownSaveDlg>()) {
-            QAbstractButton* confirm = Button(d, 1079);
+            QAbstractButton* confirm = Button(d, CDownSaveDlg::kConfirm);
             if (d != first && confirm && confirm->isEnabled()) top = d;
         }
         return top != nullptr;
@@ -282,12 +284,12 @@ TEST_F(LinkTest, ASecondLinkOpensASecondDialogOnTop) {
               })
         .Then(secondReady,
               [&] {
-                  topBook = top->GetDlgItemText(1078);
+                  topBook = top->GetDlgItemText(CDownSaveDlg::kBookEdit);
                   EXPECT_TRUE(first && first->isVisible());
-                  Button(top, 1079)->click();
+                  Button(top, CDownSaveDlg::kConfirm)->click();
               })
-        .Then([&] { return !top && first && Button(first, 1079)->isEnabled(); },
-              [&] { Button(first, 1080)->click(); });
+        .Then([&] { return !top && first && Button(first, CDownSaveDlg::kConfirm)->isEnabled(); },
+              [&] { Button(first, CDownSaveDlg::kCancel)->click(); });
     script.Start();
     dlg.HandleLink(m_links[0]);
     ASSERT_TRUE(script.Done());
@@ -333,8 +335,8 @@ TEST_F(LinkTest, ADownloadLinkClickedInTheHomePageOpensTheDialog) {
     std::string book;
     UiScript script;
     script.Then(ConfirmReady, [&] {
-        book = OpenDialog()->GetDlgItemText(1078);
-        Button(OpenDialog(), 1080)->click();
+        book = OpenDialog()->GetDlgItemText(CDownSaveDlg::kBookEdit);
+        Button(OpenDialog(), CDownSaveDlg::kCancel)->click();
     });
     script.Start();
     ASSERT_TRUE(linktest::ClickElement(*home, QStringLiteral("a.download")));

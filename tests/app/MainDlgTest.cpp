@@ -320,9 +320,9 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
         QTimer* poll = new QTimer(&dlg);
         QObject::connect(poll, &QTimer::timeout, &dlg, [&, poll] {
             auto* save = linktest::TopLevel<CDownSaveDlg>();
-            if (step == 0 && save && save->GetDlgItemText(1078) != "") {
+            if (step == 0 && save && save->GetDlgItemText(CDownSaveDlg::kBookEdit) != "") {
                 shownForTheLink = dlg.isVisible();
-                dialogBook = save->GetDlgItemText(1078);
+                dialogBook = save->GetDlgItemText(CDownSaveDlg::kBookEdit);
                 senderWaited = step == 0;
                 save->Cancel();
             } else if (step == 1) {

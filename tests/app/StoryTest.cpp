@@ -53,7 +53,7 @@ QAbstractButton* Button(CKXDialog* dlg, int id) {
 }
 
 bool ConfirmReady(CKXDialog* dlg) {
-    QAbstractButton* b = Button(dlg, 1079);
+    QAbstractButton* b = Button(dlg, CDownSaveDlg::kConfirm);
     return b && b->isEnabled();
 }
 
@@ -137,12 +137,12 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
         .Then([&] { return ConfirmReady(dialog); },
               [&] {
                   tEnabled = Clock::now();
-                  dialogBook = dialog->GetDlgItemText(1078);
+                  dialogBook = dialog->GetDlgItemText(CDownSaveDlg::kBookEdit);
                   secondWaitedForTheDialog = second->Running();
-                  auto* box = dialog->Item<CKXComboBoxEx>(1081);
+                  auto* box = dialog->Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox);
                   box->setCurrentIndex(box->findText(QStringLiteral("小说传记")));
                   tConfirm = Clock::now();
-                  Button(dialog, 1079)->click();
+                  Button(dialog, CDownSaveDlg::kConfirm)->click();
               })
         // The download page shows the task.
         .Then([&] { return panel->TaskList()->GetItemCount() == 1; },
@@ -179,7 +179,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
                 third = StartSecondInstance(links[1], logs / "third.log");
             })
         .Then([&] { return ConfirmReady(TopLevel<CDownSaveDlg>()); },
-              [&] { Button(TopLevel<CDownSaveDlg>(), 1079)->click(); })
+              [&] { Button(TopLevel<CDownSaveDlg>(), CDownSaveDlg::kConfirm)->click(); })
         .Then([] { return linktest::OpenMessageBox() != nullptr; },
               [&] {
                   QMessageBox* box = linktest::OpenMessageBox();

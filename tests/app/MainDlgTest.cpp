@@ -22,6 +22,7 @@
 #include "app/TrayIcon.h"
 #include "library_ui/DownSaveDlg.h"
 #include "platform/InstanceChannel.h"
+#include "platform/InstanceRequests.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/KXButtonImage.h"
@@ -171,7 +172,7 @@ TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
         shownAgain = dlg.isVisible();
         dlg.SendCommand(1924);
         dlg.OnInstanceCommand(32823);  // a second start shows it too
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
     });
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
@@ -198,7 +199,7 @@ TEST_F(MainDlgTest, TrayClickOrDoubleClickRestoresTheWindow) {
         EXPECT_TRUE(dlg.isHidden());
         emit dlg.Tray()->Icon()->activated(QSystemTrayIcon::DoubleClick);
         doubleClickRestored = dlg.isVisible();
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_FALSE(item.empty());
@@ -231,10 +232,10 @@ TEST_F(MainDlgTest, WithoutATrayTheCloseButtonMinimisesAndSaysSoOnce) {
     const int result = RunModal(dlg, [&] {
         dlg.SendCommand(1924);
         minimisedFirst = dlg.isVisible() && dlg.isMinimized();
-        dlg.SendCommand(32823);
+        dlg.SendCommand(kCmdShowMainWindow);
         dlg.SendCommand(1924);
         minimisedAgain = dlg.isVisible() && dlg.isMinimized();
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(minimisedFirst);
@@ -275,8 +276,8 @@ TEST_F(MainDlgTest, ExitEndsOpenDialogsAndBoxes) {
     TestMainDlg dlg;
     bool boxReturned = false, aboutReturned = false;
     const int result = RunModal(dlg, [&] {
-        QTimer::singleShot(0, [&] {                                  // inside the about dialog's loop
-            QTimer::singleShot(0, [&] { dlg.SendCommand(32826); });  // inside the message box's loop
+        QTimer::singleShot(0, [&] {                                        // inside the about dialog's loop
+            QTimer::singleShot(0, [&] { dlg.SendCommand(kCmdExitApp); });  // inside the message box's loop
             QMessageBox::information(&dlg, "t", "x");
             boxReturned = true;
         });

@@ -18,6 +18,7 @@
 #include "library/DownloadTasks.h"
 #include "library/Library.h"
 #include "library_ui/DownloadMngrDlg.h"
+#include "platform/InstanceRequests.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/ProgressListCtrl.h"
@@ -58,7 +59,7 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
         // Running (checked, nothing to download from): its companion has something to say.
         ASSERT_TRUE(testsupport::WaitFor(
             [&] { return DLBT_Downloader_GetState(handle) == DLBT_STATE_DOWNLOADING; }, 10s, true));
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
         rowsAtExit = panel->TaskList()->GetItemCount();
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -237,9 +237,9 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
 bool IsDeletableContent(const std::string& pathIn) {
     const std::string path = TrimTrailingSeparators(pathIn);
     const std::string name = BaseName(path);
-    if (path.empty() || path[0] != '/' || name.empty() || name == "." || name == "..") return false;
+    if (path.empty() || name.empty() || name == "." || name == "..") return false;
     // The content itself may be a link: it is the link that goes, so only its folder is resolved.
-    const std::string folder = Resolved(DirName(path).empty() ? "/" : DirName(path));
+    const std::string folder = Resolved(DirName(path).empty() ? "." : DirName(path));
     const std::string root = Resolved(GetSaveFolder());
     if (folder.empty() || root.empty()) return false;
     const fs::path below = fs::path(folder).lexically_relative(root);

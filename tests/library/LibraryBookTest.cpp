@@ -75,7 +75,7 @@ TEST_F(BookTest, MoveNeverReplacesWhatAnotherRecordOwns) {
     struct Case {
         const char* id;
         const char* from;
-        const wchar_t* name;
+        const char* name;
         bool folder;
         const char* to;
         std::string expected;

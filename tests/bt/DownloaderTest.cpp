@@ -14,11 +14,12 @@ namespace {
 
 TEST(Downloader, Utf8InAndOutWithOneOwner) {
     TempDir dir;
-    // Four levels of eighty characters: the path inside the torrent is far over 260.
+    // Five levels of sixty characters (each name within what the kernel keeps of one): the
+    // path inside the torrent is far over 260.
     std::string deep;
-    for (int level = 0; level < 4; ++level) {
+    for (int level = 0; level < 5; ++level) {
         std::string segment;
-        for (int i = 0; i < 80; ++i) segment += "卷";
+        for (int i = 0; i < 60; ++i) segment += "卷";
         deep += (deep.empty() ? "" : "/") + segment + std::to_string(level);
     }
     CreateDirectoryChain(dir / ("书/" + deep));

@@ -6,6 +6,7 @@
 # package  building and checking the Debian package, and the screenshots
 # bench    the benchmarks' build (each benchmark script installs the peers it compares with)
 # fuzz     the clang fuzzing build
+# windows  the platform layer's Windows back end, cross-built and tested under Wine
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -23,6 +24,7 @@ package=(dpkg-dev file lintian appstream desktop-file-utils man-db x11-utils ima
 test=(opentracker aria2 mupdf-tools dbus-daemon dbus-bin weston qt6-wayland iproute2 util-linux "${package[@]}")
 bench=(libbenchmark-dev)
 fuzz=(clang libclang-rt-dev)
+windows=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build iproute2 util-linux)
 
 groups=("$@")
 [ "${#groups[@]}" -gt 0 ] || groups=(build)
@@ -34,7 +36,8 @@ for g in "${groups[@]}"; do
     package) PKGS+=("${package[@]}") ;;
     bench) PKGS+=("${bench[@]}") ;;
     fuzz) PKGS+=("${fuzz[@]}") ;;
-    *) echo "install-deps.sh: no group $g (build, test, package, bench, fuzz)" >&2; exit 2 ;;
+    windows) PKGS+=("${windows[@]}") ;;
+    *) echo "install-deps.sh: no group $g (build, test, package, bench, fuzz, windows)" >&2; exit 2 ;;
   esac
 done
 missing=()

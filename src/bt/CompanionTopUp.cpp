@@ -1,53 +1,30 @@
 #include "bt/CompanionTopUp.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <libtorrent/hasher.hpp>
 
+#include "platform/FileReader.h"
+
 namespace bt {
 namespace {
 
+// Each file of the torrent opened once (a file that does not open stays unopened).
 class OpenFiles {
 public:
-    OpenFiles() = default;
-    OpenFiles(const OpenFiles&) = delete;
-    OpenFiles& operator=(const OpenFiles&) = delete;
-    ~OpenFiles() {
-        for (auto& [index, fd] : m_fds)
-            if (fd >= 0) ::close(fd);
-    }
-    int Get(int index, const std::string& path) {
-        auto it = m_fds.find(index);
-        if (it != m_fds.end()) return it->second;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        m_fds[index] = fd;
-        return fd;
+    qv::platform::CFileReader* Get(int index, const std::string& path) {
+        auto it = m_files.find(index);
+        if (it != m_files.end()) return it->second.get();
+        auto file = std::make_unique<qv::platform::CFileReader>();
+        if (file->Open(path)) file.reset();
+        return (m_files[index] = std::move(file)).get();
     }
 
 private:
-    std::map<int, int> m_fds;
+    std::map<int, std::unique_ptr<qv::platform::CFileReader>> m_files;
 };
-
-// True when some byte of [offset, offset + size) was ever written (not a hole).
-bool HasData(int fd, std::int64_t offset, std::int64_t size) {
-    const off_t at = ::lseek(fd, offset, SEEK_DATA);
-    return at >= 0 && at < offset + size;
-}
-
-bool ReadAt(int fd, char* buffer, std::int64_t size, std::int64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, buffer, static_cast<std::size_t>(size), offset);
-        if (n <= 0) return false;
-        buffer += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -67,20 +44,24 @@ std::int64_t TopUpFromDisk(const lt::torrent_info& ti, const std::string& savePa
         bool present = true, written = false;
         for (const auto& s : slices) {
             if (fs.pad_file_at(s.file_index)) continue;
-            const int fd = files.Get(static_cast<int>(s.file_index), fs.file_path(s.file_index, savePath));
-            if (fd < 0) {
+            qv::platform::CFileReader* file =
+                files.Get(static_cast<int>(s.file_index), fs.file_path(s.file_index, savePath));
+            if (!file) {
                 present = false;
                 break;
             }
-            written = written || HasData(fd, s.offset, s.size);
+            // A piece that was never written (a hole) is not worth reading.
+            written = written || file->MayHoldData(static_cast<std::uint64_t>(s.offset),
+                                                   static_cast<std::uint64_t>(s.size));
         }
         if (!present || !written) continue;
         buffer.assign(static_cast<std::size_t>(size), '\0');
         char* out = buffer.data();
         for (const auto& s : slices) {
             if (!fs.pad_file_at(s.file_index)) {
-                const int fd = files.Get(static_cast<int>(s.file_index), "");
-                if (!ReadAt(fd, out, s.size, s.offset)) {
+                qv::platform::CFileReader* file = files.Get(static_cast<int>(s.file_index), "");
+                if (!file || file->ReadAt(static_cast<std::uint64_t>(s.offset), out,
+                                          static_cast<std::size_t>(s.size))) {
                     present = false;
                     break;
                 }

@@ -1,8 +1,6 @@
 // Opening, closing, pausing and resuming downloaders.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include <cerrno>
 
@@ -12,8 +10,10 @@
 #include "bt/DLBT.h"
 #include "bt/Kernel.h"
 #include "bt/TorrentLoader.h"
+#include "platform/DurableFile.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
+#include "util/Utf8Path.h"
 
 namespace bt {
 namespace {
@@ -36,11 +36,12 @@ bool ContentIsFolder(const lt::torrent_info& ti) {
 std::string SaveFolderFor(const std::string& savePath, const lt::torrent_info& ti) {
     const std::string path = WithoutTrailingSeparator(savePath);
     if (BaseName(path) != ti.name()) return path;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return path;
+    std::error_code ec;
+    const auto status = std::filesystem::status(Utf8Path(path), ec);
+    if (ec || !std::filesystem::exists(status)) return path;
     const bool folder = ContentIsFolder(ti);
-    if (!folder && S_ISREG(st.st_mode)) return WithoutTrailingSeparator(DirName(path));
-    if (folder && S_ISDIR(st.st_mode) && !FileExists(path + "/" + ti.name()))
+    if (!folder && std::filesystem::is_regular_file(status)) return WithoutTrailingSeparator(DirName(path));
+    if (folder && std::filesystem::is_directory(status) && !FileExists(path + "/" + ti.name()))
         return WithoutTrailingSeparator(DirName(path));
     return path;
 }
@@ -48,23 +49,22 @@ std::string SaveFolderFor(const std::string& savePath, const lt::torrent_info& t
 // Empty when the folder exists (or was made) and a file can be written in it.
 std::string ProbeFolder(const std::string& folder) {
     if (Failed(CreateDirectoryChain(folder))) return "save folder cannot be created: " + folder;
-    std::string probe = folder + "/.quorvia-probe-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        LogWriteFailure(folder, HResultFromSystemError(errno));
+    // A file made there and dropped again: the one sure test of the rights.
+    qv::platform::CDurableFile probe;
+    if (const std::error_code ec = probe.Open(folder + "/.quorvia-probe")) {
+        LogWriteFailure(folder, HResultFromError(ec));
         return "save folder is not writable: " + folder;
     }
-    ::close(fd);
-    ::unlink(probe.c_str());
+    probe.Discard();
     return {};
 }
 
 // Resume data from the companion file, when it exists and belongs to this torrent.
 bool LoadCompanion(const std::string& path, const lt::torrent_info& ti, lt::add_torrent_params& atp) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<std::size_t>(st.st_size) > kMaxCompanionBytes)
-        return false;
+    std::error_code sizeError;
+    if (!std::filesystem::is_regular_file(Utf8Path(path), sizeError)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(Utf8Path(path), sizeError);
+    if (sizeError || size == 0 || size > kMaxCompanionBytes) return false;
     std::string data;
     if (!ReadWholeFile(path, data)) return false;
     lt::error_code ec;
@@ -160,7 +160,10 @@ int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles) {
         k->byHandle.erase(handle);
     }
     lock.unlock();
-    if (deleteFiles) ::unlink(d->companionPath.c_str());
+    if (deleteFiles) {
+        std::error_code ec;
+        std::filesystem::remove(Utf8Path(d->companionPath), ec);
+    }
     return 0;
 }
 

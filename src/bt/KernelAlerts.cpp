@@ -1,4 +1,4 @@
-#include <unistd.h>
+#include <filesystem>
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/write_resume_data.hpp>
@@ -6,6 +6,7 @@
 #include "bt/Kernel.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
+#include "util/Utf8Path.h"
 
 // The alert thread's side of the kernel: one switch, one small handler per alert.
 
@@ -117,7 +118,8 @@ void Kernel::HandleSaveResume(const lt::alert* a) {
     } else {
         // After a failed write the pieces counted as had may not be on disk: no companion,
         // and none from before, so the next open checks the files themselves.
-        ::unlink(d->companionPath.c_str());
+        std::error_code ec;
+        std::filesystem::remove(Utf8Path(d->companionPath), ec);
     }
     std::lock_guard lock(mutex);
     d->companionUnsaved = !written;

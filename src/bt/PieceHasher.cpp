@@ -1,8 +1,5 @@
 #include "bt/PieceHasher.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -10,41 +7,26 @@
 
 #include <openssl/evp.h>
 
+#include "platform/FileReader.h"
+
 namespace bt {
 namespace {
 
 // One worker's open file, kept across pieces: consecutive pieces mostly hit one file.
 class CachedFile {
 public:
-    ~CachedFile() { Close(); }
-    int Get(const std::string& path) {
-        if (m_fd >= 0 && path == m_path) return m_fd;
-        Close();
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The file at `path`, read front to back; null when it cannot be opened.
+    qv::platform::CFileReader* Get(const std::string& path) {
+        if (m_file.IsOpen() && path == m_path) return &m_file;
         m_path = path;
-        if (m_fd >= 0) ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return m_fd;
+        if (m_file.Open(path, qv::platform::CFileReader::Access::kSequential)) return nullptr;
+        return &m_file;
     }
 
 private:
-    void Close() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-    int m_fd = -1;
+    qv::platform::CFileReader m_file;
     std::string m_path;
 };
-
-bool ReadFull(int fd, char* buffer, std::int64_t size, std::int64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, buffer, static_cast<std::size_t>(size), offset);
-        if (n <= 0) return false;
-        buffer += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -74,8 +56,9 @@ bool HashPieces(lt::create_torrent& ct, const std::string& parentFolder,
             std::int64_t filled = 0;
             for (const auto& slice : fs.map_block(piece, 0, size)) {
                 const std::string path = fs.file_path(slice.file_index, parentFolder);
-                const int fd = file.Get(path);
-                if (fd < 0 || !ReadFull(fd, buffer.data() + filled, slice.size, slice.offset)) {
+                qv::platform::CFileReader* in = file.Get(path);
+                if (!in || in->ReadAt(static_cast<std::uint64_t>(slice.offset), buffer.data() + filled,
+                                      static_cast<std::size_t>(slice.size))) {
                     std::lock_guard lock(mutex);
                     if (failure.empty()) failure = "cannot read " + path;
                     failed = true;

@@ -1,12 +1,10 @@
 // Start-up, shutdown and the session-wide settings of the kernel.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <libtorrent/address.hpp>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/ip_filter.hpp>
@@ -23,17 +21,18 @@
 namespace bt {
 namespace {
 
-bool PortFree(int type, const std::string& address, int port) {
-    const int fd = ::socket(AF_INET, type, 0);
-    if (fd < 0) return false;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (address.empty() || ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
-        sa.sin_addr.s_addr = INADDR_ANY;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    ::close(fd);
-    return ok;
+// True when a socket of `Protocol` can be bound to the port (the address, or any).
+template <typename Protocol>
+bool PortFree(const std::string& address, int port) {
+    boost::asio::io_context io;
+    boost::system::error_code ec;
+    boost::asio::ip::address_v4 ip = boost::asio::ip::make_address_v4(address, ec);
+    if (address.empty() || ec) ip = boost::asio::ip::address_v4::any();
+    typename Protocol::socket socket(io);
+    socket.open(Protocol::v4(), ec);
+    if (ec) return false;
+    socket.bind({ip, static_cast<unsigned short>(port)}, ec);
+    return !ec;
 }
 
 // The asked port when TCP and UDP are both free there, else the first free one of the
@@ -41,7 +40,8 @@ bool PortFree(int type, const std::string& address, int port) {
 int ChooseListenPort(int port, const std::string& address) {
     if (port <= 0 || port > 65535) return 0;
     for (int p = port; p <= port + 10 && p <= 65535; ++p)
-        if (PortFree(SOCK_STREAM, address, p) && PortFree(SOCK_DGRAM, address, p)) return p;
+        if (PortFree<boost::asio::ip::tcp>(address, p) && PortFree<boost::asio::ip::udp>(address, p))
+            return p;
     return 0;
 }
 

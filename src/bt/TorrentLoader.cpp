@@ -1,26 +1,30 @@
 #include "bt/TorrentLoader.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "util/FileSystem.h"
+#include "util/Utf8Path.h"
 
 namespace bt {
 
 std::shared_ptr<lt::torrent_info> LoadTorrentFile(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    std::error_code ec;
+    const auto status =
+        path.empty() ? std::filesystem::file_status() : std::filesystem::status(Utf8Path(path), ec);
+    if (path.empty() || ec || !std::filesystem::exists(status)) {
         error = "file not found";
         return nullptr;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!std::filesystem::is_regular_file(status)) {
         error = "not a regular file";
         return nullptr;
     }
-    if (st.st_size == 0) {
+    const std::uintmax_t size = std::filesystem::file_size(Utf8Path(path), ec);
+    if (!ec && size == 0) {
         error = "file is empty";
         return nullptr;
     }
-    if (static_cast<std::size_t>(st.st_size) > kMaxTorrentFileBytes) {
+    if (!ec && size > kMaxTorrentFileBytes) {
         error = "file is too large for a .torrent";
         return nullptr;
     }

@@ -1,6 +1,6 @@
 // Making .torrent files: create, add trackers, save, release.
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <map>
@@ -14,6 +14,7 @@
 #include "bt/Kernel.h"
 #include "bt/PieceHasher.h"
 #include "util/FileSystem.h"
+#include "util/Utf8Path.h"
 #include "util/Version.h"
 
 namespace bt {
@@ -60,8 +61,8 @@ DLBT_HANDLE DLBT_CreateTorrent(int pieceSize, const wchar_t* source, const wchar
     if (pieceSize < 16 * 1024 || (pieceSize & (pieceSize - 1)) != 0) return nullptr;
     const unsigned generation = MakeGeneration().load();
     const std::string path = CleanSource(Narrow(source));
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return nullptr;
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(Utf8Path(path), ec)) return nullptr;
     try {
         auto made = std::make_shared<MadeTorrent>();
         lt::add_files(made->files, path);

@@ -1,9 +1,5 @@
 #include "library/ContentMove.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -11,49 +7,15 @@
 #include <set>
 
 #include "library/LibraryPaths.h"
+#include "platform/DurableFile.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
 #include "util/TextCodec.h"
+#include "util/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Copies one regular file and flushes it, so that the source is never deleted while
-// its copy still sits in a cache.
-std::error_code CopyFileDurably(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return {errno, std::generic_category()};
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return {e, std::generic_category()};
-    }
-    int err = 0;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        for (ssize_t done = 0; done < n && err == 0;) {
-            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno != EINTR) err = errno;
-            if (w > 0) done += w;
-        }
-        if (err) break;
-    }
-    if (err == 0 && ::fsync(out) != 0) err = errno;
-    if (::close(out) != 0 && err == 0) err = errno;
-    ::close(in);
-    struct stat st {};
-    if (err == 0 && ::stat(from.c_str(), &st) == 0) ::chmod(to.c_str(), st.st_mode & 07777);
-    return {err, std::generic_category()};
-}
 
 std::error_code CopyTree(const fs::path& from, const fs::path& to) {
     std::error_code ec;
@@ -63,7 +25,9 @@ std::error_code CopyTree(const fs::path& from, const fs::path& to) {
         fs::copy_symlink(from, to, ec);
         return ec;
     }
-    if (fs::is_regular_file(st)) return CopyFileDurably(from, to);
+    // Copied and flushed, so that the source is never deleted while its copy still sits
+    // in a cache.
+    if (fs::is_regular_file(st)) return qv::platform::CopyFileDurably(PathUtf8(from), PathUtf8(to));
     if (!fs::is_directory(st)) return std::make_error_code(std::errc::not_supported);
     if (!fs::create_directory(to, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
     if (ec) return ec;
@@ -99,9 +63,10 @@ std::string TempSibling(const std::string& path) {
     return DirName(path) + TruncateUtf8(BaseName(path), kFileNameMax - suffix.size()) + suffix;
 }
 
-FileMoveResult Failure(int err, const std::string& source, const std::string& targetFolder) {
+FileMoveResult Failure(const std::error_code& ec, const std::string& source,
+                       const std::string& targetFolder) {
     FileMoveResult r;
-    r.hr = HResultFromSystemError(err ? err : EIO);
+    r.hr = ec ? HResultFromError(ec) : HResultFromSystemError(EIO);
     r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件仍保留在“" + source + "”。";
     LogWriteFailure(targetFolder, r.hr);
     return r;
@@ -123,16 +88,6 @@ bool IsProtectedFolder(const std::string& resolved) {
     for (const std::string& folder : own)
         if (resolved == Resolved(folder)) return true;
     return false;
-}
-
-// 0, or why `from` could not take the name `to` without replacing what is there. Where the
-// file system cannot promise that (network file systems), a check just before stands in.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec))) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 std::string NormalPath(const std::string& path) {
@@ -195,7 +150,7 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     }
     if (fs::exists(folder + name, ec) && fs::equivalent(source, folder + name, ec)) return {};
     if (const HRESULT hr = CreateDirectoryChain(targetFolder); Failed(hr)) {
-        FileMoveResult r = Failure(0, source, targetFolder);
+        FileMoveResult r = Failure({}, source, targetFolder);
         r.hr = hr;
         return r;
     }
@@ -203,24 +158,26 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
 
     // Stage under a temporary name first, so the target name holds only complete content.
     const std::string staged = TempSibling(target);
-    bool renamed = ::rename(source.c_str(), staged.c_str()) == 0;
+    std::error_code renameError;
+    fs::rename(Utf8Path(source), Utf8Path(staged), renameError);
+    const bool renamed = !renameError;
     if (!renamed) {
         if (const std::error_code e = CopyTree(source, staged); e || !SameTree(source, staged)) {
             fs::remove_all(staged, ec);
-            return Failure(e.value(), source, targetFolder);
+            return Failure(e, source, targetFolder);
         }
     }
     // A name taken meanwhile (another move into the same folder) fails this rather than
     // being overwritten.
-    if (const int err = RenameNoReplace(staged, target); err != 0) {
+    if (const std::error_code err = qv::platform::RenameNoReplace(staged, target)) {
         if (!renamed) {
             fs::remove_all(staged, ec);
             return Failure(err, source, targetFolder);
         }
-        if (::rename(staged.c_str(), source.c_str()) != 0) {
+        if (fs::rename(Utf8Path(staged), Utf8Path(source), renameError); renameError) {
             // The content now lies only under its staging name: point the caller there
             // rather than at a path that no longer exists.
-            LogWriteFailure(source, HResultFromSystemError(errno));
+            LogWriteFailure(source, HResultFromError(renameError));
             FileMoveResult r = Failure(err, source, targetFolder);
             r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件现在位于“" + staged + "”。";
             newPath = staged;

@@ -10,6 +10,7 @@
 #include "util/FileSystem.h"
 #include "util/Format.h"
 #include "util/TextCodec.h"
+#include "util/UtcTime.h"
 #include "xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +19,7 @@ namespace {
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&now, &tm);
+    const std::tm tm = UtcTime(now);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
     return buf;

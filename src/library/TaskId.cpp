@@ -5,6 +5,7 @@
 #include <random>
 
 #include "library/Library.h"
+#include "util/UtcTime.h"
 
 std::string MakeTaskId() {
     // 100-nanosecond units since 1601, the file time the ids have always been made of.
@@ -23,8 +24,7 @@ std::string MakeTaskId() {
 
 std::string UtcDateText() {
     const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&now, &tm);
+    const std::tm tm = UtcTime(now);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buf;

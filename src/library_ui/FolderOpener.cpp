@@ -1,25 +1,17 @@
 #include "library_ui/FolderOpener.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QUrl>
+#include <QObject>
+#include <QPointer>
 
 #include "library/LibraryPaths.h"
+#include "platform/Shell.h"
 #include "util/FileSystem.h"
-#include "util/Process.h"
 
 namespace {
 
 bool IsAbsoluteLocal(const std::string& path) {
     return !path.empty() && path.front() == '/' &&
            path.find_first_of(std::string("\0\r\n", 3)) == std::string::npos;
-}
-
-void OpenFolder(const std::string& folder) {
-    // Starting the desktop's handler never waits; the path goes as one argument.
-    SpawnDetached("xdg-open", {folder});
 }
 
 }  // namespace
@@ -39,29 +31,13 @@ void ShowInFileManager(const FolderRequest& request, QObject* context,
     if (!IsAbsoluteLocal(request.path)) return;
     if (!request.select) {
         CreateDirectoryChain(request.path);  // the save folder may not exist yet
-        OpenFolder(request.path);
+        (void)qv::platform::OpenFolder(request.path);
         if (shown) shown("open");
         return;
     }
-    const std::string folder = TrimTrailingSeparators(DirName(request.path));
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        OpenFolder(folder);
-        if (shown) shown("open");
-        return;
-    }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                       "org.freedesktop.FileManager1", "ShowItems");
-    call
-        << QStringList{QUrl::fromLocalFile(QString::fromStdString(request.path)).toString(QUrl::FullyEncoded)}
-        << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder, shown](QDBusPendingCallWatcher* w) {
-                         const bool ok = !w->isError();
-                         w->deleteLater();
-                         if (!ok) OpenFolder(folder);
-                         if (shown) shown(ok ? "dbus" : "open");
-                     });
+    // The answer may come after `context` has gone: then nobody hears of it.
+    QPointer<QObject> guard(context);
+    qv::platform::ShowItemInFolder(request.path, [guard, shown](qv::platform::FolderShown how) {
+        if (guard && shown) shown(how == qv::platform::FolderShown::kSelected ? "dbus" : "open");
+    });
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "net/CurlGlobal.h"
+#include "util/AsciiCase.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::size_t kChunk = 1024;
 constexpr std::size_t kMaxUrl = 1023;
-
-bool StartsWithNoCase(const std::string& line, const char* prefix) {
-    const std::size_t n = std::strlen(prefix);
-    return line.size() >= n && strncasecmp(line.c_str(), prefix, n) == 0;
-}
 
 std::string HeaderValue(const std::string& line) {
     std::string v = line.substr(line.find(':') + 1);
@@ -128,15 +124,15 @@ std::size_t CHttpFetcher::OnHeader(char* data, std::size_t size, std::size_t cou
     const std::size_t n = size * count;
     if (f->m_abort) return 0;
     const std::string line(data, n);
-    if (StartsWithNoCase(line, "HTTP/")) {
+    if (StartsWithIgnoringAsciiCase(line, "HTTP/")) {
         f->m_headerLength.clear();
         f->m_headerModified.clear();
         f->m_headerLocation = false;
-    } else if (StartsWithNoCase(line, "Location:")) {
+    } else if (StartsWithIgnoringAsciiCase(line, "Location:")) {
         f->m_headerLocation = !HeaderValue(line).empty();
-    } else if (StartsWithNoCase(line, "Content-Length:")) {
+    } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {
         f->m_headerLength = HeaderValue(line);
-    } else if (StartsWithNoCase(line, "Last-Modified:")) {
+    } else if (StartsWithIgnoringAsciiCase(line, "Last-Modified:")) {
         f->m_headerModified = HeaderValue(line);
     } else if (line == "\r\n" || line == "\n") {
         f->AcceptHeader(f->m_easy);
@@ -183,7 +179,7 @@ void CHttpFetcher::AcceptHeader(void* easyHandle) {
     if (!inMemory) {
         const std::string folder = DirName(m_target);
         if (!folder.empty() && !IsUsableFolder(folder)) CreateDirectoryChain(folder);
-        if (const HRESULT hr = m_file.Open(m_target); Failed(hr)) {
+        if (const HRESULT hr = HResultFromError(m_file.Open(m_target)); Failed(hr)) {
             LogWriteFailure(m_target, hr);
             m_refused = true;
         }
@@ -198,7 +194,7 @@ std::size_t CHttpFetcher::OnBody(char* data, std::size_t size, std::size_t count
     if (f->m_lengthKnown && after > f->m_contentLength) return 0;  // more than declared
     if (!f->m_lengthKnown && after > f->m_maxBody) return 0;
     if (f->m_file.IsOpen()) {
-        if (const HRESULT hr = f->m_file.Write(data, n); Failed(hr)) {
+        if (const HRESULT hr = HResultFromError(f->m_file.Write(data, n)); Failed(hr)) {
             LogWriteFailure(f->m_target, hr);
             return 0;
         }
@@ -247,7 +243,7 @@ bool CHttpFetcher::WriteOut() {
     // An empty body never succeeds, in memory either.
     if (m_buffer.empty() || m_received == 0) return false;
     if (m_target.empty()) return true;
-    const HRESULT hr = m_file.Commit();
+    const HRESULT hr = HResultFromError(m_file.Commit());
     if (Failed(hr)) LogWriteFailure(m_target, hr);
     return Succeeded(hr);
 }

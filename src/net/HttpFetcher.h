@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "net/WorkerThread.h"
-#include "util/AtomicFile.h"
+#include "platform/DurableFile.h"
 
 // Notification codes: the low 16 bits of the first message parameter. FETCH_PROGRESS
 // carries the percentage received in the high 16 bits; the second parameter is the cookie.
@@ -112,7 +112,7 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_received = 0;
     std::size_t m_notified = 0;
-    CAtomicFile m_file;
+    qv::platform::CDurableFile m_file;
     unsigned m_lastPercent = 0;
     std::chrono::steady_clock::time_point m_lastProgress;
     std::string m_headerLength;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "platform/linux/RuntimeFolders.h"
 #include "util/AppPath.h"
 
 namespace {
@@ -42,10 +43,11 @@ std::string InstanceFolder() {
     const auto fits = [](const std::string& dir) {
         return !dir.empty() && dir.size() + std::strlen(kSocketName) < sizeof(sockaddr_un{}.sun_path);
     };
-    if (std::string dir = UserRuntimeDir(); fits(dir)) return dir;
+    if (std::string dir = qv::platform::xdg::UserRuntimeDir(); fits(dir)) return dir;
     // The shared fallback belongs to someone else (or is too deep): a private folder beside
     // the library the single instance protects.
-    if (std::string dir = MakePrivateFolder(CIOUti::GetAppPath() + ".instance"); fits(dir)) return dir;
+    if (std::string dir = qv::platform::xdg::MakePrivateFolder(CIOUti::GetAppPath() + ".instance"); fits(dir))
+        return dir;
     return {};
 }
 

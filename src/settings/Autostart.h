@@ -4,10 +4,10 @@
 
 #include "util/ResultCodes.h"
 
-// The autostart value: the executable's full path when on, the empty text when off.
-// Off keeps the autostart entry, marked hidden, so the value "stays, empty".
+// The autostart value: the executable's full path when on, the empty text when off
+// (platform/Registration.h says how each system keeps it; off keeps the entry).
 std::string ReadAutostartValue();
-// S_OK, or why the entry could not be written (the failure is logged).
+// Where the entry lives, for the user's messages.
+std::string AutostartLocation();
+// S_OK, or why the entry could not be written.
 [[nodiscard]] HRESULT WriteAutostartValue(const std::string& exePathOrEmpty);
-
-std::string AutostartFilePath();

@@ -1,16 +1,14 @@
 #include "settings/IniFile.h"
 
-#include <strings.h>
 #include <cstdlib>
 
+#include "util/AsciiCase.h"
 #include "util/FileSystem.h"
 #include "util/Lines.h"
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
+bool SameName(const std::string& a, const std::string& b) { return EqualsIgnoringAsciiCase(a, b); }
 
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");

@@ -1,110 +1,12 @@
 #include "settings/UrlScheme.h"
 
-#include <strings.h>
-
-#include <cstdio>
-
-#include "settings/DesktopEntry.h"
-#include "util/AppPath.h"
-#include "util/FileSystem.h"
-#include "util/Lines.h"
-#include "util/Process.h"
-
-namespace {
-
-constexpr const char* kMime = "x-scheme-handler/quvo";
-
-std::string ApplicationsFolder() { return XdgDataHome() + "/applications/"; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-// Rewrites mimeapps.list so that [Default Applications] has (or, with `add` false, lacks)
-// our handler line; every other line is kept.
-bool UpdateMimeApps(bool add) {
-    const std::string path = MimeAppsListPath();
-    std::string text;
-    ReadWholeFile(path, text);
-    const std::string ours = std::string(kMime) + "=" + kSchemeDesktopFileName;
-    std::string out;
-    bool inDefaults = false, placed = false, hadLine = false;
-    for (const std::string& line : SplitLines(text)) {
-        if (!line.empty() && line[0] == '[') {
-            if (inDefaults && add && !placed) {
-                out += ours + "\n";
-                placed = true;
-            }
-            inDefaults = line == "[Default Applications]";
-        } else if (line.rfind(std::string(kMime) + "=", 0) == 0) {
-            hadLine = true;
-            if (inDefaults && add && !placed) {
-                out += ours + "\n";
-                placed = true;
-            }
-            continue;  // ours replaces any older handler; other groups' lines go with it on removal
-        }
-        out += line + "\n";
-    }
-    if (add && !placed) {
-        if (!inDefaults) out += "[Default Applications]\n";
-        out += ours + "\n";
-    }
-    if (!add && !hadLine) return true;
-    if (add && text == out) return true;
-    CreateDirectoryChain(DirName(path));
-    return Succeeded(WriteFileAtomic(path, out, 0644));
-}
-
-void RefreshDesktopDatabase() {
-    // Optional tool; without it the association in mimeapps.list still holds.
-    RunAndWait("update-desktop-database", {ApplicationsFolder()});
-}
-
-}  // namespace
-
-std::string SchemeDesktopFilePath() { return ApplicationsFolder() + kSchemeDesktopFileName; }
-
-std::string MimeAppsListPath() { return XdgConfigHome() + "/mimeapps.list"; }
-
-std::string BuildSchemeCommand(const std::string& exePath) { return QuoteExecArgument(exePath) + " %u"; }
+#include "platform/Folders.h"
+#include "platform/Registration.h"
 
 void RegisterUrlScheme() {
-    const std::string exe = GetExePath();
+    const std::string exe = qv::platform::ExecutablePath();
     if (exe.empty()) return;
-    const std::string command = BuildSchemeCommand(exe);
-    const std::string path = SchemeDesktopFilePath();
-    std::string text, stored;
-    const bool same = ReadWholeFile(path, text) && ReadDesktopEntryValue(text, "Exec", stored) &&
-                      SameIgnoringCase(stored, command);
-    if (!same) {
-        const std::string entry =
-            "[Desktop Entry]\n"
-            "Type=Application\n"
-            "Name=URL: quvo Protocol\n"
-            "Name[zh_CN]=悦卷阅读器\n"
-            "Exec=" +
-            command +
-            "\n"
-            "Icon=" +
-            exe +
-            "\n"
-            "MimeType=x-scheme-handler/quvo;\n"
-            "NoDisplay=true\n"
-            "Terminal=false\n";
-        if (Succeeded(CreateDirectoryChain(ApplicationsFolder())) &&
-            Succeeded(WriteFileAtomic(path, entry, 0644)))
-            RefreshDesktopDatabase();
-    }
-    UpdateMimeApps(true);
+    (void)qv::platform::RegisterUrlScheme(exe);
 }
 
-bool UnregisterUrlScheme() {
-    const std::string path = SchemeDesktopFilePath();
-    const bool existed = FileExists(path);
-    const bool removed = !existed || std::remove(path.c_str()) == 0;
-    UpdateMimeApps(false);
-    // Nothing removed, nothing to refresh (an installed copy never wrote the entry).
-    if (existed && removed) RefreshDesktopDatabase();
-    return removed;
-}
+bool UnregisterUrlScheme() { return !qv::platform::UnregisterUrlScheme(); }

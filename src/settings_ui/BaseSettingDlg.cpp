@@ -148,7 +148,7 @@ void CBaseSettingDlg::BrowseFolder() {
 void CBaseSettingDlg::Save() {
     if (const HRESULT hr = WriteAutostartValue(IsChecked(this, kAutostart) ? GetExePath() : std::string());
         Failed(hr))
-        AppMessageBox(this, "无法保存“随系统启动时运行”的设置“" + AutostartFilePath() + "”：" +
+        AppMessageBox(this, "无法保存“随系统启动时运行”的设置“" + AutostartLocation() + "”：" +
                                 FileErrorText(hr) + "。");
 
     CIniFile& ini = TheIni();

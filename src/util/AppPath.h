@@ -26,7 +26,8 @@ struct ProgramFolderInputs {
 std::string ChooseProgramFolder(const ProgramFolderInputs& in);
 
 // True for /usr, /opt and everything below them (/usr/local included): folders that
-// belong to the system's package manager even when this user may write there.
+// belong to the system's package manager even when this user may write there (Program
+// Files and the Windows folder on Windows).
 bool IsUnderSystemPrefix(const std::string& folder);
 
 // Where the read-only assets of a program in `exeDir` lie: `exeDir` when it holds a
@@ -42,15 +43,7 @@ bool IsSystemInstall();
 // FindAssetFolder of the running executable.
 std::string GetAssetPath();
 
-// $XDG_CONFIG_HOME (or ~/.config) and $XDG_DATA_HOME (or ~/.local/share), no trailing separator.
+// $XDG_CONFIG_HOME (or ~/.config) and $XDG_DATA_HOME (or ~/.local/share), %APPDATA% on
+// Windows; no trailing separator.
 std::string XdgConfigHome();
 std::string XdgDataHome();
-
-// The user's private runtime folder (mode 0700), created when missing, with a trailing
-// separator: $XDG_RUNTIME_DIR/quorvia, or $TMPDIR (/tmp)/quorvia-UID without a usable
-// XDG_RUNTIME_DIR; empty when that folder cannot be had (it is someone else's).
-std::string UserRuntimeDir();
-
-// `folder` made (mode 0700) when missing and checked to be a folder of this user's that
-// others cannot enter; with a trailing separator, or empty when it is not.
-std::string MakePrivateFolder(const std::string& folder);

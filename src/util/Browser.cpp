@@ -1,20 +1,7 @@
 #include "util/Browser.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/Shell.h"
 
-#include "util/Process.h"
+bool IsWebUrl(const std::string& url) { return qv::platform::IsWebAddress(url); }
 
-bool IsWebUrl(const std::string& url) {
-    std::string lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    const bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-    // Control characters never belong in an address handed to another program.
-    return web && std::none_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-
-bool OpenInBrowser(const std::string& url) {
-    if (!IsWebUrl(url)) return false;
-    return SpawnDetached("xdg-open", {url}) == 0;
-}
+bool OpenInBrowser(const std::string& url) { return !qv::platform::OpenWebAddress(url); }

@@ -1,8 +1,5 @@
 #include "util/FileSystem.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 
@@ -11,8 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "util/AtomicFile.h"
+#include "platform/DurableFile.h"
 #include "util/Log.h"
+#include "util/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -22,10 +20,10 @@ HRESULT CreateDirectoryChain(const std::string& path) {
     for (char& c : normal)
         if (c == '\\') c = '/';
     std::error_code ec;
-    if (fs::is_directory(normal, ec)) return S_OK;
-    fs::create_directories(normal, ec);
+    if (fs::is_directory(Utf8Path(normal), ec)) return S_OK;
+    fs::create_directories(Utf8Path(normal), ec);
     HRESULT hr = ec ? HResultFromSystemError(ec.value()) : S_OK;
-    if (Succeeded(hr) && !fs::is_directory(normal, ec)) hr = HResultFromSystemError(ENOTDIR);
+    if (Succeeded(hr) && !fs::is_directory(Utf8Path(normal), ec)) hr = HResultFromSystemError(ENOTDIR);
     if (Failed(hr)) LogWriteFailure(normal, hr);
     return hr;
 }
@@ -33,19 +31,16 @@ HRESULT CreateDirectoryChain(const std::string& path) {
 bool IsUsableFolder(const std::string& path) {
     if (path.empty()) return false;
     std::error_code ec;
-    return fs::is_directory(path, ec);
+    return fs::is_directory(Utf8Path(path), ec);
 }
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::exists(path, ec);
+    return !path.empty() && fs::exists(Utf8Path(path), ec);
 }
 
 HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
-    CAtomicFile out;
-    HRESULT hr = out.Open(path, mode);
-    if (Succeeded(hr)) hr = out.Write(data.data(), data.size());
-    if (Succeeded(hr)) hr = out.Commit();
+    const HRESULT hr = HResultFromError(qv::platform::WriteFileDurably(path, data, mode));
     if (Failed(hr)) LogWriteFailure(path, hr);
     return hr;
 }
@@ -76,7 +71,7 @@ std::string FileErrorText(HRESULT hr) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
     ss << in.rdbuf();

@@ -1,20 +1,33 @@
 #include "util/Log.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
+
+#include "platform/Folders.h"
+
+namespace {
+
+// The running program's file name, as the first word of its log lines.
+const std::string& ProgramName() {
+    static const std::string name = [] {
+        const std::string exe = qv::platform::ExecutablePath();
+        const auto cut = exe.find_last_of("/\\");
+        return cut == std::string::npos ? exe : exe.substr(cut + 1);
+    }();
+    return name;
+}
+
+}  // namespace
 
 std::string SystemErrorText(HRESULT hr) {
     const int err = SystemErrorFromHResult(hr);
     if (err == 0) return "failed";
-    char buf[256];
-    // The GNU strerror_r returns the text, which may or may not be `buf`.
-    return ::strerror_r(err, buf, sizeof buf);
+    return std::generic_category().message(err);
 }
 
 void LogWriteFailure(const std::string& path, const std::string& reason) {
     // One fprintf per line: lines from several threads do not interleave.
-    std::fprintf(stderr, "%s: write failed: %s: %s\n", program_invocation_short_name, path.c_str(),
+    std::fprintf(stderr, "%s: write failed: %s: %s\n", ProgramName().c_str(), path.c_str(),
                  reason.c_str());
 }
 

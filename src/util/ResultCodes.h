@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <system_error>
 
 // Result codes in the Windows HRESULT shape, so that callers compare against the
 // same values everywhere: 0 success, negative failure.
@@ -27,6 +28,15 @@ constexpr int SystemErrorFromHResult(HRESULT hr) {
     if (hr == E_INVALIDARG) return 22;   // EINVAL
     if (hr == E_OUTOFMEMORY) return 12;  // ENOMEM
     return (static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == 0x80070000u ? static_cast<int>(hr & 0xFFFF) : 0;
+}
+
+// The result code of an error reported by the platform layer: its system error, with
+// the two that have codes of their own.
+inline HRESULT HResultFromError(const std::error_code& ec) {
+    if (!ec) return S_OK;
+    if (ec == std::errc::invalid_argument) return E_INVALIDARG;
+    if (ec == std::errc::not_enough_memory) return E_OUTOFMEMORY;
+    return HResultFromSystemError(ec.value());
 }
 
 // Dialog results.

@@ -1,11 +1,11 @@
 #include "xml/XmlDocument.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <sstream>
 
+#include "util/AsciiCase.h"
 #include "util/FileSystem.h"
+#include "util/Utf8Path.h"
 #include "xml/XmlInternal.h"
 
 namespace {
@@ -27,7 +27,7 @@ void DeclareUtf8(pugi::xml_document& doc) {
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_declaration) continue;
         pugi::xml_attribute enc = n.attribute("encoding");
-        if (enc && ::strcasecmp(enc.value(), "UTF-8") != 0) enc.set_value("UTF-8");
+        if (enc && !EqualsIgnoringAsciiCase(enc.value(), "UTF-8")) enc.set_value("UTF-8");
         return;
     }
 }
@@ -95,8 +95,11 @@ int CXmlDocument::Save(const std::string& path) {
         target = path.empty() ? m_source : path;
         if (m_doc && !target.empty()) {
             // The rewritten file keeps the permissions the user gave the old one.
-            struct stat st {};
-            const unsigned mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+            std::error_code ec;
+            const auto st = std::filesystem::status(Utf8Path(target), ec);
+            const unsigned mode = !ec && std::filesystem::exists(st)
+                                      ? static_cast<unsigned>(st.permissions() & std::filesystem::perms::all)
+                                      : 0644;
             hr = WriteFileAtomic(target, ToText(), mode);
         }
     } catch (...) {

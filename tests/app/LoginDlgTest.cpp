@@ -16,6 +16,7 @@
 #include "app/AppServices.h"
 #include "app/LoginDlg.h"
 #include "app/MainDlg.h"
+#include "platform/ProtectedStore.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -102,7 +103,7 @@ protected:
     void SetUp() override {
         DemoSiteSuite::SetUp();
         std::remove(ConfPath().c_str());
-        std::remove(CredentialStorePath().c_str());
+        std::remove(qv::platform::ProtectedStoreLocation().c_str());
         TheIni().SetFileName(ConfPath());
         TheIni().ReadIniFile();
         TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
@@ -284,7 +285,7 @@ TEST_F(LoginDlgTest, CredentialsThatCannotBeStoredAreToldAndTheLoginStands) {
                    TakeBox(told)});
     main.SendCommand(1002);
     ASSERT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
-    EXPECT_EQ(told, "无法保存登录信息文件“" + CredentialStorePath() +
+    EXPECT_EQ(told, "无法保存登录信息文件“" + qv::platform::ProtectedStoreLocation() +
                         "”：没有写入权限。本次登录仍然有效，但登录信息未能按您的选择保存。");
     EXPECT_EQ(main.LoginStatus(), kName);
     EXPECT_EQ(LoggedInPassword(), kPassword);

@@ -10,10 +10,10 @@
 
 #include "PdfMaker.h"
 #include "TestSupport.h"
+#include "platform/Process.h"
 #include "reader/PageCache.h"
 #include "reader/PageLayout.h"
 #include "reader/PdfCtrl.h"
-#include "util/Process.h"
 
 using namespace std::chrono_literals;
 using testsupport::TempDir;
@@ -192,8 +192,8 @@ TEST_F(PdfCtrlTest, BadFilesOpenNothing) {
     testsupport::WriteFile(dir / "truncated.pdf", good.substr(0, good.size() / 3));
     std::vector<std::string> bad = {dir / "text.pdf", dir / "empty.pdf", dir / "missing.pdf"};
     // mutool writes the same file encrypted with a user password.
-    if (RunAndWait("mutool", {"clean", "-E", "aes-128", "-U", "secret", "-O", "owner", dir / "good.pdf",
-                              dir / "locked.pdf"}) == 0) {
+    if (qv::platform::RunAndWait("mutool", {"clean", "-E", "aes-128", "-U", "secret", "-O", "owner",
+                                            dir / "good.pdf", dir / "locked.pdf"}) == 0) {
         bad.push_back(dir / "locked.pdf");
     } else {
         ADD_FAILURE() << "mutool could not write an encrypted PDF";

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "platform/linux/DesktopFiles.h"
 #include "settings/CredentialStore.h"
 #include "util/Base64.h"
 
 using namespace testsupport;
+using qv::platform::xdg::CredentialKeyPath;
+using qv::platform::xdg::CredentialStorePath;
 
 namespace {
 

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "platform/Registration.h"
+#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/DesktopFiles.h"
 #include "settings/Autostart.h"
-#include "settings/DesktopEntry.h"
 #include "settings/UrlScheme.h"
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
 
 using namespace testsupport;
+using namespace qv::platform::xdg;
+using qv::platform::BuildUrlSchemeCommand;
 
 namespace {
 
@@ -33,9 +37,9 @@ std::string ExecOf(const std::string& file) {
 }  // namespace
 
 TEST(UrlScheme, CommandQuotesEscapesAndDoublesPercent) {
-    EXPECT_EQ(BuildSchemeCommand("/opt/q/quorvia"), "\"/opt/q/quorvia\" %u");
-    EXPECT_EQ(BuildSchemeCommand("/opt/100%/quorvia"), "\"/opt/100%%/quorvia\" %u");
-    EXPECT_EQ(BuildSchemeCommand("/a $b`c\"d/q"), "\"/a \\\\$b\\\\`c\\\\\"d/q\" %u");
+    EXPECT_EQ(BuildUrlSchemeCommand("/opt/q/quorvia"), "\"/opt/q/quorvia\" %u");
+    EXPECT_EQ(BuildUrlSchemeCommand("/opt/100%/quorvia"), "\"/opt/100%%/quorvia\" %u");
+    EXPECT_EQ(BuildUrlSchemeCommand("/a $b`c\"d/q"), "\"/a \\\\$b\\\\`c\\\\\"d/q\" %u");
 }
 
 TEST(UrlScheme, RegisterRewritesOnlyWhenTheCommandDiffers) {
@@ -43,14 +47,14 @@ TEST(UrlScheme, RegisterRewritesOnlyWhenTheCommandDiffers) {
     RegisterUrlScheme();
     const std::string entry = SchemeDesktopFilePath();
     ASSERT_TRUE(FileExists(entry));
-    EXPECT_EQ(ExecOf(entry), BuildSchemeCommand(GetExePath()));
+    EXPECT_EQ(ExecOf(entry), BuildUrlSchemeCommand(GetExePath()));
     EXPECT_NE(ReadFile(entry).find("MimeType=x-scheme-handler/quvo;"), std::string::npos);
     EXPECT_NE(ReadFile(MimeAppsListPath()).find("x-scheme-handler/quvo=quorvia-quvo.desktop"),
               std::string::npos);
 
     // Same command in other letter case: left as it is.
     std::string text = ReadFile(entry);
-    std::string upper = BuildSchemeCommand(GetExePath());
+    std::string upper = BuildUrlSchemeCommand(GetExePath());
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     text.replace(text.find(ExecOf(entry)), ExecOf(entry).size(), upper);
     text += "X-Marker=kept\n";
@@ -59,10 +63,10 @@ TEST(UrlScheme, RegisterRewritesOnlyWhenTheCommandDiffers) {
     EXPECT_NE(ReadFile(entry).find("X-Marker=kept"), std::string::npos);
 
     // The program moved: rewritten.
-    text.replace(text.find(upper), upper.size(), BuildSchemeCommand("/old/place/quorvia"));
+    text.replace(text.find(upper), upper.size(), BuildUrlSchemeCommand("/old/place/quorvia"));
     WriteFile(entry, text);
     RegisterUrlScheme();
-    EXPECT_EQ(ExecOf(entry), BuildSchemeCommand(GetExePath()));
+    EXPECT_EQ(ExecOf(entry), BuildUrlSchemeCommand(GetExePath()));
     EXPECT_EQ(ReadFile(entry).find("X-Marker"), std::string::npos);
 }
 

@@ -18,6 +18,7 @@
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "bt/SpeedLimits.h"
+#include "platform/linux/DesktopFiles.h"
 #include "settings/Autostart.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
@@ -30,6 +31,8 @@
 #include "util/AppPath.h"
 
 using namespace std::chrono_literals;
+using qv::platform::xdg::AutostartFilePath;
+using qv::platform::xdg::CredentialStorePath;
 using testsupport::TempDir;
 using testsupport::WaitFor;
 

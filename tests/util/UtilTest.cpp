@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,7 @@
 
 #include "TestSupport.h"
 #include "util/AppPath.h"
-#include "util/AtomicFile.h"
+#include "util/AsciiCase.h"
 #include "util/Base64.h"
 #include "util/Browser.h"
 #include "util/FileSystem.h"
@@ -23,9 +24,37 @@
 #include "util/Number.h"
 #include "util/TextCodec.h"
 #include "util/UrlEncode.h"
+#include "util/UtcTime.h"
 #include "util/WorkQueue.h"
 
 using namespace testsupport;
+
+// Leap days, year ends, the century rule and moments before 1970.
+TEST(UtcTime, CalendarFields) {
+    struct Case {
+        std::time_t t;
+        int year, mon, mday, hour, min, sec, wday, yday;
+    };
+    const Case cases[] = {
+        {0, 1970, 1, 1, 0, 0, 0, 4, 0},
+        {951782400, 2000, 2, 29, 0, 0, 0, 2, 59},
+        {951868799, 2000, 2, 29, 23, 59, 59, 2, 59},
+        {1798761599, 2026, 12, 31, 23, 59, 59, 4, 364},
+        {-1, 1969, 12, 31, 23, 59, 59, 3, 364},
+        {4107542400, 2100, 3, 1, 0, 0, 0, 1, 59},
+    };
+    for (const Case& c : cases) {
+        const std::tm tm = UtcTime(c.t);
+        EXPECT_EQ(tm.tm_year + 1900, c.year) << c.t;
+        EXPECT_EQ(tm.tm_mon + 1, c.mon) << c.t;
+        EXPECT_EQ(tm.tm_mday, c.mday) << c.t;
+        EXPECT_EQ(tm.tm_hour, c.hour) << c.t;
+        EXPECT_EQ(tm.tm_min, c.min) << c.t;
+        EXPECT_EQ(tm.tm_sec, c.sec) << c.t;
+        EXPECT_EQ(tm.tm_wday, c.wday) << c.t;
+        EXPECT_EQ(tm.tm_yday, c.yday) << c.t;
+    }
+}
 
 TEST(Format, SizeAndHms) {
     const std::pair<std::uint64_t, const char*> sizes[] = {
@@ -37,6 +66,17 @@ TEST(Format, SizeAndHms) {
     EXPECT_EQ(FormatHms(0), "00:00:00");
     EXPECT_EQ(FormatHms(3725), "01:02:05");
     EXPECT_EQ(FormatHms(360000), "100:00:00");
+}
+
+TEST(AsciiCase, OnlyAsciiLettersFold) {
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("CONFIG", "config"));
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("", ""));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("config", "configs"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("[", "{"));  // '[' + 32 is '{': no letters
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("É", "é"));  // other bytes compare as they are
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("悦卷", "悦卷"));
+    EXPECT_TRUE(StartsWithIgnoringAsciiCase("Content-Length: 5", "content-length:"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("Content", "content-length:"));
 }
 
 TEST(Number, LeadingNumberOfATypedText) {
@@ -234,29 +274,25 @@ TEST(Browser, OnlyWebAddressesLeaveTheProgram) {
     ::setenv("PATH", oldPath.c_str(), 1);
 }
 
-// Pieces land in the target only on Commit; a file dropped before it leaves the old one
-// and no temporary file.
-TEST(AtomicFile, CommitReplacesDiscardKeeps) {
+// The result-code face of durable writes: the whole new file or the old one, no temporary
+// file left, the system's reason on failure; a name of full length still gets its
+// temporary file beside it.
+TEST(WriteFileAtomic, ReplacesWholeOrReportsWhy) {
     TempDir dir;
     const std::string file = dir / "Setup.exe";
     WriteFile(file, "old");
-    {
-        CAtomicFile out;
-        ASSERT_EQ(out.Open(file), S_OK);
-        ASSERT_EQ(out.Write("ne", 2), S_OK);
-        EXPECT_EQ(ReadFile(file), "old");
-    }
-    EXPECT_EQ(ReadFile(file), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    CAtomicFile out;
-    ASSERT_EQ(out.Open(file), S_OK);
-    ASSERT_EQ(out.Write("ne", 2), S_OK);
-    ASSERT_EQ(out.Write("w", 1), S_OK);
-    ASSERT_EQ(out.Commit(), S_OK);
+    ASSERT_EQ(WriteFileAtomic(file, "new"), S_OK);
     EXPECT_EQ(ReadFile(file), "new");
-    EXPECT_FALSE(out.IsOpen());
-    EXPECT_TRUE(Failed(out.Write("x", 1)));
-    EXPECT_TRUE(Failed(out.Open(dir / "no/such/folder/f")));
+    std::string longName;
+    while (longName.size() + 3 <= kFileNameMax) longName += "书";  // 3 bytes each
+    ASSERT_EQ(WriteFileAtomic(dir / longName, "long"), S_OK);
+    EXPECT_EQ(ReadFile(dir / longName), "long");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+    const HRESULT hr = WriteFileAtomic(dir / "no/such/folder/f", "x");
+    EXPECT_TRUE(Failed(hr));
+    EXPECT_EQ(SystemErrorFromHResult(hr), ENOENT);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 // Jobs run in order off the caller's thread; their `done` runs only where RunFinished is

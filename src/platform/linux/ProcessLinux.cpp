@@ -1,13 +1,16 @@
-#include "util/Process.h"
-
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
+#include "platform/Process.h"
+
 extern char** environ;
+
+namespace qv::platform {
 
 namespace {
 
@@ -27,15 +30,20 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, pid_
 
 }  // namespace
 
-int SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
+std::error_code StartDetached(const std::string& program, const std::vector<std::string>& args) {
     pid_t pid = 0;
-    if (const int err = Spawn(program, args, pid); err != 0) return err;
+    if (const int err = Spawn(program, args, pid); err != 0) return {err, std::generic_category()};
     // A waiter that lives exactly as long as the child, so no zombie is left behind.
     std::thread([pid] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return 0;
+    return {};
+}
+
+std::error_code MakeRunnable(const std::string& path) {
+    if (::chmod(path.c_str(), 0700) != 0) return {errno, std::generic_category()};
+    return {};
 }
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& args) {
@@ -47,3 +55,5 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args)
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+}  // namespace qv::platform

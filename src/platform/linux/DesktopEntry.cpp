@@ -1,6 +1,8 @@
-#include "settings/DesktopEntry.h"
+#include "platform/linux/DesktopEntry.h"
 
 #include "util/Lines.h"
+
+namespace qv::platform::xdg {
 
 std::string QuoteExecArgument(const std::string& arg) {
     std::string quoted = "\"";
@@ -39,3 +41,5 @@ bool ReadDesktopEntryValue(const std::string& text, const std::string& key, std:
     }
     return false;
 }
+
+}  // namespace qv::platform::xdg

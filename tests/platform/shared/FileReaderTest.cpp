@@ -1,0 +1,76 @@
+// Reading a file at any offset or mapped whole, and telling which parts of it were never written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "PlatformTestSupport.h"
+#include "platform/FileReader.h"
+#include "platform/MappedFile.h"
+
+using namespace platformtest;
+using qv::platform::CFileReader;
+
+TEST(FileReader, ReadsAtOffsetsAndReportsTheEnd) {
+    ScratchDir dir;
+    const std::string path = dir / "书 1.pdf";
+    std::string data;
+    for (int i = 0; i < 100000; ++i) data += static_cast<char>('a' + i % 26);
+    WriteText(path, data);
+
+    CFileReader file;
+    ASSERT_FALSE(file.Open(path, CFileReader::Access::kSequential));
+    for (std::uint64_t offset : {0ull, 1ull, 4095ull, 65536ull, 99990ull}) {
+        char buffer[10] = {};
+        ASSERT_FALSE(file.ReadAt(offset, buffer, sizeof buffer)) << offset;
+        EXPECT_EQ(std::string(buffer, sizeof buffer), data.substr(offset, 10)) << offset;
+    }
+    char buffer[10];
+    EXPECT_EQ(file.ReadAt(99995, buffer, sizeof buffer), std::errc::io_error);  // ends first
+    EXPECT_TRUE(file.MayHoldData(0, 10));
+    EXPECT_FALSE(file.MayHoldData(100000, 10));  // past the end
+
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.ReadAt(0, buffer, 1), std::errc::bad_file_descriptor);
+    EXPECT_EQ(file.Open(dir / "missing.pdf"), std::errc::no_such_file_or_directory);
+}
+
+#ifndef _WIN32
+TEST(FileReader, HoleOfASparseFileHoldsNoData) {
+    ScratchDir dir;
+    const std::string path = dir / "sparse.bin";
+    {
+        std::ofstream out(PathOf(path), std::ios::binary);
+        out.seekp(4 << 20);
+        out << "tail";
+    }
+    CFileReader file;
+    ASSERT_FALSE(file.Open(path));
+    EXPECT_FALSE(file.MayHoldData(0, 1 << 20));
+    EXPECT_TRUE(file.MayHoldData(0, (4 << 20) + 4));
+}
+#endif
+
+TEST(MappedFile, MapsRegularFilesOnly) {
+    ScratchDir dir;
+    WriteText(dir / "安装程序.bin", "signed bytes");
+    WriteText(dir / "empty.bin", "");
+    std::filesystem::create_directory(PathOf(dir / "folder"));
+
+    qv::platform::CMappedFile file;
+    ASSERT_FALSE(file.Open(dir / "安装程序.bin"));
+    EXPECT_TRUE(file.IsOpen());
+    ASSERT_EQ(file.size(), 12u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), file.size()), "signed bytes");
+
+    ASSERT_FALSE(file.Open(dir / "empty.bin"));  // opening again drops the first mapping
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.size(), 0u);
+    EXPECT_EQ(file.data(), nullptr);
+
+    EXPECT_EQ(file.Open(dir / "folder"), std::errc::invalid_argument);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.Open(dir / "missing.bin"), std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(file.IsOpen());
+}

@@ -1,0 +1,72 @@
+// Starting programs without a shell: every argument arrives as it was given.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PlatformTestSupport.h"
+#include "platform/Process.h"
+
+using namespace platformtest;
+
+namespace {
+
+// Arguments that a shell or a naive quoting would change.
+const std::vector<std::string> kTrickyArgs = {
+    "plain",
+    "two words",
+    "",
+    "quote\"inside",
+    "trailing backslash\\",
+    "back\\\\slashes\\\" and quote",
+    "C:\\Program Files\\x\\",
+    "$HOME `id` ; & | > %PATH% *",
+    "悦卷阅读器 quvo://5L2g5aW9",
+};
+
+std::string Lines(const std::vector<std::string>& args) {
+    std::string out;
+    for (const auto& a : args) out += a + "\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(Process, RunAndWaitPassesEveryArgumentAndReturnsTheExitCode) {
+    ScratchDir dir;
+    const std::string out = dir / "args.txt";
+    std::vector<std::string> args = {out, "7"};
+    args.insert(args.end(), kTrickyArgs.begin(), kTrickyArgs.end());
+    EXPECT_EQ(qv::platform::RunAndWait(ChildProgram(), args), 7);
+    EXPECT_EQ(ReadText(out), Lines(kTrickyArgs));
+}
+
+TEST(Process, StartDetachedDoesNotWait) {
+    ScratchDir dir;
+    const std::string out = dir / "detached.txt";
+    std::vector<std::string> args = {out, "0"};
+    args.insert(args.end(), kTrickyArgs.begin(), kTrickyArgs.end());
+    ASSERT_FALSE(qv::platform::StartDetached(ChildProgram(), args));
+    ASSERT_TRUE(PumpUntil([&] { return Exists(out); }, std::chrono::seconds(30)));
+    EXPECT_EQ(ReadText(out), Lines(kTrickyArgs));
+}
+
+TEST(Process, MissingProgramIsReported) {
+    ScratchDir dir;
+    EXPECT_EQ(qv::platform::RunAndWait(dir / "no-such-program", {}), -1);
+    EXPECT_TRUE(qv::platform::StartDetached(dir / "no-such-program", {"x"}));
+}
+
+TEST(Process, DownloadedProgramRunsOnceMadeRunnable) {
+    ScratchDir dir;
+    const std::string program = dir / "安装程序.exe";
+    std::filesystem::copy_file(PathOf(ChildProgram()), PathOf(program));
+#ifndef _WIN32
+    // As a download arrives: no execute bit at all.
+    std::filesystem::permissions(PathOf(program),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(qv::platform::RunAndWait(program, {dir / "out.txt", "3"}), -1);
+#endif
+    ASSERT_FALSE(qv::platform::MakeRunnable(program));
+    EXPECT_EQ(qv::platform::RunAndWait(program, {dir / "out.txt", "3"}), 3);
+    EXPECT_TRUE(qv::platform::MakeRunnable(dir / "missing.exe"));
+}

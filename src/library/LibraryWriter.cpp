@@ -1,11 +1,11 @@
 #include "library/LibraryWriter.h"
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <utility>
 
 #include "library/Library.h"
 #include "util/FileSystem.h"
+#include "util/Utf8Path.h"
 #include "util/WorkQueue.h"
 
 CLibraryWriter::CLibraryWriter(CLibrary& library, std::function<void()> wake)
@@ -40,8 +40,11 @@ void CLibraryWriter::WriteLatest() {
         m_queued = false;
     }
     // The rewritten file keeps the permissions the user gave the old one.
-    struct stat st {};
-    const unsigned mode = ::stat(s.path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+    std::error_code ec;
+    const auto st = std::filesystem::status(Utf8Path(s.path), ec);
+    const unsigned mode =
+        !ec && std::filesystem::exists(st) ? static_cast<unsigned>(st.permissions() & std::filesystem::perms::all)
+                                           : 0644;
     const HRESULT hr = WriteFileAtomic(s.path, s.text, mode);
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_writes;

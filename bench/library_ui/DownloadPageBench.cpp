@@ -19,9 +19,10 @@
 
 #include "TestSupport.h"
 #include "bt/DLBT.h"
+#include "downloads/TaskEngine.h"
 #include "library/Library.h"
+#include "library/LibraryWriter.h"
 #include "library_ui/DownloadMngrDlg.h"
-#include "library_ui/TaskEngine.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/ProgressListCtrl.h"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
         std::printf("loading the library file alone:          %8.1f ms\n", Ms(t0));
     }
     CKXHtmlView::HoldNavigations();  // as the main window does until it has been painted
+    // As in the client, the library's saves are written by a worker.
+    CLibraryWriter writer(TheLibrary(), [] {});
+    TheLibrary().SetWriter(&writer);
     TestPanel panel(TheLibrary(), library);
     panel.resize(1200, 700);
     PaintWatch watch;
@@ -174,7 +178,7 @@ int main(int argc, char** argv) {
     // 3. One task's commands as the window's thread sees them.
     CTaskEngine& engine = panel.Engine();
     CProgressListCtrl& list = *panel.TaskList();
-    std::vector<double> start, stop, remove, release, open, save;
+    std::vector<double> start, stop, remove, release, open, save, write;
     for (int round = 0; round < 20; ++round) {
         const std::string torrent = MakeTorrent(dir, tasks + round);
         const std::string id = "n" + std::to_string(round);
@@ -185,12 +189,12 @@ int main(int argc, char** argv) {
         list.ClearSelection();
         list.SetSelected(row, true);
         t = Clock::now();
-        engine.StopTasks();
+        engine.StopTasks({row});
         stop.push_back(Ms(t));
         engine.WaitForReleases();
-        engine.ResumeTasks();
+        engine.ResumeTasks({row});
         t = Clock::now();
-        engine.DeleteTasks();
+        engine.DeleteTasks({row});
         remove.push_back(Ms(t));
         engine.WaitForReleases();
         // Their parts: the kernel's open, the library's save, and the kernel's release,
@@ -198,6 +202,9 @@ int main(int argc, char** argv) {
         t = Clock::now();
         if (TheLibrary().Save() != 1) return 3;
         save.push_back(Ms(t));
+        t = Clock::now();
+        writer.Flush();
+        write.push_back(Ms(t));
         t = Clock::now();
         DLBT_HANDLE h = DLBT_Downloader_Initialize(
             Utf8ToWide(torrent).c_str(), Utf8ToWide(dir + "/save/其它类别").c_str(), 0, 1, 0, 0, 0, 0);
@@ -210,13 +217,15 @@ int main(int argc, char** argv) {
     }
     for (auto [name, v] :
          {std::pair{"StartTask", start}, std::pair{"StopTasks", stop}, std::pair{"DeleteTasks", remove},
-          std::pair{"  kernel open", open}, std::pair{"  library save", save},
-          std::pair{"  kernel release (worker)", release}}) {
+          std::pair{"  kernel open", open}, std::pair{"  library save (snapshot)", save},
+          std::pair{"  library write (worker)", write}, std::pair{"  kernel release (worker)", release}}) {
         const Figures f = Summarise(v);
         std::printf("%-24s median %.2f ms, worst %.2f ms\n", name, f.median, f.worst);
     }
 
     panel.ReleaseAllDownloaders();
+    writer.Flush();
+    TheLibrary().SetWriter(nullptr);
     DLBT_PreShutdown();
     DLBT_Shutdown();
     return 0;

@@ -34,6 +34,7 @@
 #include "BtTestSupport.h"
 #include "DemoSiteProcess.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "app/ProgramPages.h"
@@ -96,8 +97,15 @@ private:
     int m_frames = 0;
 };
 
+// What start-up would own; it outlives every window of the test.
+AppServices& Services() {
+    static AppServices services;
+    return services;
+}
+
 class BenchMainDlg : public CMainDlg {
 public:
+    BenchMainDlg() : CMainDlg(Services()) {}
     using CKXDialog::EnsureInitialised;
 };
 
@@ -176,7 +184,7 @@ int main(int argc, char** argv) {
     TheIni().SetString(kConfigSection, kUpdateKeySetting, site.PublicKey());
     TheIni().SetString(kConfigSection, "savePath", save);
     bttest::StartQuietKernel();
-    RegisterProgramPages();
+    RegisterProgramPages(Services());
 
     BenchMainDlg dlg;
     dlg.EnsureInitialised();

@@ -142,7 +142,7 @@ void CLoginDlg::OnLoginAnswer() {
         stored = StoreProtectedString(std::string("ps_") + kCredentialTag, keep ? m_password : std::string());
     if (Failed(stored)) AppMessageBox(this, CredentialSaveFailureText(stored));
     const auto* autoLogin = Item<QCheckBox>(kAutoLogin);
-    TheIni().SetInt(kConfigSection, "autoLogin", autoLogin && autoLogin->isChecked() ? 1 : 0);
+    SetSwitch(TheIni(), Switch::AutoLogin, autoLogin && autoLogin->isChecked());
     // The login stands; only the remembered choice is lost, and the user hears of it.
     if (TheIni().WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(TheIni()));
     EndDialog(IDOK);

@@ -11,6 +11,7 @@
 #include "account/Login.h"
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/LoginDlg.h"
 #include "app/TrayIcon.h"
@@ -74,8 +75,9 @@ private:
     CMainDlg* m_dlg;
 };
 
-CMainDlg::CMainDlg()
+CMainDlg::CMainDlg(AppServices& services)
     : CCaptionDlg(102),
+      m_services(services),
       m_noticeOwner(std::make_unique<NoticeOwner>(this)),
       m_updateHost(std::make_unique<UpdateHost>(this)),
       m_loginFetcher(std::make_unique<CHttpFetcher>()),
@@ -83,9 +85,11 @@ CMainDlg::CMainDlg()
     setWindowIcon(AppIcon(128));
     setMinimumSize(400, 300);
     SetCaptionBand(28);
+    m_services.updates = this;
 }
 
 CMainDlg::~CMainDlg() {
+    if (m_services.updates == this) m_services.updates = nullptr;
     CKXHtmlView::SetLinkHandler({});
     // Fetchers report to this window: they stop before it goes.
     m_update->Stop();
@@ -141,7 +145,7 @@ bool CMainDlg::OnInitDialog() {
 
     m_tray = new CTrayIcon(this);
     m_tray->Add();
-    SetHideOnClose(TheIni().GetInt(kConfigSection, "directClose", 0) == 0);
+    SetHideOnClose(GetSwitch(TheIni(), Switch::CloseToTray));
     ToggleMaximize();
     SendCommand(kTabTop);
 
@@ -299,10 +303,7 @@ void CMainDlg::OnInstanceCommand(int id) { SendCommand(id); }
 
 bool CMainDlg::CanClose() {
     // Every downloader is closed (its companion written) before the kernel is told.
-    if (m_container) {
-        if (auto* downloads = dynamic_cast<IDownloadTasks*>(m_container->DownloadPage()))
-            downloads->ReleaseAllDownloaders();
-    }
+    if (m_services.downloads) m_services.downloads->ReleaseAllDownloaders();
     DLBT_PreShutdown();
     return true;
 }
@@ -325,7 +326,7 @@ void CMainDlg::OnOK() {}  // Enter never ends the main window
 void CMainDlg::OnCancel() { SendCommand(kCloseId); }  // Esc acts as the close button
 
 void CMainDlg::StartAutoLogin() {
-    if (m_savedUser.empty() || TheIni().GetInt(kConfigSection, "autoLogin", 0) != 1) {
+    if (m_savedUser.empty() || !GetSwitch(TheIni(), Switch::AutoLogin)) {
         SetDlgItemText(kLabelLogin, "未登录");
         return;
     }

@@ -7,6 +7,7 @@
 #include "ui/CaptionDlg.h"
 #include "update/UpdateFlow.h"
 
+struct AppServices;
 class CBookShareDlg;
 class CQuickReadDlg;
 class CKXHtmlView;
@@ -16,13 +17,15 @@ class CHttpFetcher;
 // The main window (dialog 102): the book-share and speed-reading tabs, the login
 // status along the bottom with the footer web strip, the tray icon, the update flow
 // and the automatic login. Start-up runs it modally; when it ends the program ends.
+// Link handling and the exit step reach the download page through `services`; the
+// window offers its update flow there for the settings panel.
 class CMainDlg : public CCaptionDlg, public IInstanceRequestReceiver, public IUpdateFlowOwner {
     Q_OBJECT
 public:
     static constexpr const char* kNoTrayNotice =
         "没有找到系统托盘，关闭按钮已把窗口最小化到任务栏。要退出程序，请在窗口顶部单击右键，选择“退出”。";
 
-    CMainDlg();
+    explicit CMainDlg(AppServices& services);
     ~CMainDlg() override;
 
     void SetSavedCredentials(const std::string& user, const std::string& password);
@@ -87,6 +90,7 @@ private:
     bool RunLoginDialog();
     void OpenAbout();
 
+    AppServices& m_services;
     std::string m_savedUser;
     std::string m_savedPassword;
     std::string m_pendingLink;

@@ -2,6 +2,7 @@
 // instance or a web view becomes a download task.
 #include <utility>
 
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "library/DownloadTasks.h"
@@ -27,7 +28,7 @@ void CMainDlg::HandleLink(const std::string& link) {
     if (dlg.DoModal() != IDOK || !m_container) return;
 
     m_container->ShowDownloadPage();
-    auto* tasks = dynamic_cast<IDownloadTasks*>(m_container->DownloadPage());
+    IDownloadTasks* tasks = m_services.downloads;
     if (!tasks) return;
     tasks->SelectDownloadingNode();
     tasks->StartTask(MakeTaskId(), localPath, fields.author, fields.bookName, dlg.Category(), 1,

@@ -1,13 +1,27 @@
 #include "app/ProgramPages.h"
 
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "library_ui/DownloadMngrDlg.h"
+#include "reader/ReadWindowDlg.h"
 #include "settings_ui/SysSettingDlg.h"
 #include "share/ShareResDlg.h"
 
-void RegisterProgramPages() {
-    // One line per page: CBookShareDlg::RegisterPageFactory(templateId, [] { return new CPageDlg(); });
-    CBookShareDlg::RegisterPageFactory(107, [] { return new CDownloadMngrDlg(); });
+void RegisterProgramPages(AppServices& services) {
+    CBookShareDlg::RegisterPageFactory(107, [&services] {
+        auto* page = new CDownloadMngrDlg(services.library, services.downloadService.Engine());
+        IDownloadTasks* tasks = page;
+        services.downloads = tasks;
+        QObject::connect(page, &QObject::destroyed, [&services, tasks] {
+            if (services.downloads == tasks) services.downloads = nullptr;
+        });
+        return page;
+    });
+    CBookShareDlg::RegisterPageFactory(106, [&services] {
+        auto* reader = new CReadWindowDlg();
+        reader->SetLibrary(services.library);
+        return reader;
+    });
     CBookShareDlg::RegisterPageFactory(108, [] { return new CShareResDlg(); });
-    CBookShareDlg::RegisterPageFactory(112, [] { return new CSysSettingDlg(); });
+    CBookShareDlg::RegisterPageFactory(112, [&services] { return new CSysSettingDlg(services.updates); });
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/Language.h"
 #include "app/MainDlg.h"
@@ -24,6 +25,7 @@
 #include "settings/UrlScheme.h"
 #include "ui/AppMessageBox.h"
 #include "util/AppPath.h"
+#include "util/FolderLock.h"
 #include "util/Version.h"
 #include "web/ResScheme.h"
 
@@ -124,7 +126,21 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     QApplication app(argc, argv);
     LoadQtTranslations(app);
     QApplication::setApplicationName("Quorvia");
+    // quorvia-cli shelf works on the same library and downloads; both must not run.
+    const std::string folder = CIOUti::GetAppPath();
+    CFolderLock folderLock(folder);
+    if (folderLock.Acquire() == CFolderLock::State::kTaken) {
+        const std::string text = FolderInUseText(folder);
+        std::cerr << "quorvia: " << text << "\n";
+        AppMessageBox(nullptr, text);
+        return 1;
+    }
     return RunMainWindow(args);
+}
+
+std::string CReaderApp::FolderInUseText(const std::string& folder) {
+    return "悦卷阅读器无法启动：quorvia-cli shelf 正在使用程序文件夹“" + folder +
+           "”中的下载和书库，请先结束它。";
 }
 
 int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
@@ -139,10 +155,12 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     const std::string pendingLink = FileNameArgument(args);
     std::srand(TickCountMs());
 
-    RegisterProgramPages();
-    InstallLibrarySaveFailureNotice();
-    // The main window lives until the routine returns, after the kernel and the library.
-    CMainDlg mainDlg;
+    // The library outlives every window; the main window lives until the routine returns,
+    // after the kernel and the library are done.
+    AppServices services;
+    RegisterProgramPages(services);
+    InstallLibrarySaveFailureNotice(services.library);
+    CMainDlg mainDlg(services);
     mainDlg.SetSavedCredentials(savedUser, savedPassword);
     mainDlg.SetPendingLink(pendingLink);
     // The window does not exist yet, so the kernel's notice has no owner window.
@@ -160,7 +178,7 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
 
     // Fixed order: the main window has ended, then the kernel, then the library, then settings.
     DLBT_Shutdown();
-    if (TheLibrary().IsOpen()) TheLibrary().Close();
+    if (services.library.IsOpen()) services.library.Close();
     ShowPendingSaveFailureNotices();  // a failed last save of the library still tells the user
     // A failed settings write has been logged; with no window left, the exit code says it.
     return ini.WriteIniFile() == 0 ? 0 : 1;

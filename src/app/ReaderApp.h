@@ -17,6 +17,8 @@ public:
     // kernel, the modal main window (with the pending start-up link of `args`) and the
     // shutdown. The caller holds the instance lock; tests run it inside their own process.
     static int RunMainWindow(const std::vector<std::string>& args);
+    // Why the client does not start while quorvia-cli shelf runs for `folder`.
+    static std::string FolderInUseText(const std::string& folder);
 
 private:
     // Forwards this start's request to the running instance (which holds `lock`).

@@ -7,8 +7,8 @@
 #include "library/Library.h"
 #include "ui/AppMessageBox.h"
 
-void InstallLibrarySaveFailureNotice() {
-    TheLibrary().SetSaveFailureHandler([](const std::string& file, const std::string& reason) {
+void InstallLibrarySaveFailureNotice(CLibrary& library) {
+    library.SetSaveFailureHandler([](const std::string& file, const std::string& reason) {
         const std::string text = LibrarySaveFailureText(file, reason);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [text] { AppMessageBox(nullptr, text); }, Qt::QueuedConnection);

@@ -22,11 +22,10 @@ std::string ConnectionLimitNoticeText(unsigned oldLimit) {
 
 KernelStartupSettings ReadKernelStartupSettings(const CIniFile& ini) {
     KernelStartupSettings s;
-    s.port = ini.GetInt(kConfigSection, "port", 0);
-    if (s.port < 0 || s.port > 65535) s.port = 0;
-    s.dht = ini.GetInt(kConfigSection, "DHT", 1) != 0;
-    if (ini.GetInt(kConfigSection, "UPnP", 1) == 0) s.flags |= DLBT_STARTUP_NO_UPNP;
-    if (ini.GetInt(kConfigSection, "LSD", 1) == 0) s.flags |= DLBT_STARTUP_NO_LSD;
+    s.port = GetListenPort(ini);
+    s.dht = GetSwitch(ini, Switch::Dht);
+    if (!GetSwitch(ini, Switch::Upnp)) s.flags |= DLBT_STARTUP_NO_UPNP;
+    if (!GetSwitch(ini, Switch::Lsd)) s.flags |= DLBT_STARTUP_NO_LSD;
     return s;
 }
 

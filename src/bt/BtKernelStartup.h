@@ -11,9 +11,8 @@ std::string ConnectionLimitNoticeText(unsigned oldLimit);
 
 class CIniFile;
 
-// What the kernel's start-up takes from conf.ini: "port" (default 0; outside 0-65535 is
-// 0), and the switches "DHT", "UPnP" (UPnP and NAT-PMP) and "LSD" (local peer
-// discovery), each on unless it reads 0.
+// What the kernel's start-up takes from conf.ini: the listening port and the DHT, UPnP
+// and local discovery switches, read as the settings pages read them.
 struct KernelStartupSettings {
     int port = 0;
     bool dht = true;

@@ -5,7 +5,6 @@
 #include "bt/DLBT.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
-#include "util/Number.h"
 
 int SpeedLimitBytes(int kbPerSecond) {
     if (kbPerSecond <= 0 || kbPerSecond > INT_MAX / 1024) return 0;
@@ -15,8 +14,6 @@ int SpeedLimitBytes(int kbPerSecond) {
 void ApplyStoredSpeedLimits() {
     // Read as the settings page reads them: a text such as "无限制" is no limit.
     const CIniFile& ini = TheIni();
-    DLBT_SetDownloadSpeedLimit(
-        SpeedLimitBytes(ParseLeadingNumber(ini.GetString(kConfigSection, "maxDownSpeed", "0"))));
-    DLBT_SetUploadSpeedLimit(
-        SpeedLimitBytes(ParseLeadingNumber(ini.GetString(kConfigSection, "maxUploadSpeed", "0"))));
+    DLBT_SetDownloadSpeedLimit(SpeedLimitBytes(GetDownloadLimitKb(ini)));
+    DLBT_SetUploadSpeedLimit(SpeedLimitBytes(GetUploadLimitKb(ini)));
 }

@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
+#include "bt/Downloader.h"
 #include "bt/TorrentSummary.h"
 #include "cli/CliCommand.h"
 #include "util/Format.h"
@@ -109,13 +111,13 @@ int Download(const std::vector<std::string>& args) {
         return 1;
     }
     DLBT_SetPollInterval(250);
-    DLBT_HANDLE h =
-        DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(save).c_str(), 0, 1, 0, 0, 0, 0);
-    if (!h) {
+    std::optional<CDownloader> downloader = CDownloader::Open(torrent, save);
+    if (!downloader) {
         std::cerr << "quorvia-cli: download: the kernel refused " << torrent << "\n";
         DLBT_Shutdown();
         return 1;
     }
+    const DLBT_HANDLE h = downloader->Handle();
     DLBT_KERNEL_INFO info{};
     DLBT_GetKernelInfo(&info);
     std::fprintf(stderr, "listening on port %u\n", info.port);
@@ -125,9 +127,7 @@ int Download(const std::vector<std::string>& args) {
     while (!g_stop) {
         const int state = DLBT_Downloader_GetState(h);
         if (state == DLBT_STATE_ERROR) {
-            wchar_t text[512];
-            std::string why =
-                DLBT_Downloader_GetErrorText(h, text, 512) == 0 ? WideToUtf8(text) : "storage error";
+            const std::string why = DownloaderErrorText(h).value_or("storage error");
             std::fprintf(stderr, "\nquorvia-cli: download: %s\n", why.c_str());
             result = 1;
             break;
@@ -152,8 +152,8 @@ int Download(const std::vector<std::string>& args) {
         std::fprintf(stderr, "\ninterrupted\n");
         result = 130;
     }
-    // Releasing with files kept writes the companion and closes the files.
-    DLBT_Downloader_Release(h, 0);
+    // Closing with files kept writes the companion and closes the files.
+    downloader->Close(false);
     DLBT_Shutdown();
     if (complete) std::fprintf(stderr, "\n");
     return result;

@@ -4,8 +4,8 @@
 
 // What the download page offers the rest of the program: link handling selects the
 // "正在下载" node and starts a task there; the main window's exit step releases every
-// downloader before the kernel is told to shut down. The page implements it; callers
-// find it on the tab container's download page.
+// downloader before the kernel is told to shut down. The page implements it and is
+// handed to its callers by start-up.
 class IDownloadTasks {
 public:
     virtual ~IDownloadTasks() = default;

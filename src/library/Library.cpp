@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "library/LibraryPaths.h"
+#include "library/LibraryWriter.h"
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
 #include "util/Format.h"
@@ -39,8 +40,8 @@ void RemoveInterruptedSaves(const std::string& path) {
 }
 
 // The kernel's name for the content, as one path segment.
-std::string ContentName(const std::wstring& torrentName, const std::string& id) {
-    std::string name = WideToUtf8(torrentName);
+std::string ContentName(const std::string& torrentName, const std::string& id) {
+    std::string name = torrentName;
     for (char& c : name)
         if (c == '/' || c == '\\') c = '_';
     if (name.empty() || name == "." || name == "..") name = id;
@@ -60,6 +61,8 @@ CLibrary::CLibrary() : m_doc(std::make_unique<CXmlDocument>()) {}
 CLibrary::~CLibrary() = default;
 
 LibraryOpenResult CLibrary::Open(const std::string& path) {
+    if (m_writer) m_writer->Flush();  // what the file held before is on disk first
+    m_watchingSaves = false;
     m_path = path.empty() ? CIOUti::GetAppPath() + "download.xml" : path;
     m_doc = std::make_unique<CXmlDocument>();
     RemoveInterruptedSaves(m_path);
@@ -106,13 +109,16 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
 
 void CLibrary::Close() {
     if (IsOpen()) SaveChanges();
+    if (m_writer) m_writer->Flush();  // the last save is on disk before the program goes on
     m_doc = std::make_unique<CXmlDocument>();
+    m_watchingSaves = false;
 }
 
 // Only a loaded library reports: when it could not be opened, Open's message has already
 // told the user that nothing will be saved.
 void CLibrary::WatchSaves() {
     m_saveFailing = false;
+    m_watchingSaves = true;
     m_doc->SetSaveObserver([this](const std::string& file, HRESULT result) { OnSaved(file, result); });
 }
 
@@ -134,7 +140,21 @@ bool CLibrary::IsOpen() const { return HasRoot() && !m_doc->GetSourcePath().empt
 
 bool CLibrary::HasRoot() const { return m_doc->GetRoot().IsValid(); }
 
-int CLibrary::Save() { return m_doc->Save(""); }
+int CLibrary::Save() {
+    const std::string& path = m_doc->GetSourcePath();
+    if (!m_writer || path.empty() || !HasRoot()) return m_doc->Save("");
+    try {
+        m_writer->Write(path, m_doc->ToText());
+    } catch (...) {
+        ReportSave(path, E_OUTOFMEMORY);  // only memory can run out on the way
+        return 0;
+    }
+    return 1;
+}
+
+void CLibrary::ReportSave(const std::string& file, HRESULT result) {
+    if (m_watchingSaves) OnSaved(file, result);
+}
 
 std::string LibrarySaveFailureText(const std::string& file, const std::string& reason) {
     return "无法保存书库文件“" + file + "”：" + reason + "。本次的改动仍保留在程序中，下次保存时会再次写入。";

@@ -11,8 +11,10 @@
 
 #include "library/ContentMove.h"
 #include "library/LibraryRecords.h"
+#include "util/ResultCodes.h"
 
 class CXmlDocument;
+class ILibraryWriter;
 
 // The exact first content of a new library file.
 inline constexpr const char* kLibraryFirstContent =
@@ -37,7 +39,7 @@ struct LibraryOpenResult {
 struct TaskFigures {
     std::uint64_t totalSize = ~std::uint64_t{0};  // all ones: not known yet
     int progress = 0;
-    std::wstring torrentName;
+    std::string torrentName;  // UTF-8
 };
 
 // The library file download.xml: the unfinished tasks ("list"), the shelf ("fl") and
@@ -122,8 +124,12 @@ public:
     // The id of the first shelf book whose "file" is exactly `file`; "" when none.
     std::string FindBookIdByFile(const std::string& file) const;
 
-    // 1 saved, 0 not (the failure handler has been told).
+    // 1 saved (or handed to the writer), 0 not (the failure handler has been told).
     [[nodiscard]] int Save();
+    // Saves go to `writer` from now on (null: written at once again); Close waits for it.
+    void SetWriter(ILibraryWriter* writer) { m_writer = writer; }
+    // The writer's report of a save, on this library's thread.
+    void ReportSave(const std::string& file, HRESULT result);
 
 private:
     bool HasRoot() const;
@@ -137,6 +143,8 @@ private:
 
     SaveFailureHandler m_onSaveFailure;
     bool m_saveFailing = false;
+    bool m_watchingSaves = false;
+    ILibraryWriter* m_writer = nullptr;
     std::map<int, BookChangeHandler> m_bookChangeHandlers;
     int m_nextHandlerKey = 1;
 };

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/ListSetup.h"
-#include "library_ui/TaskEngine.h"
 #include "reader/ReadWindowDlg.h"
 #include "ui/AppMessageBox.h"
 #include "ui/PopupMenu.h"

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kBarMarker = 1074, kLinkEdit = 1076, kBookEdit = 1078, kConfirm = 1079, kCancel = 1080,
-              kCategoryBox = 1081, kBarId = 1224, kAdViewId = 1132;
 constexpr int kBarStep = 3;
 
 int RegisterTemplate() {
@@ -29,17 +27,18 @@ int RegisterTemplate() {
         constexpr auto B = CtrlKind::Button;
         constexpr auto E = CtrlKind::Edit;
         constexpr auto L = CtrlKind::Label;
+        using D = CDownSaveDlg;
         RegisterDialogTemplate({CDownSaveDlg::kTemplateId,
                                 305,
                                 208,
                                 "悦卷阅读器",
                                 {
-                                    {kBarMarker, CtrlKind::Custom, 63, 70, 120, 8, "", kStyleHidden},
-                                    {kLinkEdit, E, 63, 87, 171, 12, "", kStyleReadOnly},
-                                    {kCategoryBox, CtrlKind::Combo, 63, 106, 124, 177, "", kStyleNone},
-                                    {kBookEdit, E, 70, 124, 112, 12, "", kStyleReadOnly},
-                                    {kConfirm, B, 63, 146, 50, 14, "确定", kStyleDisabled},
-                                    {kCancel, B, 145, 146, 50, 14, "取消", kStyleNone},
+                                    {D::kBarMarker, CtrlKind::Custom, 63, 70, 120, 8, "", kStyleHidden},
+                                    {D::kLinkEdit, E, 63, 87, 171, 12, "", kStyleReadOnly},
+                                    {D::kCategoryBox, CtrlKind::Combo, 63, 106, 124, 177, "", kStyleNone},
+                                    {D::kBookEdit, E, 70, 124, 112, 12, "", kStyleReadOnly},
+                                    {D::kConfirm, B, 63, 146, 50, 14, "确定", kStyleDisabled},
+                                    {D::kCancel, B, 145, 146, 50, 14, "取消", kStyleNone},
                                     // Labels of the fields.
                                     {0, L, 18, 68, 42, 12, "准备下载", kStyleNone},
                                     {0, L, 18, 87, 42, 12, "种子文件", kStyleNone},

@@ -20,6 +20,10 @@ public:
     static constexpr unsigned kMsgFetch = 1026;  // the fetcher's notifications
     static constexpr int kBarTimer = 1;
     static constexpr int kBarPeriodMs = 100;
+    // Its controls: the hidden marker the progress bar takes the place of, the link, the
+    // category box, the book name, confirm and cancel; the bar and the ad view it makes.
+    static constexpr int kBarMarker = 1074, kLinkEdit = 1076, kCategoryBox = 1081, kBookEdit = 1078,
+                         kConfirm = 1079, kCancel = 1080, kBarId = 1224, kAdViewId = 1132;
 
     explicit CDownSaveDlg(QWidget* parent = nullptr);
     ~CDownSaveDlg() override;

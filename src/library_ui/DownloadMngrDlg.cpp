@@ -4,12 +4,15 @@
 #include <QTreeWidgetItem>
 
 #include "bt/DLBT.h"
+#include "bt/Downloader.h"
+#include "downloads/TaskEngine.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/BookshelfView.h"
 #include "library_ui/DownloadMngrIds.h"
+#include "library_ui/DownloadService.h"
 #include "library_ui/ListSetup.h"
 #include "library_ui/TaskDetails.h"
-#include "library_ui/TaskEngine.h"
+#include "library_ui/TaskListView.h"
 #include "net/SiteLinks.h"
 #include "reader/ReadWindowDlg.h"
 #include "settings/Settings.h"
@@ -57,15 +60,25 @@ QFont TabFont(bool bold) {
 
 }  // namespace
 
+CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, std::string libraryPath,
+                                   QWidget* parent)
+    : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),
+      m_library(library),
+      m_libraryPath(std::move(libraryPath)),
+      m_engine(&engine) {}
+
 CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, std::string libraryPath, QWidget* parent)
     : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),
       m_library(library),
-      m_libraryPath(std::move(libraryPath)) {}
+      m_libraryPath(std::move(libraryPath)),
+      m_ownService(std::make_unique<CDownloadService>(library)),
+      m_engine(&m_ownService->Engine()) {}
 
 CDownloadMngrDlg::~CDownloadMngrDlg() {
-    // The engine's rows point into the lists; it goes before the windows do.
+    // The views point into the lists and the engine; they go before the windows do.
     m_shelf.reset();
-    m_engine.reset();
+    m_taskView.reset();
+    m_ownService.reset();
 }
 
 CProgressListCtrl* CDownloadMngrDlg::TaskList() const { return Item<CProgressListCtrl>(IDC_DM_TASKLIST); }
@@ -100,13 +113,13 @@ bool CDownloadMngrDlg::OnInitDialog() {
     SetupBookList(*books);
     SetupPanes();
 
-    m_engine = std::make_unique<CTaskEngine>(m_library, *tasks, this);
+    m_taskView = std::make_unique<CTaskListView>(*m_engine, *tasks, this);
     m_details = std::make_unique<CTaskDetails>(*Item<CProgressListCtrl>(IDC_DM_FILES),
                                                *Item<CProgressListCtrl>(IDC_DM_PEERS),
                                                *Item<CProgressListCtrl>(IDC_DM_INFO));
     m_shelf = std::make_unique<CBookshelfView>(*m_engine, m_library, *books, this);
     m_shelf->SetReader([this] { return Reader(); }, [this] { ShowReaderPage(); });
-    connect(m_engine.get(), &CTaskEngine::bookShelved, this,
+    connect(m_taskView.get(), &CTaskListView::bookShelved, this,
             [this](const tag_BookRecord& book, tag_BookItem* item) { m_shelf->OnBookShelved(book, item); });
     connect(tasks, &CKXListCtrl::itemRightClicked, this, [this] { ShowPopupMenu(IDM_TASKLIST, this); });
     connect(books, &CKXListCtrl::itemRightClicked, this, [this] { m_shelf->ShowMenu(this); });
@@ -116,7 +129,9 @@ bool CDownloadMngrDlg::OnInitDialog() {
 
     SetupTree();
     OpenLibrary();
+    tasks->SetRedraw(false);  // a thousand rows are painted once
     m_engine->RestoreTasks();
+    tasks->SetRedraw(true);
     m_shelf->Fill(std::nullopt);
     UpdateSplitterRanges();
     SetTimer(kPollTimer, kPollMs);
@@ -261,18 +276,18 @@ bool CDownloadMngrDlg::OnCommand(int id) {
     switch (id) {
         case IDC_DM_START:
         case ID_TASK_RESUME:
-            m_engine->ResumeTasks();
+            m_taskView->ResumeSelected();
             return true;
         case IDC_DM_PAUSE:
         case ID_TASK_PAUSE:
-            m_engine->PauseTasks();
+            m_taskView->PauseSelected();
             return true;
         case IDC_DM_DELETE:
         case ID_TASK_DELETE:
-            m_engine->DeleteTasks();
+            m_taskView->DeleteSelected();
             return true;
         case ID_TASK_STOP:
-            m_engine->StopTasks();
+            m_taskView->StopSelected();
             return true;
         case IDC_DM_OPENFOLDER:
         case ID_TASK_OPENFOLDER:
@@ -330,10 +345,8 @@ void CDownloadMngrDlg::OpenFolder() {
     if (!tasks->isHidden()) {
         const std::vector<int> selected = tasks->GetSelectedItems();
         const tag_TaskItem* item = selected.empty() ? nullptr : m_engine->TaskItemAt(selected.front());
-        wchar_t buffer[260] = {};
-        if (item && item->hDownloader &&
-            DLBT_Downloader_GetFilePathName(item->hDownloader, 0, buffer, 260, 1) == 0)
-            path = WideToUtf8(buffer);
+        if (item && item->hDownloader)
+            path = DownloaderFilePath(item->hDownloader, 0, true).value_or(std::string());
     } else if (!books->isHidden()) {
         const std::vector<int> selected = books->GetSelectedItems();
         if (const tag_BookItem* item = selected.empty() ? nullptr : m_shelf->ItemAt(selected.front()))
@@ -398,11 +411,12 @@ void CDownloadMngrDlg::PollTick() {
 int CDownloadMngrDlg::StartTask(const std::string& id, const std::string& torrentPath,
                                 const std::string& author, const std::string& bookName,
                                 const std::string& type, int isNew, const std::string& bookID) {
-    return m_engine ? m_engine->StartTask(id, torrentPath, author, bookName, type, isNew, bookID) : 0;
+    // Not yet initialised, the page has no list to show a task in.
+    return m_taskView ? m_engine->StartTask(id, torrentPath, author, bookName, type, isNew, bookID) : 0;
 }
 
 void CDownloadMngrDlg::ReleaseAllDownloaders() {
-    if (!m_engine) return;
+    if (!m_shelf) return;
     m_shelf->Clear();
     m_engine->ReleaseAllDownloaders();
     m_shelf->FinishMoves();

@@ -16,18 +16,23 @@ class CProgressListCtrl;
 class CReadWindowDlg;
 class CTaskDetails;
 class CTaskEngine;
+class CTaskListView;
+class CDownloadService;
 class QTreeWidgetItem;
 
 // The download manager page (dialog 107): a tree of views and shelf categories on the
 // left; on the right the task list over its detail panes, or the book list of one
 // category; six command buttons and the site search along the top. It opens the library
-// and owns the task engine, the detail panes and the bookshelf view.
+// it is handed, drives the task engine it is handed and owns the task list's view, the
+// detail panes and the bookshelf view.
 class CDownloadMngrDlg : public CKXDialog, public IDownloadTasks {
     Q_OBJECT
 public:
-    // `libraryPath` empty: the program folder's download.xml.
-    explicit CDownloadMngrDlg(CLibrary& library = TheLibrary(), std::string libraryPath = {},
-                              QWidget* parent = nullptr);
+    // `libraryPath` empty: the program folder's download.xml. The page drives `engine`
+    // (start-up's); without one it keeps an engine of its own.
+    CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, std::string libraryPath = {},
+                     QWidget* parent = nullptr);
+    explicit CDownloadMngrDlg(CLibrary& library, std::string libraryPath = {}, QWidget* parent = nullptr);
     ~CDownloadMngrDlg() override;
 
     // IDownloadTasks
@@ -38,6 +43,7 @@ public:
     void ReleaseAllDownloaders() override;
 
     CTaskEngine& Engine() const { return *m_engine; }
+    CTaskListView& TaskView() const { return *m_taskView; }
     CBookshelfView& Shelf() const { return *m_shelf; }
     CTaskDetails& Details() const { return *m_details; }
     CProgressListCtrl* TaskList() const;
@@ -91,7 +97,9 @@ private:
 
     CLibrary& m_library;
     std::string m_libraryPath;
-    std::unique_ptr<CTaskEngine> m_engine;
+    std::unique_ptr<CDownloadService> m_ownService;  // only without start-up's engine
+    CTaskEngine* m_engine;
+    std::unique_ptr<CTaskListView> m_taskView;
     std::unique_ptr<CTaskDetails> m_details;
     std::unique_ptr<CBookshelfView> m_shelf;
     CKXSplitterWndImage* m_splitter = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bt/DLBT.h"
+#include "bt/Downloader.h"
 #include "ui/ProgressListCtrl.h"
 #include "util/FileSystem.h"
 #include "util/Format.h"
@@ -85,9 +86,8 @@ void CTaskDetails::Refresh(const CProgressListCtrl& taskList) {
 void CTaskDetails::RefreshInfo(DownloaderHandle h) {
     std::string values[13];
     bool has[13] = {};
-    wchar_t hash[256] = {};
-    values[0] =
-        DLBT_Downloader_GetInfoHash(h, hash, 256) == 0 ? GroupInfoHash(WideToUtf8(hash)) : kUnknownInfoHash;
+    const std::optional<std::string> hash = DownloaderInfoHash(h);
+    values[0] = hash ? GroupInfoHash(*hash) : kUnknownInfoHash;
     has[0] = true;
     values[1] =
         Printf("%d x %s", DLBT_Downloader_GetPieceCount(h), Size(DLBT_Downloader_GetPieceSize(h)).c_str());
@@ -148,9 +148,9 @@ void CTaskDetails::RefreshPeers(DownloaderHandle h) {
 void CTaskDetails::RefreshFiles(DownloaderHandle h) {
     const int n = DLBT_Downloader_GetFileCount(h);
     for (int i = 0; i < n; ++i) {
-        wchar_t path[260] = {};
-        if (DLBT_Downloader_GetFilePathName(h, i, path, 260, 0) != 0) continue;
-        const std::string full = WideToUtf8(path);
+        const std::optional<std::string> path = DownloaderFilePath(h, i, false);
+        if (!path) continue;
+        const std::string& full = *path;
         std::string name = BaseName(full);
         if (name.empty()) name = full;
         EnsureRow(m_files, i);

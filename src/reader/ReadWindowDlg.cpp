@@ -146,7 +146,13 @@ CReadWindowDlg::~CReadWindowDlg() {
     if (m_pdf) StorePlace(/*withPicture=*/false);
 }
 
-CLibrary& CReadWindowDlg::Library() { return m_library ? *m_library : TheLibrary(); }
+CLibrary& CReadWindowDlg::Library() {
+    if (m_library) return *m_library;
+    // Start-up hands the reader the program's library; one made without it has no file
+    // to keep bookmarks and page counts in.
+    static CLibrary none;
+    return none;
+}
 
 std::string CReadWindowDlg::PlacesFolder() {
     // Beside the library file, wherever that is.

@@ -39,7 +39,8 @@ public:
     explicit CReadWindowDlg(QWidget* parent = nullptr);
     ~CReadWindowDlg() override;
 
-    // The library that holds bookmarks and page counts; the program's own when none is set.
+    // The library that holds bookmarks and page counts (start-up hands in the program's;
+    // without one nothing is kept).
     void SetLibrary(CLibrary& library) { m_library = &library; }
 
     // Opens `path` (nothing happens when no file is there). `bookId` is the shelf

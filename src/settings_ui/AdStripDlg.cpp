@@ -1,13 +1,14 @@
 #include "settings_ui/AdStripDlg.h"
 
 #include "settings/Settings.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/DialogTemplate.h"
 #include "web/HtmlView.h"
 #include "web/ResScheme.h"
 
-namespace {
+using namespace AdStripIds;
 
-constexpr int kIddAdStrip = 115;
+namespace {
 
 int RegisterAdStripTemplate() {
     // No controls of its own: the view is made at initialisation.

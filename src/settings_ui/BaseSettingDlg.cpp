@@ -9,6 +9,7 @@
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
@@ -20,12 +21,9 @@
 #include "util/AppPath.h"
 #include "util/FileSystem.h"
 
-namespace {
+using namespace BaseSettingIds;
 
-constexpr int kIddBaseSetting = 113;
-constexpr int kAutostart = 1104, kCloseToTray = 1105, kAutoLogin = 1112, kSound = 1113;
-constexpr int kFolderEdit = 1107, kBrowse = 1111, kMinEdit = 1116, kMinSpin = 1121, kMaxEdit = 1119,
-              kMaxSpin = 1122, kConfirm = 1109, kCancel = 1110;
+namespace {
 
 int RegisterBaseSettingTemplate() {
     static const bool done = [] {
@@ -117,9 +115,9 @@ bool CBaseSettingDlg::OnInitDialog() {
 void CBaseSettingDlg::LoadValues() {
     const CIniFile& ini = TheIni();
     SetChecked(this, kAutostart, !ReadAutostartValue().empty());
-    SetChecked(this, kCloseToTray, ini.GetInt(kConfigSection, "directClose", 0) == 0);
-    SetChecked(this, kAutoLogin, ini.GetInt(kConfigSection, "autoLogin", 0) == 1);
-    SetChecked(this, kSound, ini.GetInt(kConfigSection, "soundPrompt", 1) == 1);
+    SetChecked(this, kCloseToTray, GetSwitch(ini, Switch::CloseToTray));
+    SetChecked(this, kAutoLogin, GetSwitch(ini, Switch::AutoLogin));
+    SetChecked(this, kSound, GetSwitch(ini, Switch::SoundPrompt));
     SetDlgItemText(kFolderEdit, GetSaveFolder());
     SetDlgItemText(kMinEdit, ini.GetString(kConfigSection, "minMem", "2"));
     SetDlgItemText(kMaxEdit, ini.GetString(kConfigSection, "maxMem", "16"));
@@ -154,10 +152,10 @@ void CBaseSettingDlg::Save() {
                                 FileErrorText(hr) + "。");
 
     CIniFile& ini = TheIni();
-    ini.SetInt(kConfigSection, "directClose", IsChecked(this, kCloseToTray) ? 0 : 1);
-    ini.SetInt(kConfigSection, "soundPrompt", IsChecked(this, kSound) ? 1 : 0);
+    SetSwitch(ini, Switch::CloseToTray, IsChecked(this, kCloseToTray));
+    SetSwitch(ini, Switch::SoundPrompt, IsChecked(this, kSound));
     const bool autoLogin = IsChecked(this, kAutoLogin);
-    ini.SetInt(kConfigSection, "autoLogin", autoLogin ? 1 : 0);
+    SetSwitch(ini, Switch::AutoLogin, autoLogin);
     // Clearing the box leaves the remembered credentials as they are.
     if (autoLogin) {
         HRESULT stored = StoreProtectedString(std::string("un_") + kCredentialTag, LoggedInUserName());

@@ -9,6 +9,7 @@
 #include "bt/SpeedLimits.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
@@ -19,12 +20,9 @@
 #include "ui/SharedStyles.h"
 #include "util/Number.h"
 
-namespace {
+using namespace OptionIds;
 
-constexpr int kIddOption = 114;
-constexpr int kDownEdit = 1115, kDownSpin = 1114, kUpEdit = 1117, kUpSpin = 1118;
-constexpr int kDht = 1120, kUpnp = 1121, kFirewall = 1122;
-constexpr int kPortEdit = 1130, kRandomPort = 1131, kConfirm = 1132, kCancel = 1133;
+namespace {
 constexpr const char* kUnlimited = "无限制";
 
 int RegisterOptionTemplate() {
@@ -130,9 +128,9 @@ void COptionDlg::LoadValues() {
         const std::string value = ini.GetString(kConfigSection, key, "0");
         SetDlgItemText(editId, value == "0" ? kUnlimited : value);
     }
-    SetChecked(this, kDht, ini.GetInt(kConfigSection, "DHT", 1) == 1);
-    SetChecked(this, kUpnp, ini.GetInt(kConfigSection, "UPnP", 1) == 1);
-    SetChecked(this, kFirewall, ini.GetInt(kConfigSection, "ICF", 1) == 1);
+    SetChecked(this, kDht, GetSwitch(ini, Switch::Dht));
+    SetChecked(this, kUpnp, GetSwitch(ini, Switch::Upnp));
+    SetChecked(this, kFirewall, GetSwitch(ini, Switch::Firewall));
     SetDlgItemText(kPortEdit, ini.GetString(kConfigSection, "port", "0"));
 }
 
@@ -166,10 +164,10 @@ void COptionDlg::Save() {
     ini.SetInt(kConfigSection, "maxUploadSpeed", up);
     DLBT_SetUploadSpeedLimit(SpeedLimitBytes(up));
 
-    ini.SetInt(kConfigSection, "DHT", IsChecked(this, kDht) ? 1 : 0);
-    ini.SetInt(kConfigSection, "UPnP", IsChecked(this, kUpnp) ? 1 : 0);
+    SetSwitch(ini, Switch::Dht, IsChecked(this, kDht));
+    SetSwitch(ini, Switch::Upnp, IsChecked(this, kUpnp));
     // Nothing on this platform acts on it (the box is disabled); the value is kept.
-    ini.SetInt(kConfigSection, "ICF", IsChecked(this, kFirewall) ? 1 : 0);
+    SetSwitch(ini, Switch::Firewall, IsChecked(this, kFirewall));
     ini.SetInt(kConfigSection, "port", ParseLeadingNumber(GetDlgItemText(kPortEdit)));
     if (ini.WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(ini));
 }

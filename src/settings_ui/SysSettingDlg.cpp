@@ -4,6 +4,7 @@
 #include "settings_ui/AdStripDlg.h"
 #include "settings_ui/BaseSettingDlg.h"
 #include "settings_ui/OptionDlg.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXMessage.h"
@@ -12,12 +13,11 @@
 #include "web/HtmlView.h"
 #include "web/ResScheme.h"
 
+using namespace SysSettingIds;
+
 namespace {
 
-constexpr int kIddSysSetting = 112;
-constexpr int kBaseButton = 1100, kOptionButton = 1099, kUpdateButton = 1097, kInfoButton = 1098;
 constexpr int kButtons[] = {kBaseButton, kOptionButton, kUpdateButton, kInfoButton};
-constexpr int kLeftSplitterId = 1127, kRightSplitterId = 1128, kAccountViewId = 1119, kAdViewId = 1122;
 // The bottom strip's height and the right column's width (with its splitter).
 constexpr int kStripHeight = 95, kRightColumn = 246, kSplitterWidth = 6;
 // The version file's answer, posted by the worker.
@@ -44,7 +44,8 @@ int RegisterSysSettingTemplate() {
 
 }  // namespace
 
-CSysSettingDlg::CSysSettingDlg() : CKXDialog(RegisterSysSettingTemplate()) {}
+CSysSettingDlg::CSysSettingDlg(IUpdateFlowOwner* updates)
+    : CKXDialog(RegisterSysSettingTemplate()), m_updates(updates) {}
 
 CSysSettingDlg::~CSysSettingDlg() {
     if (m_checking) unsetCursor();
@@ -219,8 +220,7 @@ void CSysSettingDlg::OnSize(int width, int height) {
 
 void CSysSettingDlg::StartUpdateCheck() {
     if (m_checking) return;
-    // The check goes through the window that owns the update flow (the main window).
-    if (!dynamic_cast<IUpdateFlowOwner*>(window())) return;
+    if (!m_updates) return;
     if (!m_versionRequest.Start(this, kMsgVersionAnswer, CUpdateFlow::VersionFileUrl())) return;
     m_checking = true;
     if (QWidget* button = GetDlgItem(kUpdateButton)) button->setEnabled(false);
@@ -231,9 +231,9 @@ void CSysSettingDlg::OnUpdateAnswer() {
     m_checking = false;
     if (QWidget* button = GetDlgItem(kUpdateButton)) button->setEnabled(true);
     unsetCursor();
-    if (auto* owner = dynamic_cast<IUpdateFlowOwner*>(window())) {
-        const std::string version =
-            owner->UpdateFlow().OnManualCheckAnswer(m_versionRequest.Result(), m_versionRequest.Text(), true);
+    if (m_updates) {
+        const std::string version = m_updates->UpdateFlow().OnManualCheckAnswer(
+            m_versionRequest.Result(), m_versionRequest.Text(), true);
         // The main window copies the version before the call returns.
         if (!version.empty())
             SendKXMessage(window(), kMsgStartDownload, reinterpret_cast<std::uintptr_t>(version.c_str()), 0);

@@ -9,19 +9,21 @@ class CKXButtonImage;
 class CKXHtmlView;
 class CKXSplitterWndImage;
 class COptionDlg;
+class IUpdateFlowOwner;
 
 // The settings panel (112), the page behind the main window's "系统设置" button. A column
 // of four buttons on the left switches the centre between the basic page (113), the
 // advanced page (114) and the site's account page (web view 1119), or runs the update
 // check (1097); a right column (web view 1122) and a bottom strip (115) show the site's
 // ads. Two splitters (1127, 1128) size the columns; the centre pages are then at most 520
-// pixels wide, centred between them.
+// pixels wide, centred between them. The update check runs through `updates` (the main
+// window's flow); without one the button does nothing.
 class CSysSettingDlg : public CKXDialog {
     Q_OBJECT
 public:
     static constexpr int kPreferredPageWidth = 520;
 
-    CSysSettingDlg();
+    explicit CSysSettingDlg(IUpdateFlowOwner* updates = nullptr);
     ~CSysSettingDlg() override;
 
     CBaseSettingDlg* BasePage() const { return m_base; }
@@ -57,6 +59,7 @@ private:
     CAdStripDlg* m_adStrip = nullptr;
     CKXSplitterWndImage* m_left = nullptr;
     CKXSplitterWndImage* m_right = nullptr;
+    IUpdateFlowOwner* m_updates;
     CTextRequest m_versionRequest;
     bool m_checking = false;
 };

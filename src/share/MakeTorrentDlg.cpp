@@ -25,17 +25,7 @@
 
 namespace {
 
-constexpr int kSource = 1053;
-constexpr int kBrowseSource = 1054;
-constexpr int kPieceSize = 1074;
-constexpr int kNetworkType = 1028;
-constexpr int kTrackers = 1059;
-constexpr int kSavePath = 1060;
-constexpr int kBrowseSave = 1061;
-constexpr int kPublisher = 1062;
-constexpr int kRemark = 1063;
-constexpr int kMake = 1064;
-constexpr int kCancel = 1065;
+using namespace MakeTorrentIds;
 
 // The worker's reports (WM_USER + 20, + 21): progress (done, total), then the result.
 constexpr unsigned kMsgMakeProgress = WM_USER + 20;
@@ -49,8 +39,8 @@ constexpr int kPrivateNetworkType = 2;
 constexpr const char* kDefaultPieceSizeK = "256";
 
 // What follows the page's width: frames and fields stretch, buttons move with the right edge.
-constexpr int kStretched[] = {1070,      1071, 1072, 1073,      kSource, kNetworkType,
-                              kTrackers, 1068, 1067, kSavePath, kRemark};
+constexpr int kStretched[] = {kFrameBasic, kFrameMake,     kFramePublisher, kRule,     kSource, kNetworkType,
+                              kTrackers,   kLabelTrackers, kTrackersHint,   kSavePath, kRemark};
 constexpr int kMoved[] = {kBrowseSource, kBrowseSave, kMake, kCancel};
 
 int RegisterBrowseMenu(int id) {

@@ -16,10 +16,7 @@
 
 namespace {
 
-constexpr int kPublish = 1048;
-constexpr int kShare = 1049;
-constexpr int kHelp = 1154;
-constexpr int kWelcome = 1142;
+using namespace ShareResIds;
 constexpr int kSplitterWidth = 6;
 // The left column keeps room for the mode buttons' captions.
 constexpr int kLeftMin = 60;
@@ -72,11 +69,12 @@ bool CShareResDlg::OnInitDialog() {
     m_maker->Create(this);
     m_maker->setGeometry(centre.adjusted(0, 0, 0, -StatusHeight()));
     connect(m_maker, &CMakeTorrentDlg::statusChanged, this, [this] { update(StatusRect()); });
-    m_upload = new CKXHtmlView(this, centre, 1121);
+    m_upload = new CKXHtmlView(this, centre, kUploadView);
     m_upload->SetHideUntilLoaded(true);
     m_right->setGeometry(m_maker->geometry().right() + 1, 0, kSplitterWidth, r.height());
     const int adLeft = m_right->geometry().right() + 1;
-    m_ad = new CKXHtmlView(this, QRect(adLeft, top, std::max(0, r.width() - adLeft), centre.height()), 1120);
+    m_ad =
+        new CKXHtmlView(this, QRect(adLeft, top, std::max(0, r.width() - adLeft), centre.height()), kAdView);
     m_ad->SetErrorPage(kResPage150);
     m_ad->LoadPage(SiteUrl("/bt/share_ad.htm"));
 

@@ -105,8 +105,8 @@ private:
     bool m_firstTime = true;
 };
 
-// The window that owns the update flow (the main window). The settings panel finds it as
-// its top-level window to run the manual check.
+// The window that owns the update flow (the main window). Start-up hands it to the
+// settings panel, whose update button runs the manual check through it.
 class IUpdateFlowOwner {
 public:
     virtual ~IUpdateFlowOwner() = default;

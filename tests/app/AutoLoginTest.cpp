@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "account/Login.h"
+#include "app/AppServices.h"
 #include "app/MainDlg.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -17,8 +18,15 @@ using namespace std::chrono_literals;
 using testsupport::WaitFor;
 
 namespace {
+// What start-up would own; it outlives every window of the test.
+AppServices& Services() {
+    static AppServices services;
+    return services;
+}
+
 class InitMainDlg : public CMainDlg {
 public:
+    InitMainDlg() : CMainDlg(Services()) {}
     using CKXDialog::EnsureInitialised;
 };
 }  // namespace

@@ -66,15 +66,15 @@ TEST_F(DownSaveDlgTest, TheThirtyFifthTickEnablesConfirm) {
 
     EXPECT_EQ(dlg.size(), QSize(458, 312));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("悦卷阅读器"));
-    EXPECT_EQ(dlg.ProgressBar()->geometry(), dlg.GetDlgItem(1074)->geometry());
-    EXPECT_TRUE(dlg.GetDlgItem(1074)->isHidden());
+    EXPECT_EQ(dlg.ProgressBar()->geometry(), dlg.GetDlgItem(CDownSaveDlg::kBarMarker)->geometry());
+    EXPECT_TRUE(dlg.GetDlgItem(CDownSaveDlg::kBarMarker)->isHidden());
     EXPECT_EQ(dlg.AdView()->geometry(), QRect(3, 25, 371, 71));
     EXPECT_TRUE(dlg.AdView()->IsOpenOutside());
     EXPECT_TRUE(dlg.AdView()->IsHideUntilLoaded());
     EXPECT_EQ(dlg.AdView()->CurrentAddress(), s_site->Url("/bt/dd_ad.htm"));
-    EXPECT_EQ(dlg.Item<CKXEdit>(1078)->font().bold(), true);
+    EXPECT_EQ(dlg.Item<CKXEdit>(CDownSaveDlg::kBookEdit)->font().bold(), true);
 
-    auto* box = dlg.Item<CKXComboBoxEx>(1081);
+    auto* box = dlg.Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox);
     ASSERT_EQ(box->count(), 11);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(box->itemText(0), QStringLiteral("我的书架"));
@@ -87,13 +87,13 @@ TEST_F(DownSaveDlgTest, TheThirtyFifthTickEnablesConfirm) {
     for (int tick = 1; tick <= 34; ++tick) {
         dlg.OnTimer(CDownSaveDlg::kBarTimer);
         EXPECT_EQ(dlg.ProgressBar()->GetPos(), std::min(100, 3 * tick)) << tick;
-        EXPECT_FALSE(Button(&dlg, 1079)->isEnabled()) << tick;
+        EXPECT_FALSE(Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled()) << tick;
     }
-    EXPECT_EQ(dlg.GetDlgItemText(1078), "");
+    EXPECT_EQ(dlg.GetDlgItemText(CDownSaveDlg::kBookEdit), "");
     dlg.OnTimer(CDownSaveDlg::kBarTimer);
-    EXPECT_TRUE(Button(&dlg, 1079)->isEnabled());
-    EXPECT_EQ(dlg.GetDlgItemText(1078), "静夜思");
-    EXPECT_EQ(dlg.GetDlgItemText(1076), "quvo://dl/abc静夜思.torrent");
+    EXPECT_TRUE(Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled());
+    EXPECT_EQ(dlg.GetDlgItemText(CDownSaveDlg::kBookEdit), "静夜思");
+    EXPECT_EQ(dlg.GetDlgItemText(CDownSaveDlg::kLinkEdit), "quvo://dl/abc静夜思.torrent");
 }
 
 // Confirm is impossible before the bar has filled (35 ticks of 100 ms; Qt may fire a
@@ -107,18 +107,18 @@ TEST_F(DownSaveDlgTest, ConfirmFetchesIntoTheLocalPathWithTheCategoryOfThatMomen
     bool changedDuringFetch = false, adShown = false;
     UiScript script;
     script
-        .Then([&] { return Button(&dlg, 1079)->isEnabled(); },
+        .Then([&] { return Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled(); },
               [&] {
                   enabledAt = clock.elapsed();
                   // The strip has had its 3.5 seconds to load from the site.
                   adShown = dlg.AdView()->isVisible();
-                  dlg.Item<CKXComboBoxEx>(1081)->setCurrentIndex(2);  // 小说传记
-                  Button(&dlg, 1079)->click();
-                  EXPECT_FALSE(Button(&dlg, 1079)->isEnabled());
+                  dlg.Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox)->setCurrentIndex(2);  // 小说传记
+                  Button(&dlg, CDownSaveDlg::kConfirm)->click();
+                  EXPECT_FALSE(Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled());
               })
         .Then([&] { return dlg.IsFetching(); },
               [&] {
-                  dlg.Item<CKXComboBoxEx>(1081)->setCurrentIndex(5);
+                  dlg.Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox)->setCurrentIndex(5);
                   changedDuringFetch = true;
               });
     script.Start();
@@ -139,11 +139,13 @@ TEST_F(DownSaveDlgTest, CancelDuringTheFetchStopsItAndLeavesNothing) {
     Prepare(dlg, s_site->Url("/fault/slow?size=200000&chunk=1024&ms=50"), "slow.torrent");
     QElapsedTimer sinceCancel;
     UiScript script;
-    script.Then([&] { return Button(&dlg, 1079)->isEnabled(); }, [&] { Button(&dlg, 1079)->click(); })
+    script
+        .Then([&] { return Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled(); },
+              [&] { Button(&dlg, CDownSaveDlg::kConfirm)->click(); })
         .Then([&] { return dlg.IsFetching(); },
               [&] {
                   sinceCancel.start();
-                  Button(&dlg, 1080)->click();
+                  Button(&dlg, CDownSaveDlg::kCancel)->click();
               });
     script.Start();
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);

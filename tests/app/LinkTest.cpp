@@ -13,6 +13,7 @@
 #include "DemoSiteProcess.h"
 #include "LinkTestSupport.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "library/DownloadTasks.h"
@@ -32,14 +33,27 @@ using testsupport::WaitFor;
 
 namespace {
 
-// Stands in for the download page: records what link handling asks of it.
+// What start-up would own; it outlives every window of the test.
+AppServices& Services() {
+    static AppServices services;
+    return services;
+}
+
+// Stands in for the download page: records what link handling asks of it. Made by
+// the container, it offers itself where start-up's page would.
 class ProbeDownloads : public CKXDialog, public IDownloadTasks {
 public:
     struct Task {
         std::string id, torrentPath, author, bookName, type, bookID;
         int isNew;
     };
-    ProbeDownloads() : CKXDialog(107) { last = this; }
+    ProbeDownloads() : CKXDialog(107) {
+        last = this;
+        Services().downloads = this;
+    }
+    ~ProbeDownloads() override {
+        if (Services().downloads == this) Services().downloads = nullptr;
+    }
     static inline ProbeDownloads* last = nullptr;
     std::vector<std::string> calls;
     std::vector<Task> tasks;
@@ -57,6 +71,7 @@ public:
 
 class TestMainDlg : public CMainDlg {
 public:
+    TestMainDlg() : CMainDlg(Services()) {}
     using CKXDialog::EnsureInitialised;
 };
 
@@ -65,7 +80,7 @@ QAbstractButton* Button(CKXDialog* dlg, int id) {
 }
 CDownSaveDlg* OpenDialog() { return linktest::TopLevel<CDownSaveDlg>(); }
 bool ConfirmReady() {
-    QAbstractButton* b = Button(OpenDialog(), 1079);
+    QAbstractButton* b = Button(OpenDialog(), CDownSaveDlg::kConfirm);
     return b && b->isEnabled();
 }
 
@@ -118,11 +133,13 @@ TEST_F(LinkTest, ALinkBecomesATaskAfterAFailedFetchAndARetry) {
         .Then(ConfirmReady,
               [&] {
                   mainShown = dlg.isVisible() && !dlg.isMinimized();
-                  dialogBook = OpenDialog()->GetDlgItemText(1078);
+                  dialogBook = OpenDialog()->GetDlgItemText(CDownSaveDlg::kBookEdit);
                   dialogPath = OpenDialog()->LocalTorrentPath();
                   ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/demo/fault?set=404")), 200);
-                  OpenDialog()->Item<CKXComboBoxEx>(1081)->setCurrentIndex(2);  // 小说传记
-                  Button(OpenDialog(), 1079)->click();
+                  OpenDialog()
+                      ->Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox)
+                      ->setCurrentIndex(2);  // 小说传记
+                  Button(OpenDialog(), CDownSaveDlg::kConfirm)->click();
               })
         .Then([] { return linktest::OpenMessageBox() != nullptr; },
               [&] {
@@ -136,7 +153,7 @@ TEST_F(LinkTest, ALinkBecomesATaskAfterAFailedFetchAndARetry) {
                   stayedAfterFailure = OpenDialog() != nullptr;
                   EXPECT_FALSE(FileExists(expectedPath));
                   ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/demo/fault?clear=404")), 200);
-                  Button(OpenDialog(), 1079)->click();
+                  Button(OpenDialog(), CDownSaveDlg::kConfirm)->click();
               });
     script.Start();
     dlg.HandleLink(m_links[0] + "/");  // a browser adds the slash
@@ -211,7 +228,7 @@ TEST_F(LinkTest, ATorrentPresentTwiceIsFetchedAsTheSecondNumberedCopy) {
     TestMainDlg dlg;
     StartHidden(dlg);
     UiScript script;
-    script.Then(ConfirmReady, [] { Button(OpenDialog(), 1079)->click(); });
+    script.Then(ConfirmReady, [] { Button(OpenDialog(), CDownSaveDlg::kConfirm)->click(); });
     script.Start();
     dlg.HandleLink(m_links[0]);
     ASSERT_EQ(ProbeDownloads::last->tasks.size(), 1u);
@@ -230,9 +247,9 @@ TEST_F(LinkTest, CancelDuringTheFetchStartsNoTask) {
     const std::string link = linktest::MakeLink({m_book.bookName, m_book.author, m_book.bookId,
                                                  s_site->Url("/fault/slow?size=200000&chunk=1024&ms=50")});
     UiScript script;
-    script.Then(ConfirmReady, [] { Button(OpenDialog(), 1079)->click(); })
+    script.Then(ConfirmReady, [] { Button(OpenDialog(), CDownSaveDlg::kConfirm)->click(); })
         .Then([] { return OpenDialog() && OpenDialog()->IsFetching(); },
-              [] { Button(OpenDialog(), 1080)->click(); });
+              [] { Button(OpenDialog(), CDownSaveDlg::kCancel)->click(); });
     script.Start();
     dlg.HandleLink(link);
     ASSERT_TRUE(script.Done());
@@ -253,7 +270,7 @@ TEST_F(LinkTest, ASecondLinkOpensASecondDialogOnTop) {
     std::string topBook;
     auto secondReady = [&] {
         for (CDownSaveDlg* d : linktest::TopLevels<CDownSaveDlg>()) {
-            QAbstractButton* confirm = Button(d, 1079);
+            QAbstractButton* confirm = Button(d, CDownSaveDlg::kConfirm);
             if (d != first && confirm && confirm->isEnabled()) top = d;
         }
         return top != nullptr;
@@ -267,12 +284,12 @@ TEST_F(LinkTest, ASecondLinkOpensASecondDialogOnTop) {
               })
         .Then(secondReady,
               [&] {
-                  topBook = top->GetDlgItemText(1078);
+                  topBook = top->GetDlgItemText(CDownSaveDlg::kBookEdit);
                   EXPECT_TRUE(first && first->isVisible());
-                  Button(top, 1079)->click();
+                  Button(top, CDownSaveDlg::kConfirm)->click();
               })
-        .Then([&] { return !top && first && Button(first, 1079)->isEnabled(); },
-              [&] { Button(first, 1080)->click(); });
+        .Then([&] { return !top && first && Button(first, CDownSaveDlg::kConfirm)->isEnabled(); },
+              [&] { Button(first, CDownSaveDlg::kCancel)->click(); });
     script.Start();
     dlg.HandleLink(m_links[0]);
     ASSERT_TRUE(script.Done());
@@ -318,8 +335,8 @@ TEST_F(LinkTest, ADownloadLinkClickedInTheHomePageOpensTheDialog) {
     std::string book;
     UiScript script;
     script.Then(ConfirmReady, [&] {
-        book = OpenDialog()->GetDlgItemText(1078);
-        Button(OpenDialog(), 1080)->click();
+        book = OpenDialog()->GetDlgItemText(CDownSaveDlg::kBookEdit);
+        Button(OpenDialog(), CDownSaveDlg::kCancel)->click();
     });
     script.Start();
     ASSERT_TRUE(linktest::ClickElement(*home, QStringLiteral("a.download")));

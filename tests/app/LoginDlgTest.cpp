@@ -13,6 +13,7 @@
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "account/Login.h"
+#include "app/AppServices.h"
 #include "app/LoginDlg.h"
 #include "app/MainDlg.h"
 #include "platform/ProtectedStore.h"
@@ -29,8 +30,15 @@ namespace {
 const std::string kName = "读者&张三";
 const std::string kPassword = "密 码1";
 
+// What start-up would own; it outlives every window of the test.
+AppServices& Services() {
+    static AppServices services;
+    return services;
+}
+
 class InitMainDlg : public CMainDlg {
 public:
+    InitMainDlg() : CMainDlg(Services()) {}
     using CKXDialog::EnsureInitialised;
 };
 

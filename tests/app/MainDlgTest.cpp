@@ -16,11 +16,13 @@
 #include "LinkTestSupport.h"
 #include "SessionBus.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "app/TrayIcon.h"
 #include "library_ui/DownSaveDlg.h"
 #include "platform/InstanceChannel.h"
+#include "platform/InstanceRequests.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/KXButtonImage.h"
@@ -49,8 +51,15 @@ protected:
     }
 };
 
+// What start-up would own; it outlives every window of the test.
+AppServices& Services() {
+    static AppServices services;
+    return services;
+}
+
 class TestMainDlg : public CMainDlg {
 public:
+    TestMainDlg() : CMainDlg(Services()) {}
     using CKXDialog::EnsureInitialised;
 };
 
@@ -163,7 +172,7 @@ TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
         shownAgain = dlg.isVisible();
         dlg.SendCommand(1924);
         dlg.OnInstanceCommand(32823);  // a second start shows it too
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
     });
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
@@ -190,7 +199,7 @@ TEST_F(MainDlgTest, TrayClickOrDoubleClickRestoresTheWindow) {
         EXPECT_TRUE(dlg.isHidden());
         emit dlg.Tray()->Icon()->activated(QSystemTrayIcon::DoubleClick);
         doubleClickRestored = dlg.isVisible();
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_FALSE(item.empty());
@@ -223,10 +232,10 @@ TEST_F(MainDlgTest, WithoutATrayTheCloseButtonMinimisesAndSaysSoOnce) {
     const int result = RunModal(dlg, [&] {
         dlg.SendCommand(1924);
         minimisedFirst = dlg.isVisible() && dlg.isMinimized();
-        dlg.SendCommand(32823);
+        dlg.SendCommand(kCmdShowMainWindow);
         dlg.SendCommand(1924);
         minimisedAgain = dlg.isVisible() && dlg.isMinimized();
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(minimisedFirst);
@@ -267,8 +276,8 @@ TEST_F(MainDlgTest, ExitEndsOpenDialogsAndBoxes) {
     TestMainDlg dlg;
     bool boxReturned = false, aboutReturned = false;
     const int result = RunModal(dlg, [&] {
-        QTimer::singleShot(0, [&] {                                  // inside the about dialog's loop
-            QTimer::singleShot(0, [&] { dlg.SendCommand(32826); });  // inside the message box's loop
+        QTimer::singleShot(0, [&] {                                        // inside the about dialog's loop
+            QTimer::singleShot(0, [&] { dlg.SendCommand(kCmdExitApp); });  // inside the message box's loop
             QMessageBox::information(&dlg, "t", "x");
             boxReturned = true;
         });
@@ -312,9 +321,9 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
         QTimer* poll = new QTimer(&dlg);
         QObject::connect(poll, &QTimer::timeout, &dlg, [&, poll] {
             auto* save = linktest::TopLevel<CDownSaveDlg>();
-            if (step == 0 && save && save->GetDlgItemText(1078) != "") {
+            if (step == 0 && save && save->GetDlgItemText(CDownSaveDlg::kBookEdit) != "") {
                 shownForTheLink = dlg.isVisible();
-                dialogBook = save->GetDlgItemText(1078);
+                dialogBook = save->GetDlgItemText(CDownSaveDlg::kBookEdit);
                 senderWaited = step == 0;
                 save->Cancel();
             } else if (step == 1) {

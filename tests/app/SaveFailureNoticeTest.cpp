@@ -25,7 +25,7 @@ TEST(SaveFailureNotice, LibrarySaveFailureIsShownOnce) {
     ASSERT_EQ(CreateDirectoryChain(folder), S_OK);
     const std::string path = folder + "/download.xml";
     ASSERT_EQ(TheLibrary().Open(path).status, LibraryOpenStatus::kCreated);
-    InstallLibrarySaveFailureNotice();
+    InstallLibrarySaveFailureNotice(TheLibrary());
     std::filesystem::remove_all(folder);  // from here on every save fails
 
     // Closes every message box that comes up, noting what it said.

@@ -28,7 +28,7 @@
 #include "library_ui/DownloadMngrDlg.h"
 #include "library_ui/DownloadMngrIds.h"
 #include "library_ui/ListSetup.h"
-#include "library_ui/TaskEngine.h"
+#include "library_ui/TaskListView.h"
 #include "net/SiteLinks.h"
 #include "platform/InstanceChannel.h"
 #include "reader/PdfCtrl.h"
@@ -53,7 +53,7 @@ QAbstractButton* Button(CKXDialog* dlg, int id) {
 }
 
 bool ConfirmReady(CKXDialog* dlg) {
-    QAbstractButton* b = Button(dlg, 1079);
+    QAbstractButton* b = Button(dlg, CDownSaveDlg::kConfirm);
     return b && b->isEnabled();
 }
 
@@ -123,7 +123,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
             [&] {
                 panel = dynamic_cast<CDownloadMngrDlg*>(main->Container()->DownloadPage());
                 ASSERT_NE(panel, nullptr);
-                QObject::connect(&panel->Engine(), &CTaskEngine::bookShelved, main,
+                QObject::connect(&panel->TaskView(), &CTaskListView::bookShelved, main,
                                  [&](const tag_BookRecord& record, tag_BookItem*) {
                                      tShelf = Clock::now();
                                      shelvedAt = std::chrono::system_clock::now();
@@ -137,12 +137,12 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
         .Then([&] { return ConfirmReady(dialog); },
               [&] {
                   tEnabled = Clock::now();
-                  dialogBook = dialog->GetDlgItemText(1078);
+                  dialogBook = dialog->GetDlgItemText(CDownSaveDlg::kBookEdit);
                   secondWaitedForTheDialog = second->Running();
-                  auto* box = dialog->Item<CKXComboBoxEx>(1081);
+                  auto* box = dialog->Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox);
                   box->setCurrentIndex(box->findText(QStringLiteral("小说传记")));
                   tConfirm = Clock::now();
-                  Button(dialog, 1079)->click();
+                  Button(dialog, CDownSaveDlg::kConfirm)->click();
               })
         // The download page shows the task.
         .Then([&] { return panel->TaskList()->GetItemCount() == 1; },
@@ -179,7 +179,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
                 third = StartSecondInstance(links[1], logs / "third.log");
             })
         .Then([&] { return ConfirmReady(TopLevel<CDownSaveDlg>()); },
-              [&] { Button(TopLevel<CDownSaveDlg>(), 1079)->click(); })
+              [&] { Button(TopLevel<CDownSaveDlg>(), CDownSaveDlg::kConfirm)->click(); })
         .Then([] { return linktest::OpenMessageBox() != nullptr; },
               [&] {
                   QMessageBox* box = linktest::OpenMessageBox();

@@ -37,6 +37,8 @@ TEST(StartBtKernel, ReadsTheSwitchesAndThePort) {
         {"LSD=0\n", 0, true, DLBT_STARTUP_NO_LSD},
         {"port=70000\nDHT=0\nUPnP=0\nLSD=0\n", 0, false, DLBT_STARTUP_NO_UPNP | DLBT_STARTUP_NO_LSD},
         {"port=-1\ndht=0\nupnp=0\nlsd=0\n", 0, false, DLBT_STARTUP_NO_UPNP | DLBT_STARTUP_NO_LSD},
+        // Only 1 is on, as the settings page shows it.
+        {"DHT=2\nUPnP=2\nLSD=abc\n", 0, false, DLBT_STARTUP_NO_UPNP | DLBT_STARTUP_NO_LSD},
     };
     for (const auto& c : cases) {
         CIniFile ini;

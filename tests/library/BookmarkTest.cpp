@@ -67,7 +67,7 @@ TEST_F(LibraryTest, FileBookmarksAreKeyedByTheExactPath) {
 }
 
 TEST_F(LibraryTest, BookAttributesOnlyForShelfBooks) {
-    const std::string file = AddTask("b1", "古典哲学", L"a.pdf");
+    const std::string file = AddTask("b1", "古典哲学", "a.pdf");
     lib.ShelveTask("b1", false);
     lib.SetBookAttribute("b1", "bookmark", "9", 1);
     lib.SetBookAttribute("b1", "pn", "120", 1);

@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "library/Library.h"
+#include "library/LibraryWriter.h"
 #include "xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,16 @@ namespace {
 
 constexpr int kBooks = 2000;
 constexpr const char* kChildFlag = "--save-loop";
+constexpr const char* kWriterChildFlag = "--save-loop-writer";
 
 std::string Pad(long gen) { return std::string(static_cast<std::size_t>(gen % 50), 'x'); }
 
-// The child: rewrites the file forever, one generation per save.
-int SaveLoop(const std::string& path) {
+// The child: rewrites the file forever, one generation per save; with `writer`, the saves
+// go to the writing worker as the client's do.
+int SaveLoop(const std::string& path, bool writer) {
     CLibrary lib;
+    CLibraryWriter worker(lib, [] {});
+    if (writer) lib.SetWriter(&worker);
     if (lib.Open(path).status != LibraryOpenStatus::kLoaded) return 3;
     std::string text;
     lib.GetBookAttribute("b0", "gen", text);
@@ -35,6 +40,7 @@ int SaveLoop(const std::string& path) {
         // Both attributes belong to one save; the file must never show one without the other.
         lib.SetBookAttribute("b0", "pad", Pad(gen), 0);
         lib.SetBookAttribute("b0", "gen", std::to_string(gen), 1);
+        worker.OnWritesFinished();
     }
 }
 
@@ -60,7 +66,7 @@ long GenerationOnDisk(const std::string& path) {
 
 }  // namespace
 
-TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
+void KillSavingChildren(const char* childFlag) {
     TempDir dir;
     const std::string path = dir / "download.xml";
     testsupport::WriteFile(path, InitialLibrary());
@@ -68,7 +74,7 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
     long lastGen = 0;
     for (int round = 0; round < 50; ++round) {
         {
-            ChildProcess child("/proc/self/exe", {kChildFlag, path});
+            ChildProcess child("/proc/self/exe", {childFlag, path});
             ASSERT_TRUE(child.started());
             // A loaded machine can take long to start the child and load the library: the
             // kill comes at a random moment once it is saving, not after a fixed start-up.
@@ -101,8 +107,14 @@ TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) {
     EXPECT_LE(leftovers, 1);
 }
 
+TEST(LibraryCrashSafety, KilledSavesLeaveOldOrNewContent) { KillSavingChildren(kChildFlag); }
+
+// The same with the saves written by the worker the client uses.
+TEST(LibraryCrashSafety, KilledWorkerSavesLeaveOldOrNewContent) { KillSavingChildren(kWriterChildFlag); }
+
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return SaveLoop(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return SaveLoop(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], kWriterChildFlag) == 0) return SaveLoop(argv[2], true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

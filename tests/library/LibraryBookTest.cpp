@@ -15,7 +15,7 @@ class BookTest : public LibraryTest {
 protected:
     std::string Shelve(const std::string& id, const std::string& type, bool folder = false) {
         const std::string file =
-            AddTask(id, type, std::wstring(L"书-") + std::wstring(id.begin(), id.end()), folder);
+            AddTask(id, type, std::string("书-") + std::string(id.begin(), id.end()), folder);
         EXPECT_EQ(lib.ShelveTask(id, false), 1);
         return file;
     }
@@ -67,25 +67,25 @@ TEST_F(BookTest, MoveToTheSameCategoryTouchesNothing) {
 // "book (n).pdf", and its record follows. A download that has not written its file yet
 // keeps its name too, and so does deleting a task into the recycle bin.
 TEST_F(BookTest, MoveNeverReplacesWhatAnotherRecordOwns) {
-    const std::string kept = AddTask("k", "科普教育", L"book.pdf");
+    const std::string kept = AddTask("k", "科普教育", "book.pdf");
     ASSERT_EQ(lib.ShelveTask("k", false), 1);
     Put(save + "科普教育/stray.pdf", "nobody's, but kept");
     lib.AddTaskRecord("later", save + "torrent/later.torrent", "书", "1", "作", "儿童文学",
-                      TaskFigures{5000, 0, L"book.pdf"});  // its file is not there yet
+                      TaskFigures{5000, 0, "book.pdf"});  // its file is not there yet
     struct Case {
         const char* id;
         const char* from;
-        const wchar_t* name;
+        const char* name;
         bool folder;
         const char* to;
         std::string expected;
     } cases[] = {
-        {"a", "古典哲学", L"book.pdf", false, "科普教育", save + "科普教育/book (2).pdf"},
-        {"b", "小说传记", L"book.pdf", false, "科普教育", save + "科普教育/book (3).pdf"},
-        {"c", "营销管理", L"stray.pdf", false, "科普教育", save + "科普教育/stray (2).pdf"},
-        {"d", "古典哲学", L"set", true, "科普教育", save + "科普教育/set"},
-        {"e", "小说传记", L"set", true, "科普教育", save + "科普教育/set (2)"},
-        {"f", "成功励志", L"book.pdf", false, "儿童文学", save + "儿童文学/book (2).pdf"},
+        {"a", "古典哲学", "book.pdf", false, "科普教育", save + "科普教育/book (2).pdf"},
+        {"b", "小说传记", "book.pdf", false, "科普教育", save + "科普教育/book (3).pdf"},
+        {"c", "营销管理", "stray.pdf", false, "科普教育", save + "科普教育/stray (2).pdf"},
+        {"d", "古典哲学", "set", true, "科普教育", save + "科普教育/set"},
+        {"e", "小说传记", "set", true, "科普教育", save + "科普教育/set (2)"},
+        {"f", "成功励志", "book.pdf", false, "儿童文学", save + "儿童文学/book (2).pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -108,11 +108,11 @@ TEST_F(BookTest, MoveNeverReplacesWhatAnotherRecordOwns) {
         EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
 
     // A task deleted into the recycle bin, where a book of the same name already lies.
-    AddTask("r1", "古典哲学", L"same.pdf");
+    AddTask("r1", "古典哲学", "same.pdf");
     ASSERT_EQ(lib.ShelveTask("r1", true), 1);
     const std::string first = Book("r1", "file");
     EXPECT_EQ(first, save + "回收站/same.pdf");
-    AddTask("r2", "古典哲学", L"same.pdf");
+    AddTask("r2", "古典哲学", "same.pdf");
     tag_BookRecord book;
     ASSERT_EQ(lib.ShelveTask("r2", true, &book), 1);
     EXPECT_EQ(book.file, save + "回收站/same (2).pdf");
@@ -159,7 +159,7 @@ TEST_F(BookTest, AFailedCopyDeletesNothing) {
 
 TEST_F(BookTest, RecyclingWhoseCopyFailsKeepsTheContentWhereItIs) {
     Put(save + "回收站", "not a folder");
-    const std::string file = AddTask("rf", "古典哲学", L"keep.pdf");
+    const std::string file = AddTask("rf", "古典哲学", "keep.pdf");
     tag_BookRecord book;
     FileMoveResult move;
     ASSERT_EQ(lib.ShelveTask("rf", true, &book, &move), 1);

@@ -21,8 +21,8 @@ CliRun RunCli(const std::string& outFile, const std::vector<std::string>& args) 
 }  // namespace
 
 TEST_F(LibraryTest, CliListsRecordsWithoutChangingTheFile) {
-    AddTask("1", "古典哲学", L"论语.pdf");
-    AddTask("2", "", L"tab\there.pdf");
+    AddTask("1", "古典哲学", "论语.pdf");
+    AddTask("2", "", "tab\there.pdf");
     lib.ShelveTask("1", false);
     lib.SetFileBookmark("/b/x.pdf", "4", 1);
     const std::string before = FileText();

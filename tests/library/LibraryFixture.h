@@ -25,7 +25,7 @@ protected:
     void TearDown() override { ::unsetenv("QUORVIA_HOME"); }
 
     // A task whose content is a file (or a folder when `folder`) already on disk.
-    std::string AddTask(const std::string& id, const std::string& type, const std::wstring& name,
+    std::string AddTask(const std::string& id, const std::string& type, const std::string& name,
                         bool folder = false) {
         lib.AddTaskRecord(id, save + "torrent/" + id + ".torrent", "书" + id, "10" + id, "作者", type,
                           TaskFigures{5000, 42, name});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LibraryFixture.h"
+#include "library/LibraryWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -60,4 +61,35 @@ TEST(LibrarySaveText, NamesTheFileAndTheReason) {
     EXPECT_EQ(LibrarySaveFailureText("/home/u/download.xml", "磁盘空间不足"),
               "无法保存书库文件“/home/u/download.xml”：磁盘空间不足。本次的改动仍保留在程序中，"
               "下次保存时会再次写入。");
+}
+
+// Saves handed to the writing worker: a burst of changes costs few writes, the file ends
+// with the last of them, a failed write is told once on the library's thread (here, when
+// the results are taken), and closing waits for the last write.
+TEST_F(LibraryTest, WorkerWritesTheLatestSnapshotAndReportsFailures) {
+    std::vector<std::string> told;
+    lib.SetSaveFailureHandler([&](const std::string& file, const std::string&) { told.push_back(file); });
+    CLibraryWriter writer(lib, [] {});
+    lib.SetWriter(&writer);
+    lib.AddTaskRecord("t1", save + "torrent/t1.torrent", "书一", "101", "作者", "小说传记", TaskFigures{});
+    for (int i = 0; i <= 100; ++i) lib.SaveTaskState("t1", i, std::nullopt);
+    writer.Flush();
+    EXPECT_NE(FileText().find("progress=\"100\""), std::string::npos) << "the last change is on disk";
+    EXPECT_GE(writer.WriteCount(), 1);
+    EXPECT_LT(writer.WriteCount(), 102) << "waiting snapshots are replaced, not queued";
+
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        if (!readOnly.ok) GTEST_SKIP() << "this file system cannot refuse root";
+        lib.SaveTaskState("t1", 7, std::string("1"));
+        lib.SaveTaskState("t1", 8, std::nullopt);
+        writer.Flush();
+        EXPECT_EQ(told, std::vector<std::string>{path});
+    }
+    lib.SetFileBookmark("/b/a.pdf", "9", 1);
+    lib.Close();
+    EXPECT_NE(FileText().find("page=\"9\""), std::string::npos) << "closing waited for the last write";
+    EXPECT_NE(FileText().find("progress=\"8\""), std::string::npos);
+    EXPECT_EQ(told.size(), 1u);
+    lib.SetWriter(nullptr);
 }

@@ -28,7 +28,7 @@ std::string AttributeOrder(const std::string& text, const std::string& tag) {
 
 TEST_F(LibraryTest, AddTaskRecordWritesEveryAttributeInOrder) {
     lib.AddTaskRecord("11", save + "torrent/a.torrent", "红楼梦", "123", "曹雪芹", "我的书架",
-                      TaskFigures{10000, 3, L"红楼梦.pdf"});
+                      TaskFigures{10000, 3, "红楼梦.pdf"});
     const std::string text = FileText();
     EXPECT_EQ(AttributeOrder(text, "task"),
               "id,torrent,bookName,bookID,author,type,status,size,progress,file");
@@ -59,15 +59,15 @@ TEST_F(LibraryTest, TaskFileStaysInsideTheSaveFolder) {
     struct Case {
         const char* id;
         const char* type;
-        std::wstring name;
+        std::string name;
         std::string file;
         const char* size;
     } cases[] = {
-        {"1", "", L"a.pdf", save + "a.pdf", "?"},
-        {"2", "../../etc", L"a.pdf", save + "a.pdf", "?"},
-        {"3", "古典哲学", L"../../x", save + "古典哲学/.._.._x", "?"},
-        {"4", "古典哲学", L"", save + "古典哲学/4", "?"},
-        {"5", "古典哲学", L"..", save + "古典哲学/5", "?"},
+        {"1", "", "a.pdf", save + "a.pdf", "?"},
+        {"2", "../../etc", "a.pdf", save + "a.pdf", "?"},
+        {"3", "古典哲学", "../../x", save + "古典哲学/.._.._x", "?"},
+        {"4", "古典哲学", "", save + "古典哲学/4", "?"},
+        {"5", "古典哲学", "..", save + "古典哲学/5", "?"},
     };
     for (const auto& c : cases) {
         lib.AddTaskRecord(c.id, "t", "b", "1", "a", c.type, TaskFigures{~0ull, 0, c.name});
@@ -82,8 +82,8 @@ TEST_F(LibraryTest, TaskFileStaysInsideTheSaveFolder) {
 // The minute's progress save: every known task in one save; unknown ids and negative
 // values change nothing, and nothing at all leaves the file as it was.
 TEST_F(LibraryTest, SaveTaskProgressWritesEveryTaskAtOnce) {
-    lib.AddTaskRecord("a", "t1", "b", "1", "x", "", TaskFigures{1, 10, L"one"});
-    lib.AddTaskRecord("b", "t2", "b", "2", "x", "", TaskFigures{1, 20, L"two"});
+    lib.AddTaskRecord("a", "t1", "b", "1", "x", "", TaskFigures{1, 10, "one"});
+    lib.AddTaskRecord("b", "t2", "b", "2", "x", "", TaskFigures{1, 20, "two"});
     const std::string before = FileText();
     lib.SaveTaskProgress({{"nope", 5}, {"a", -1}});
     EXPECT_EQ(FileText(), before);
@@ -98,8 +98,8 @@ TEST_F(LibraryTest, SaveTaskProgressWritesEveryTaskAtOnce) {
 }
 
 TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
-    lib.AddTaskRecord("dup", "t1", "b", "1", "a", "", TaskFigures{1, 10, L"one"});
-    lib.AddTaskRecord("dup", "t2", "b", "1", "a", "", TaskFigures{1, 20, L"two"});
+    lib.AddTaskRecord("dup", "t1", "b", "1", "a", "", TaskFigures{1, 10, "one"});
+    lib.AddTaskRecord("dup", "t2", "b", "1", "a", "", TaskFigures{1, 20, "two"});
     struct Case {
         int progress;
         std::optional<std::string> status;
@@ -135,7 +135,7 @@ TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
 }
 
 TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {
-    const std::string file = AddTask("7", "小说传记", L"活着.pdf");
+    const std::string file = AddTask("7", "小说传记", "活着.pdf");
     // Twelve hours away from UTC, on the side where the local date differs right now.
     const auto now = std::chrono::system_clock::now();
     const bool morning = now - std::chrono::floor<std::chrono::days>(now) < std::chrono::hours(12);
@@ -179,7 +179,7 @@ TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {
 }
 
 TEST_F(LibraryTest, ShelvingTakesTheFileBookmarkOver) {
-    const std::string file = AddTask("8", "", L"围城.pdf");
+    const std::string file = AddTask("8", "", "围城.pdf");
     lib.SetFileBookmark(file, "12", 1);
     lib.SetFileBookmark("/other.pdf", "3", 1);
     ASSERT_EQ(lib.ShelveTask("8", false), 1);
@@ -200,7 +200,7 @@ TEST_F(LibraryTest, RecyclingMovesFilesAndFolders) {
         bool folder;
     } cases[] = {{"f1", false}, {"f2", true}};
     for (const auto& c : cases) {
-        const std::string file = AddTask(c.id, "科普教育", L"book-" + std::wstring(c.id, c.id + 2), c.folder);
+        const std::string file = AddTask(c.id, "科普教育", "book-" + std::string(c.id, c.id + 2), c.folder);
         tag_BookRecord book;
         FileMoveResult move;
         ASSERT_EQ(lib.ShelveTask(c.id, true, &book, &move), 1) << c.id;
@@ -221,7 +221,7 @@ TEST_F(LibraryTest, RecyclingMovesFilesAndFolders) {
 }
 
 TEST_F(LibraryTest, RecyclingATaskWithoutContentStillShelvesIt) {
-    lib.AddTaskRecord("9", "t", "b", "1", "a", "古典哲学", TaskFigures{~0ull, 0, L"never.pdf"});
+    lib.AddTaskRecord("9", "t", "b", "1", "a", "古典哲学", TaskFigures{~0ull, 0, "never.pdf"});
     tag_BookRecord book;
     FileMoveResult move;
     ASSERT_EQ(lib.ShelveTask("9", true, &book, &move), 1);

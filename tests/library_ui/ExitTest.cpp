@@ -9,14 +9,16 @@
 
 #include "BtTestSupport.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
 #include "app/ProgramPages.h"
 #include "bt/DLBT.h"
+#include "downloads/TaskEngine.h"
 #include "library/DownloadTasks.h"
 #include "library/Library.h"
 #include "library_ui/DownloadMngrDlg.h"
-#include "library_ui/TaskEngine.h"
+#include "platform/InstanceRequests.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/ProgressListCtrl.h"
@@ -41,13 +43,15 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
     std::filesystem::create_directories(save + "其它类别");
     testsupport::WriteFile(save + "其它类别/e.bin", std::string(4000, 'e'));
 
-    RegisterProgramPages();
-    CMainDlg dlg;
+    static AppServices services;  // the pages' factories keep it
+    RegisterProgramPages(services);
+    CMainDlg dlg(services);
     DLBT_HANDLE handle = nullptr;
     int rowsAtExit = -1;
     QTimer::singleShot(0, &dlg, [&] {
-        auto* page = dynamic_cast<IDownloadTasks*>(dlg.Container()->DownloadPage());
+        IDownloadTasks* page = services.downloads;
         ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page, dynamic_cast<IDownloadTasks*>(dlg.Container()->DownloadPage()));
         page->SelectDownloadingNode();
         ASSERT_EQ(page->StartTask("e", dir / "e.torrent", "a", "退出", "其它类别", 1, "3"), 1);
         auto* panel = dynamic_cast<CDownloadMngrDlg*>(page);
@@ -55,7 +59,7 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
         // Running (checked, nothing to download from): its companion has something to say.
         ASSERT_TRUE(testsupport::WaitFor(
             [&] { return DLBT_Downloader_GetState(handle) == DLBT_STATE_DOWNLOADING; }, 10s, true));
-        dlg.SendCommand(32826);
+        dlg.SendCommand(kCmdExitApp);
         rowsAtExit = panel->TaskList()->GetItemCount();
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -63,10 +67,10 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(DLBT_Downloader_GetState(handle), DLBT_STATE_UNKNOWN);
     EXPECT_TRUE(FileExists(save + "其它类别/e.bin.dlbt")) << "closed with its companion written";
-    // The library the page opened is the one start-up saves at the end.
-    EXPECT_TRUE(TheLibrary().IsOpen());
+    // The library the page opened is the one start-up handed it and saves at the end.
+    EXPECT_TRUE(services.library.IsOpen());
     std::string status;
-    GetListItemAttribute(TheLibrary().Document(), "list", "id", "e", "status", status);
+    GetListItemAttribute(services.library.Document(), "list", "id", "e", "status", status);
     EXPECT_EQ(status, "0");
 }
 

@@ -12,13 +12,13 @@
 #include "DownloadTestSupport.h"
 #include "ReadOnlyFolder.h"
 #include "bt/DLBT.h"
+#include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/BookshelfView.h"
 #include "library_ui/DownloadMngrDlg.h"
 #include "library_ui/DownloadMngrIds.h"
 #include "library_ui/ListSetup.h"
-#include "library_ui/TaskEngine.h"
 #include "reader/ReadWindowDlg.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -341,6 +341,7 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     Open("",
          BookRecord("b1", "我的书架", true, true, ReadFile(s_site->DataFolder() + "/site/books/1001.pdf")));
     reader = std::make_unique<CReadWindowDlg>();
+    reader->SetLibrary(TheLibrary());
     panel->SetReader(reader.get());
     ShowCategory("我的书架");
     SelectOnly(panel->BookList(), {0});

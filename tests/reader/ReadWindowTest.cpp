@@ -87,6 +87,7 @@ protected:
         TheLibrary().Close();
         ASSERT_EQ(TheLibrary().Open(libraryPath).status, LibraryOpenStatus::kLoaded);
         reader = std::make_unique<TestReader>();
+        reader->SetLibrary(TheLibrary());
         reader->Create(nullptr);
         reader->resize(1000, 600);
         reader->show();
@@ -849,6 +850,7 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     // The program ends with the book open, and starts again.
     reader.reset();
     reader = std::make_unique<TestReader>();
+    reader->SetLibrary(TheLibrary());
     reader->Create(nullptr);
     reader->resize(1000, 600);
     reader->show();
@@ -1113,6 +1115,7 @@ TEST_F(ReadWindowTest, FullScreenEntersAndLeaves) {
     QWidget holder;
     holder.resize(1100, 700);
     reader = std::make_unique<TestReader>();
+    reader->SetLibrary(TheLibrary());
     reader->Create(&holder);
     reader->setGeometry(0, 40, 1000, 600);
     reader->show();

@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "account/Login.h"
+#include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "bt/SpeedLimits.h"
 #include "platform/linux/DesktopFiles.h"
@@ -24,6 +25,7 @@
 #include "settings/Settings.h"
 #include "settings_ui/BaseSettingDlg.h"
 #include "settings_ui/OptionDlg.h"
+#include "settings_ui/SettingsIds.h"
 #include "ui/KXEdit.h"
 #include "ui/KXSpinButton.h"
 #include "util/AppPath.h"
@@ -35,6 +37,9 @@ using testsupport::TempDir;
 using testsupport::WaitFor;
 
 namespace {
+
+namespace B = BaseSettingIds;
+namespace O = OptionIds;
 
 std::string ConfPath() { return CIOUti::GetAppPath() + "conf.ini"; }
 
@@ -89,22 +94,22 @@ public:
 
 TEST_F(SettingsPagesTest, WithoutConfIniThePagesShowTheDefaults) {
     auto* base = MakePage<CBaseSettingDlg>();
-    EXPECT_FALSE(Checked(base, 1104));
-    EXPECT_TRUE(Checked(base, 1105));
-    EXPECT_FALSE(Checked(base, 1112));
-    EXPECT_TRUE(Checked(base, 1113));
-    EXPECT_EQ(base->GetDlgItemText(1107), CIOUti::GetAppPath() + "Downloads/");
-    EXPECT_EQ(base->GetDlgItemText(1116), "2");
-    EXPECT_EQ(base->GetDlgItemText(1119), "16");
-    EXPECT_EQ(base->Item<QCheckBox>(1104)->text(), QString::fromUtf8("随系统启动时运行"));
+    EXPECT_FALSE(Checked(base, B::kAutostart));
+    EXPECT_TRUE(Checked(base, B::kCloseToTray));
+    EXPECT_FALSE(Checked(base, B::kAutoLogin));
+    EXPECT_TRUE(Checked(base, B::kSound));
+    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), CIOUti::GetAppPath() + "Downloads/");
+    EXPECT_EQ(base->GetDlgItemText(B::kMinEdit), "2");
+    EXPECT_EQ(base->GetDlgItemText(B::kMaxEdit), "16");
+    EXPECT_EQ(base->Item<QCheckBox>(B::kAutostart)->text(), QString::fromUtf8("随系统启动时运行"));
 
     auto* option = MakePage<COptionDlg>();
-    EXPECT_EQ(option->GetDlgItemText(1115), "无限制");
-    EXPECT_EQ(option->GetDlgItemText(1117), "无限制");
-    for (int id : {1120, 1121, 1122}) EXPECT_TRUE(Checked(option, id)) << id;
-    EXPECT_FALSE(option->GetDlgItem(1122)->isEnabled())
+    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "无限制");
+    EXPECT_EQ(option->GetDlgItemText(O::kUpEdit), "无限制");
+    for (int id : {O::kDht, O::kUpnp, O::kFirewall}) EXPECT_TRUE(Checked(option, id)) << id;
+    EXPECT_FALSE(option->GetDlgItem(O::kFirewall)->isEnabled())
         << "nothing on this platform acts on the firewall box";
-    EXPECT_EQ(option->GetDlgItemText(1130), "0");
+    EXPECT_EQ(option->GetDlgItemText(O::kPortEdit), "0");
 }
 
 TEST_F(SettingsPagesTest, ThePagesShowTheStoredValues) {
@@ -114,20 +119,42 @@ TEST_F(SettingsPagesTest, ThePagesShowTheStoredValues) {
         "\nminMem=4\nmaxMem=300\nmaxDownSpeed=无限制\nmaxUploadSpeed=50\nDHT=0\nUPnP=0\nICF=0\nport=6881\n");
     ASSERT_EQ(WriteAutostartValue("/opt/quorvia/quorvia"), S_OK);
     auto* base = MakePage<CBaseSettingDlg>();
-    EXPECT_TRUE(Checked(base, 1104));
-    EXPECT_FALSE(Checked(base, 1105));
-    EXPECT_FALSE(Checked(base, 1112)) << "only autoLogin 1 ticks the box";
-    EXPECT_FALSE(Checked(base, 1113));
-    EXPECT_EQ(base->GetDlgItemText(1107), folder.path() + "/");
-    EXPECT_EQ(base->GetDlgItemText(1116), "4");
-    EXPECT_EQ(base->GetDlgItemText(1119), "300")
+    EXPECT_TRUE(Checked(base, B::kAutostart));
+    EXPECT_FALSE(Checked(base, B::kCloseToTray));
+    EXPECT_FALSE(Checked(base, B::kAutoLogin)) << "only autoLogin 1 ticks the box";
+    EXPECT_FALSE(Checked(base, B::kSound));
+    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), folder.path() + "/");
+    EXPECT_EQ(base->GetDlgItemText(B::kMinEdit), "4");
+    EXPECT_EQ(base->GetDlgItemText(B::kMaxEdit), "300")
         << "a stored value outside the spin range is shown as stored";
 
     auto* option = MakePage<COptionDlg>();
-    EXPECT_EQ(option->GetDlgItemText(1115), "无限制");
-    EXPECT_EQ(option->GetDlgItemText(1117), "50");
-    for (int id : {1120, 1121, 1122}) EXPECT_FALSE(Checked(option, id)) << id;
-    EXPECT_EQ(option->GetDlgItemText(1130), "6881");
+    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "无限制");
+    EXPECT_EQ(option->GetDlgItemText(O::kUpEdit), "50");
+    for (int id : {O::kDht, O::kUpnp, O::kFirewall}) EXPECT_FALSE(Checked(option, id)) << id;
+    EXPECT_EQ(option->GetDlgItemText(O::kPortEdit), "6881");
+}
+
+// The advanced page's boxes and the kernel's start-up read DHT and UPnP alike: a switch is
+// on only when absent or 1, so a box shown unticked never leaves the switch on.
+TEST_F(SettingsPagesTest, TheAdvancedPageAndTheKernelReadTheSwitchesAlike) {
+    const struct {
+        const char* stored;  // nullptr: absent
+        bool on;
+    } cases[] = {{nullptr, true}, {"1", true},    {"0", false}, {"2", false},
+                 {"-1", false},   {"abc", false}, {"", false}};
+    for (const auto& c : cases) {
+        const std::string label = c.stored ? c.stored : "<absent>";
+        WriteConf(c.stored ? std::string("[CONFIG]\nDHT=") + c.stored + "\nUPnP=" + c.stored + "\n"
+                           : "[CONFIG]\n");
+        auto* option = MakePage<COptionDlg>();
+        const KernelStartupSettings kernel = ReadKernelStartupSettings(TheIni());
+        EXPECT_EQ(Checked(option, O::kDht), c.on) << label;
+        EXPECT_EQ(kernel.dht, c.on) << label;
+        EXPECT_EQ(Checked(option, O::kUpnp), c.on) << label;
+        EXPECT_EQ((kernel.flags & DLBT_STARTUP_NO_UPNP) == 0, c.on) << label;
+        delete option;
+    }
 }
 
 TEST_F(SettingsPagesTest, BasicPageStoresEachKey) {
@@ -135,11 +162,11 @@ TEST_F(SettingsPagesTest, BasicPageStoresEachKey) {
     SetLoggedIn("读者&demo", "pw");
     WriteConf("[CONFIG]\nsavePath=/old/place\n");
     auto* base = MakePage<CBaseSettingDlg>();
-    for (int id : {1104, 1105, 1112, 1113}) Check(base, id, true);
-    base->SetDlgItemText(1107, chosen.path());
-    base->SetDlgItemText(1116, "4");
-    base->SetDlgItemText(1119, "500");
-    base->SendCommand(1109);
+    for (int id : {B::kAutostart, B::kCloseToTray, B::kAutoLogin, B::kSound}) Check(base, id, true);
+    base->SetDlgItemText(B::kFolderEdit, chosen.path());
+    base->SetDlgItemText(B::kMinEdit, "4");
+    base->SetDlgItemText(B::kMaxEdit, "500");
+    base->SendCommand(B::kConfirm);
     EXPECT_EQ(OnDisk("directClose"), "0");
     EXPECT_EQ(OnDisk("soundPrompt"), "1");
     EXPECT_EQ(OnDisk("autoLogin"), "1");
@@ -151,14 +178,14 @@ TEST_F(SettingsPagesTest, BasicPageStoresEachKey) {
     EXPECT_NE(entry.find("Hidden=false"), std::string::npos) << entry;
     EXPECT_EQ(Credential("un_"), "读者&demo");
     EXPECT_EQ(Credential("ps_"), "pw");
-    EXPECT_EQ(base->GetDlgItemText(1119), "500") << "the page keeps showing its values";
+    EXPECT_EQ(base->GetDlgItemText(B::kMaxEdit), "500") << "the page keeps showing its values";
 
     // Everything off, and a folder that is not usable: the old folder stays, the autostart
     // entry stays with an empty value, the remembered credentials stay.
     SetLoggedIn("", "");
-    for (int id : {1104, 1105, 1112, 1113}) Check(base, id, false);
-    base->SetDlgItemText(1107, chosen.path() + "/missing");
-    base->SendCommand(1109);
+    for (int id : {B::kAutostart, B::kCloseToTray, B::kAutoLogin, B::kSound}) Check(base, id, false);
+    base->SetDlgItemText(B::kFolderEdit, chosen.path() + "/missing");
+    base->SendCommand(B::kConfirm);
     EXPECT_EQ(OnDisk("directClose"), "1");
     EXPECT_EQ(OnDisk("soundPrompt"), "0");
     EXPECT_EQ(OnDisk("autoLogin"), "0");
@@ -168,8 +195,8 @@ TEST_F(SettingsPagesTest, BasicPageStoresEachKey) {
     EXPECT_EQ(Credential("un_"), "读者&demo");
 
     // Auto-login ticked while nobody is logged in stores empty credentials.
-    Check(base, 1112, true);
-    base->SendCommand(1109);
+    Check(base, B::kAutoLogin, true);
+    base->SendCommand(B::kConfirm);
     EXPECT_EQ(Credential("un_"), "");
     EXPECT_EQ(Credential("ps_"), "");
 }
@@ -186,9 +213,9 @@ TEST_F(SettingsPagesTest, BrowseButtonPutsTheChosenFolderInTheBox) {
         dialog->setDirectory(QString::fromStdString(chosen.path()));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    base->SendCommand(1111);
+    base->SendCommand(B::kBrowse);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(base->GetDlgItemText(1107), chosen.path()) << "as chosen, without an added separator";
+    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), chosen.path()) << "as chosen, without an added separator";
     EXPECT_EQ(OnDisk("savePath"), "<absent>") << "nothing is stored before 确定";
 }
 
@@ -205,20 +232,20 @@ TEST_F(SettingsPagesTest, AdvancedPageStoresAndAppliesTheLimits) {
         {"0", "3000000", "70000", "0", "3000000", "70000", 0, 0},  // too large for the kernel: no limit
     };
     for (const auto& c : cases) {
-        option->SetDlgItemText(1115, c.down);
-        option->SetDlgItemText(1117, c.up);
-        option->SetDlgItemText(1130, c.port);
-        option->SendCommand(1132);
+        option->SetDlgItemText(O::kDownEdit, c.down);
+        option->SetDlgItemText(O::kUpEdit, c.up);
+        option->SetDlgItemText(O::kPortEdit, c.port);
+        option->SendCommand(O::kConfirm);
         EXPECT_EQ(OnDisk("maxDownSpeed"), c.storedDown) << c.down;
         EXPECT_EQ(OnDisk("maxUploadSpeed"), c.storedUp) << c.up;
         EXPECT_EQ(OnDisk("port"), c.storedPort) << c.port;
         EXPECT_EQ(DLBT_GetDownloadSpeedLimit(), c.kernelDown) << c.down;
         EXPECT_EQ(DLBT_GetUploadSpeedLimit(), c.kernelUp) << c.up;
-        EXPECT_EQ(option->GetDlgItemText(1115), c.down) << "the page keeps what was typed";
+        EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), c.down) << "the page keeps what was typed";
     }
-    Check(option, 1120, false);
-    Check(option, 1121, false);
-    option->SendCommand(1132);
+    Check(option, O::kDht, false);
+    Check(option, O::kUpnp, false);
+    option->SendCommand(O::kConfirm);
     EXPECT_EQ(OnDisk("DHT"), "0");
     EXPECT_EQ(OnDisk("UPnP"), "0");
     EXPECT_EQ(OnDisk("ICF"), "1");
@@ -227,10 +254,10 @@ TEST_F(SettingsPagesTest, AdvancedPageStoresAndAppliesTheLimits) {
 TEST_F(SettingsPagesTest, RandomPortIsProposedNotStored) {
     auto* option = MakePage<COptionDlg>();
     const std::time_t before = std::time(nullptr);
-    option->SendCommand(1131);
-    const std::string first = option->GetDlgItemText(1130);
-    option->SendCommand(1131);
-    const std::string second = option->GetDlgItemText(1130);
+    option->SendCommand(O::kRandomPort);
+    const std::string first = option->GetDlgItemText(O::kPortEdit);
+    option->SendCommand(O::kRandomPort);
+    const std::string second = option->GetDlgItemText(O::kPortEdit);
     const int port = std::atoi(first.c_str());
     EXPECT_GE(port, 1025);
     EXPECT_LE(port, 32666);
@@ -245,33 +272,33 @@ TEST_F(SettingsPagesTest, RandomPortIsProposedNotStored) {
 TEST_F(SettingsPagesTest, CancelPutsBackTheStoredValues) {
     WriteConf("[CONFIG]\nminMem=8\nmaxDownSpeed=0\nmaxUploadSpeed=20\nDHT=0\nport=7000\ndirectClose=1\n");
     auto* base = MakePage<CBaseSettingDlg>();
-    Check(base, 1105, true);
-    Check(base, 1113, false);
-    base->SetDlgItemText(1116, "12");
-    base->SetDlgItemText(1107, "/elsewhere");
-    base->SendCommand(1110);
-    EXPECT_FALSE(Checked(base, 1105));
-    EXPECT_TRUE(Checked(base, 1113));
-    EXPECT_EQ(base->GetDlgItemText(1116), "8");
-    EXPECT_EQ(base->GetDlgItemText(1107), CIOUti::GetAppPath() + "Downloads/");
+    Check(base, B::kCloseToTray, true);
+    Check(base, B::kSound, false);
+    base->SetDlgItemText(B::kMinEdit, "12");
+    base->SetDlgItemText(B::kFolderEdit, "/elsewhere");
+    base->SendCommand(B::kCancel);
+    EXPECT_FALSE(Checked(base, B::kCloseToTray));
+    EXPECT_TRUE(Checked(base, B::kSound));
+    EXPECT_EQ(base->GetDlgItemText(B::kMinEdit), "8");
+    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), CIOUti::GetAppPath() + "Downloads/");
 
     auto* option = MakePage<COptionDlg>();
-    option->SetDlgItemText(1115, "5");
-    option->SetDlgItemText(1117, "无限制");
-    option->SetDlgItemText(1130, "1234");
-    Check(option, 1120, true);
-    option->SendCommand(1133);
-    EXPECT_EQ(option->GetDlgItemText(1115), "无限制");
-    EXPECT_EQ(option->GetDlgItemText(1117), "20");
-    EXPECT_EQ(option->GetDlgItemText(1130), "7000");
-    EXPECT_FALSE(Checked(option, 1120));
+    option->SetDlgItemText(O::kDownEdit, "5");
+    option->SetDlgItemText(O::kUpEdit, "无限制");
+    option->SetDlgItemText(O::kPortEdit, "1234");
+    Check(option, O::kDht, true);
+    option->SendCommand(O::kCancel);
+    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "无限制");
+    EXPECT_EQ(option->GetDlgItemText(O::kUpEdit), "20");
+    EXPECT_EQ(option->GetDlgItemText(O::kPortEdit), "7000");
+    EXPECT_FALSE(Checked(option, O::kDht));
     EXPECT_EQ(OnDisk("port"), "7000") << "cancel stores nothing";
 }
 
 TEST_F(SettingsPagesTest, NumberBoxesAndSpinArrows) {
     auto* base = MakePage<CBaseSettingDlg>();
-    auto* maxEdit = base->Item<CKXEdit>(1119);
-    auto* maxSpin = base->Item<CKXSpinButton>(1122);
+    auto* maxEdit = base->Item<CKXEdit>(B::kMaxEdit);
+    auto* maxSpin = base->Item<CKXSpinButton>(B::kMaxSpin);
     maxEdit->clear();
     QTest::keyClicks(maxEdit, "5a0-0");
     EXPECT_EQ(maxEdit->text(), "500") << "only digits can be typed";
@@ -282,9 +309,9 @@ TEST_F(SettingsPagesTest, NumberBoxesAndSpinArrows) {
     EXPECT_EQ(maxEdit->text(), "255");
 
     auto* option = MakePage<COptionDlg>();
-    auto* downSpin = option->Item<CKXSpinButton>(1114);
+    auto* downSpin = option->Item<CKXSpinButton>(O::kDownSpin);
     QTest::mouseClick(downSpin, Qt::LeftButton, {}, QPoint(downSpin->width() / 2, 2));
-    EXPECT_EQ(option->GetDlgItemText(1115), "10") << "up from 无限制 (0)";
+    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "10") << "up from 无限制 (0)";
 }
 
 TEST(SpeedLimitsAtStart, StoredLimitsReachTheKernel) {

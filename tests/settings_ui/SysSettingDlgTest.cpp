@@ -12,6 +12,7 @@
 #include "settings_ui/AdStripDlg.h"
 #include "settings_ui/BaseSettingDlg.h"
 #include "settings_ui/OptionDlg.h"
+#include "settings_ui/SettingsIds.h"
 #include "settings_ui/SysSettingDlg.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXSplitter.h"
@@ -24,6 +25,8 @@ using namespace std::chrono_literals;
 using testsupport::WaitFor;
 
 namespace {
+
+namespace S = SysSettingIds;
 
 // Stands in for the main window: it owns an update flow, records its notices and the
 // versions that message 1032 hands it.
@@ -67,7 +70,7 @@ protected:
         host.resize(1000, 600);
         host.show();
         // As the container does: created and sized while hidden, shown later.
-        panel = new CSysSettingDlg();
+        panel = new CSysSettingDlg(&host);
         panel->Create(&host);
         panel->setGeometry(0, 0, 1000, 600);
         panel->SendMessage(kMsgSplitterMoved, 0, 0);
@@ -77,7 +80,7 @@ protected:
     // Which of the four buttons show their selected state.
     std::vector<int> SelectedButtons() {
         std::vector<int> out;
-        for (int id : {1100, 1099, 1097, 1098})
+        for (int id : {S::kBaseButton, S::kOptionButton, S::kUpdateButton, S::kInfoButton})
             if (Selected(id)) out.push_back(id);
         return out;
     }
@@ -91,14 +94,14 @@ TEST_F(SysSettingDlgTest, ButtonsSwitchTheCentre) {
     EXPECT_TRUE(panel->BasePage()->isVisible());
     EXPECT_FALSE(panel->OptionPage()->isVisible());
     EXPECT_FALSE(panel->AccountView()->isVisible());
-    EXPECT_EQ(SelectedButtons(), std::vector<int>{1100});
+    EXPECT_EQ(SelectedButtons(), std::vector<int>{S::kBaseButton});
     EXPECT_EQ(panel->AdView()->CurrentAddress(), s_site->Url("/bt/option_ad.htm"));
     EXPECT_EQ(panel->AdStrip()->View()->CurrentAddress(), s_site->Url("/bt/ss_ad.htm"));
 
-    panel->SendCommand(1099);
+    panel->SendCommand(S::kOptionButton);
     EXPECT_FALSE(panel->BasePage()->isVisible());
     EXPECT_TRUE(panel->OptionPage()->isVisible());
-    EXPECT_EQ(SelectedButtons(), std::vector<int>{1099});
+    EXPECT_EQ(SelectedButtons(), std::vector<int>{S::kOptionButton});
 
     // The account page loads afresh at every click.
     CKXHtmlView* account = panel->AccountView();
@@ -106,39 +109,39 @@ TEST_F(SysSettingDlgTest, ButtonsSwitchTheCentre) {
     QObject::connect(account, &CKXHtmlView::navigateComplete, [&](const QString& url) {
         if (url.contains("passport.php")) ++loads;
     });
-    panel->SendCommand(1098);
+    panel->SendCommand(S::kInfoButton);
     EXPECT_FALSE(panel->OptionPage()->isVisible());
     EXPECT_EQ(account->CurrentAddress(), s_site->Url("/passport.php?action=userinfo"));
     EXPECT_EQ(account->ErrorPage(), "res://Quorvia.exe/150");
-    EXPECT_EQ(SelectedButtons(), std::vector<int>{1098});
+    EXPECT_EQ(SelectedButtons(), std::vector<int>{S::kInfoButton});
     ASSERT_TRUE(WaitFor([&] { return loads == 1 && account->isVisible(); }, 30s, true));
-    panel->SendCommand(1100);
+    panel->SendCommand(S::kBaseButton);
     EXPECT_FALSE(account->isVisible());
     EXPECT_TRUE(panel->BasePage()->isVisible());
-    panel->SendCommand(1098);
+    panel->SendCommand(S::kInfoButton);
     EXPECT_TRUE(WaitFor([&] { return loads == 2; }, 30s, true));
 }
 
 TEST_F(SysSettingDlgTest, UpdateButtonHandsAFoundVersionToItsWindow) {
-    panel->SendCommand(1099);
-    panel->SendCommand(1097);
+    panel->SendCommand(S::kOptionButton);
+    panel->SendCommand(S::kUpdateButton);
     EXPECT_TRUE(panel->IsCheckingUpdate());
-    EXPECT_FALSE(panel->GetDlgItem(1097)->isEnabled()) << "one check at a time";
+    EXPECT_FALSE(panel->GetDlgItem(S::kUpdateButton)->isEnabled()) << "one check at a time";
     ASSERT_TRUE(WaitFor([&] { return !panel->IsCheckingUpdate(); }, 20s, true));
     EXPECT_EQ(host.started, std::vector<std::string>{"1.0.0.2"});
     EXPECT_TRUE(host.notices.empty());
     // The centre stays as it was; only the update button is marked.
     EXPECT_TRUE(panel->OptionPage()->isVisible());
     EXPECT_FALSE(panel->BasePage()->isVisible());
-    EXPECT_EQ(SelectedButtons(), std::vector<int>{1097});
-    EXPECT_TRUE(panel->GetDlgItem(1097)->isEnabled());
+    EXPECT_EQ(SelectedButtons(), std::vector<int>{S::kUpdateButton});
+    EXPECT_TRUE(panel->GetDlgItem(S::kUpdateButton)->isEnabled());
 }
 
 TEST_F(SysSettingDlgTest, UpdateCheckThatFindsNothingSendsNothing) {
     // An installer of the server's version already lies there: offered, not downloaded.
     testsupport::WriteFile(CIOUti::GetAppPath() + "Setup.exe", "installer");
     TheIni().SetString(kConfigSection, "setupVer", "1.0.0.2");
-    panel->SendCommand(1097);
+    panel->SendCommand(S::kUpdateButton);
     ASSERT_TRUE(WaitFor([&] { return !panel->IsCheckingUpdate(); }, 20s, true));
     EXPECT_TRUE(host.started.empty());
     EXPECT_EQ(host.notices, std::vector<std::string>{kNoticeInstallerReady});
@@ -147,7 +150,7 @@ TEST_F(SysSettingDlgTest, UpdateCheckThatFindsNothingSendsNothing) {
     host.notices.clear();
     TheIni().SetString(kConfigSection, "siteRoot",
                        "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()));
-    panel->SendCommand(1097);
+    panel->SendCommand(S::kUpdateButton);
     ASSERT_TRUE(WaitFor([&] { return !panel->IsCheckingUpdate(); }, 20s, true));
     EXPECT_TRUE(host.started.empty());
     EXPECT_EQ(host.notices, std::vector<std::string>{kNoticeUnreachable});
@@ -158,9 +161,9 @@ TEST_F(SysSettingDlgTest, LayoutFollowsSizeAndSplitters) {
     CKXSplitterWndImage* left = panel->LeftSplitter();
     CKXSplitterWndImage* right = panel->RightSplitter();
     QWidget* base = panel->BasePage();
-    const QWidget* b1100 = panel->GetDlgItem(1100);
+    const QWidget* baseButton = panel->GetDlgItem(S::kBaseButton);
     // Built at the template size (954 x 518), then grown to 1000 x 600 by the resizer.
-    EXPECT_EQ(left->geometry(), QRect(b1100->x() + b1100->width(), 0, 6, 600 - 95));
+    EXPECT_EQ(left->geometry(), QRect(baseButton->x() + baseButton->width(), 0, 6, 600 - 95));
     EXPECT_EQ(right->geometry(), QRect(1000 - 246, 0, 6, 600));
     EXPECT_EQ(panel->AdView()->geometry(), QRect(1000 - 240, 0, 240, 600));
     EXPECT_EQ(panel->AdStrip()->geometry(), QRect(0, 600 - 95, 1000 - 246, 95));
@@ -187,7 +190,7 @@ TEST_F(SysSettingDlgTest, LayoutFollowsSizeAndSplitters) {
     QApplication::sendEvent(left, &move);
     QTest::mouseRelease(left, Qt::LeftButton, {}, QPoint(42, 50));
     EXPECT_EQ(left->x(), leftPos);
-    for (int id : {1100, 1099, 1097, 1098})
+    for (int id : {S::kBaseButton, S::kOptionButton, S::kUpdateButton, S::kInfoButton})
         EXPECT_EQ(panel->GetDlgItem(id)->x() + panel->GetDlgItem(id)->width(), leftPos) << id;
     EXPECT_EQ(right->x(), 1000 - 246) << "the other splitter stays";
     const int gap2 = right->x() - 6 - (leftPos + 12);

@@ -10,6 +10,7 @@
 #include "bt/DLBT.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "share/ShareTemplates.h"
 #include "ui/KXButtonImage.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
@@ -23,6 +24,8 @@ using testsupport::WaitFor;
 using testsupport::WriteFile;
 
 namespace {
+
+namespace M = MakeTorrentIds;
 
 std::vector<std::string> Aria2Args(int listenPort, std::vector<std::string> more) {
     std::vector<std::string> args{"--no-conf=true",
@@ -58,9 +61,9 @@ TEST(ShareSwarm, TorrentFromThePageTravelsBetweenAria2AndOurKernel) {
     {
         sharetest::ModalAnswerer answers;
         sharetest::PageHost host;
-        host.page->SetDlgItemText(1053, dir / "seed/书");
-        host.page->SetDlgItemText(1060, torrent);
-        host.page->Item<CKXButtonImage>(1064)->click();
+        host.page->SetDlgItemText(M::kSource, dir / "seed/书");
+        host.page->SetDlgItemText(M::kSavePath, torrent);
+        host.page->Item<CKXButtonImage>(M::kMake)->click();
         ASSERT_TRUE(WaitFor([&] { return !answers.messages.empty(); }, 60s, true));
         ASSERT_EQ(answers.messages[0], "   感谢您，种子制作成功！  ");
     }

@@ -17,6 +17,7 @@
 #include "bt/TorrentSummary.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "share/ShareTemplates.h"
 #include "share/TorrentMake.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXComboBoxEx.h"
@@ -30,6 +31,8 @@ using testsupport::WaitFor;
 using testsupport::WriteFile;
 
 namespace {
+
+namespace M = MakeTorrentIds;
 
 constexpr const char* kSite = "http://127.0.0.1:9/announce";
 constexpr const char* kMadeMessage = "   感谢您，种子制作成功！  ";
@@ -80,7 +83,7 @@ protected:
     CMakeTorrentDlg* Page() { return host.page; }
     std::string Text(int id) { return Page()->GetDlgItemText(id); }
     void Set(int id, const std::string& text) { Page()->SetDlgItemText(id, text); }
-    CKXComboBoxEx* NetworkType() { return Page()->Item<CKXComboBoxEx>(1028); }
+    CKXComboBoxEx* NetworkType() { return Page()->Item<CKXComboBoxEx>(M::kNetworkType); }
     QWidget* Control(int id) { return Page()->GetDlgItem(id); }
 
     // Clicks "确定" and waits until the make has ended (a refused make ends at once).
@@ -88,7 +91,7 @@ protected:
         const std::size_t before = answers.messages.size();
         int finished = 0;
         auto c = QObject::connect(Page(), &CMakeTorrentDlg::makeFinished, [&](int) { ++finished; });
-        Page()->Item<CKXButtonImage>(1064)->click();
+        Page()->Item<CKXButtonImage>(M::kMake)->click();
         WaitFor([&] { return !Page()->IsMaking() && (finished > 0 || answers.messages.size() > before); },
                 120s, true);
         QObject::disconnect(c);
@@ -96,15 +99,16 @@ protected:
     std::string LastMessage() { return answers.messages.empty() ? std::string() : answers.messages.back(); }
 
     void Fill(const Fields& f) {
-        Set(1053, f.source);
-        Set(1074, f.pieceSize);
-        Set(1059, f.trackers);
-        Set(1060, f.save);
-        Set(1063, f.remark);
+        Set(M::kSource, f.source);
+        Set(M::kPieceSize, f.pieceSize);
+        Set(M::kTrackers, f.trackers);
+        Set(M::kSavePath, f.save);
+        Set(M::kRemark, f.remark);
         NetworkType()->setCurrentIndex(f.networkType);
     }
     Fields Read() {
-        return {Text(1053), Text(1074), Text(1059), Text(1060), Text(1063), NetworkType()->currentIndex()};
+        return {Text(M::kSource),   Text(M::kPieceSize), Text(M::kTrackers),
+                Text(M::kSavePath), Text(M::kRemark),    NetworkType()->currentIndex()};
     }
 
     TempDir dir;
@@ -117,39 +121,39 @@ TEST_F(MakeTorrentPage, ShowsItsControls) {
     const struct {
         int id;
         const char* text;
-    } labels[] = {{1056, "源文件："},
-                  {1055, "分块大小："},
-                  {1075, "K"},
-                  {1057, "网络类型："},
-                  {1068, "Tracker 服务器及DHT网络结节列表：（可以为空）"},
-                  {1067, "每行一个服务器, 具体有相同性质的等效服务器,请使用| 间隔"},
-                  {1085, "torrent 种子文件保存在："},
-                  {1083, "发布者："},
-                  {1084, "备注："},
-                  {1050, "基本设置"},
-                  {1066, "生成"},
-                  {1069, "发布者"},
-                  {1074, "256"}};
+    } labels[] = {{M::kLabelSource, "源文件："},
+                  {M::kLabelPieceSize, "分块大小："},
+                  {M::kLabelPieceUnit, "K"},
+                  {M::kLabelNetworkType, "网络类型："},
+                  {M::kLabelTrackers, "Tracker 服务器及DHT网络结节列表：（可以为空）"},
+                  {M::kTrackersHint, "每行一个服务器, 具体有相同性质的等效服务器,请使用| 间隔"},
+                  {M::kLabelSavePath, "torrent 种子文件保存在："},
+                  {M::kLabelPublisher, "发布者："},
+                  {M::kLabelRemark, "备注："},
+                  {M::kLabelBasic, "基本设置"},
+                  {M::kLabelMake, "生成"},
+                  {M::kLabelPublisherGroup, "发布者"},
+                  {M::kPieceSize, "256"}};
     for (const auto& l : labels) EXPECT_EQ(Text(l.id), l.text) << l.id;
     ASSERT_EQ(NetworkType()->count(), 3);
     EXPECT_EQ(NetworkType()->itemText(0).toStdString(), "加入公共DHT网络(推荐)");
     EXPECT_EQ(NetworkType()->itemText(1).toStdString(), "不使用公共DHT网络节点");
     EXPECT_EQ(NetworkType()->itemText(2).toStdString(), "仅使用Tracker，禁止加入DHT网络和用户来源交换");
     EXPECT_EQ(NetworkType()->currentIndex(), 0);
-    EXPECT_TRUE(Control(1064)->isEnabled());
-    EXPECT_FALSE(Control(1065)->isEnabled());  // nothing to cancel yet
+    EXPECT_TRUE(Control(M::kMake)->isEnabled());
+    EXPECT_FALSE(Control(M::kCancel)->isEnabled());  // nothing to cancel yet
     // Laid out for the 560 pixels the panel gives it; narrower or wider, the fields
     // stretch and the buttons keep their place at the right edge.
     Page()->resize(560, Page()->height());
-    const int margin = 560 - Control(1065)->geometry().right();
+    const int margin = 560 - Control(M::kCancel)->geometry().right();
     for (int width : {420, 612}) {
         Page()->resize(width, Page()->height());
         for (QObject* o : Page()->children())
             if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
                 EXPECT_LT(w->geometry().right(), width) << w->objectName().toStdString() << " " << width;
-        EXPECT_EQ(width - Control(1065)->geometry().right(), margin) << width;
-        EXPECT_EQ(Control(1054)->geometry().left() - Control(1053)->geometry().right(),
-                  Control(1061)->geometry().left() - Control(1060)->geometry().right());
+        EXPECT_EQ(width - Control(M::kCancel)->geometry().right(), margin) << width;
+        EXPECT_EQ(Control(M::kBrowseSource)->geometry().left() - Control(M::kSource)->geometry().right(),
+                  Control(M::kBrowseSave)->geometry().left() - Control(M::kSavePath)->geometry().right());
     }
 }
 
@@ -181,7 +185,7 @@ TEST_F(MakeTorrentPage, OutcomesOfAMake) {
         ClickMake();
         EXPECT_EQ(LastMessage(), c.message) << c.what;
         EXPECT_EQ(Read(), f) << c.what;
-        EXPECT_EQ(Text(1062), "张三");
+        EXPECT_EQ(Text(M::kPublisher), "张三");
         EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"book.pdf", "locked"})) << c.what;
         EXPECT_EQ(FolderEntries(dir / "locked"), std::vector<std::string>{"old.torrent"}) << c.what;
     }
@@ -191,7 +195,7 @@ TEST_F(MakeTorrentPage, OutcomesOfAMake) {
     ClickMake();
     EXPECT_EQ(LastMessage(), kMadeMessage);
     EXPECT_EQ(Read(), (Fields{"", "256", "", "", "", 0}));
-    EXPECT_EQ(Text(1062), "张三");
+    EXPECT_EQ(Text(M::kPublisher), "张三");
     EXPECT_TRUE(FileExists(dir / "book.torrent"));
     // Every box carries the program's name.
     for (const auto& caption : answers.captions) EXPECT_EQ(caption, "test_share_page");
@@ -240,34 +244,35 @@ TEST_F(MakeTorrentPage, CancelStopsAMakeAndWritesNothing) {
         ++finished;
         result = r;
     });
-    Page()->Item<CKXButtonImage>(1064)->click();
+    Page()->Item<CKXButtonImage>(M::kMake)->click();
     ASSERT_TRUE(Page()->IsMaking());
     ASSERT_TRUE(WaitFor([&] { return Page()->StatusText().contains(QStringLiteral("已完成")); }, 60s, true))
         << Page()->StatusText().toStdString();
     EXPECT_TRUE(Page()->StatusText().contains(QStringLiteral("/65536 块")))
         << Page()->StatusText().toStdString();
-    for (int id : {1064, 1053, 1054, 1074, 1028, 1059, 1060, 1061, 1063})
+    for (int id : {M::kMake, M::kSource, M::kBrowseSource, M::kPieceSize, M::kNetworkType, M::kTrackers,
+                   M::kSavePath, M::kBrowseSave, M::kRemark})
         EXPECT_FALSE(Control(id)->isEnabled()) << id;
-    EXPECT_TRUE(Control(1065)->isEnabled());
+    EXPECT_TRUE(Control(M::kCancel)->isEnabled());
 
-    Page()->Item<CKXButtonImage>(1065)->click();
+    Page()->Item<CKXButtonImage>(M::kCancel)->click();
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }, 60s, true));
     EXPECT_EQ(result, static_cast<int>(TorrentMakeResult::Cancelled));
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(Page()->StatusText().toStdString(), "已取消生成种子");
     EXPECT_EQ(Read(), f);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"big.bin"});
-    EXPECT_TRUE(Control(1064)->isEnabled());
-    EXPECT_FALSE(Control(1065)->isEnabled());
+    EXPECT_TRUE(Control(M::kMake)->isEnabled());
+    EXPECT_FALSE(Control(M::kCancel)->isEnabled());
 }
 
 // Closing the window during a make (the program ending) stops it; nothing is written.
 TEST_F(MakeTorrentPage, ClosingDuringAMakeWritesNothing) {
     WriteSparseFile(dir / "big.bin", 16LL << 30);
     auto other = std::make_unique<sharetest::PageHost>();
-    other->page->SetDlgItemText(1053, dir / "big.bin");
-    other->page->SetDlgItemText(1060, dir / "big.torrent");
-    other->page->Item<CKXButtonImage>(1064)->click();
+    other->page->SetDlgItemText(M::kSource, dir / "big.bin");
+    other->page->SetDlgItemText(M::kSavePath, dir / "big.torrent");
+    other->page->Item<CKXButtonImage>(M::kMake)->click();
     ASSERT_TRUE(WaitFor([&] { return !other->page->StatusText().isEmpty(); }, 10s, true));
     ASSERT_TRUE(other->page->IsMaking());
     other.reset();
@@ -276,14 +281,14 @@ TEST_F(MakeTorrentPage, ClosingDuringAMakeWritesNothing) {
 
 // The page exists before any login finishes: the publisher field follows each login.
 TEST_F(MakeTorrentPage, PublisherFollowsTheLogin) {
-    EXPECT_EQ(Text(1062), "");
-    auto* publisher = qobject_cast<QLineEdit*>(Control(1062));
+    EXPECT_EQ(Text(M::kPublisher), "");
+    auto* publisher = qobject_cast<QLineEdit*>(Control(M::kPublisher));
     ASSERT_NE(publisher, nullptr);
     EXPECT_TRUE(publisher->isReadOnly());
     SetLoggedIn("读者甲", "pw");
-    EXPECT_EQ(Text(1062), "读者甲");
+    EXPECT_EQ(Text(M::kPublisher), "读者甲");
     sharetest::PageHost later;  // a page made after the login shows the name at once
-    EXPECT_EQ(later.page->GetDlgItemText(1062), "读者甲");
+    EXPECT_EQ(later.page->GetDlgItemText(M::kPublisher), "读者甲");
 }
 
 // "浏览" of the source offers a file or a folder; each proposes a save path. The save
@@ -310,30 +315,30 @@ TEST_F(MakeTorrentPage, ChoosersFillTheFields) {
         }
     });
     answers.choices = {dir / "书籍"};
-    Page()->Item<CKXButtonImage>(1054)->click();
-    EXPECT_EQ(Text(1053), dir / "书籍");
-    EXPECT_EQ(Text(1060), dir / "书籍.torrent");
+    Page()->Item<CKXButtonImage>(M::kBrowseSource)->click();
+    EXPECT_EQ(Text(M::kSource), dir / "书籍");
+    EXPECT_EQ(Text(M::kSavePath), dir / "书籍.torrent");
     ASSERT_EQ(answers.chooserModes.size(), 1u);
     EXPECT_EQ(answers.chooserModes[0], QFileDialog::Directory);
 
     answers.choices = {dir / "书籍/a.pdf"};
     Page()->SendCommand(CMakeTorrentDlg::kCmdSourceFile);
-    EXPECT_EQ(Text(1053), dir / "书籍/a.pdf");
-    EXPECT_EQ(Text(1060), dir / "书籍/a.pdf.torrent");
+    EXPECT_EQ(Text(M::kSource), dir / "书籍/a.pdf");
+    EXPECT_EQ(Text(M::kSavePath), dir / "书籍/a.pdf.torrent");
     ASSERT_EQ(answers.chooserModes.size(), 2u);
     EXPECT_EQ(answers.chooserModes[1], QFileDialog::ExistingFile);
     EXPECT_EQ(answers.chooserFilters[1].toStdString(), "All File(*)");
 
     answers.choices = {dir / "新种子"};
-    Page()->Item<CKXButtonImage>(1061)->click();
-    EXPECT_EQ(Text(1060), dir / "新种子.torrent");
+    Page()->Item<CKXButtonImage>(M::kBrowseSave)->click();
+    EXPECT_EQ(Text(M::kSavePath), dir / "新种子.torrent");
     EXPECT_EQ(answers.chooserFilters[2].toStdString(), "BitTorrent File(*.torrent)");
 
     answers.choices = {""};  // cancelled
     Page()->SendCommand(CMakeTorrentDlg::kCmdSourceFile);
-    Page()->Item<CKXButtonImage>(1061)->click();
-    EXPECT_EQ(Text(1053), dir / "书籍/a.pdf");
-    EXPECT_EQ(Text(1060), dir / "新种子.torrent");
+    Page()->Item<CKXButtonImage>(M::kBrowseSave)->click();
+    EXPECT_EQ(Text(M::kSource), dir / "书籍/a.pdf");
+    EXPECT_EQ(Text(M::kSavePath), dir / "新种子.torrent");
 }
 
 TEST(MakeTorrentRules, SavePathProposalAndPieceSize) {

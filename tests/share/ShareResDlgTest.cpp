@@ -15,11 +15,13 @@
 
 #include "ShareTestSupport.h"
 #include "TestSupport.h"
+#include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/ProgramPages.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "share/ShareResDlg.h"
+#include "share/ShareTemplates.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXSplitter.h"
@@ -32,6 +34,9 @@ using testsupport::WaitFor;
 using testsupport::WriteFile;
 
 namespace {
+
+namespace M = MakeTorrentIds;
+namespace R = ShareResIds;
 
 // The site's pages the panel shows, counting the upload page's loads.
 class Site {
@@ -110,16 +115,16 @@ TEST_F(SharePanel, StartsInPublishMode) {
     EXPECT_TRUE(panel->MakerPage()->isVisible());
     EXPECT_TRUE(panel->UploadView()->isHidden());
     EXPECT_TRUE(panel->UploadView()->IsHideUntilLoaded());
-    EXPECT_TRUE(Button(1048)->IsSelected());
-    EXPECT_FALSE(Button(1049)->IsSelected());
-    EXPECT_EQ(ControlId(panel->UploadView()), 1121);
-    EXPECT_EQ(ControlId(panel->AdView()), 1120);
-    EXPECT_EQ(panel->GetDlgItemText(1142), "欢迎与广大读者朋友共分享!");
+    EXPECT_TRUE(Button(R::kPublish)->IsSelected());
+    EXPECT_FALSE(Button(R::kShare)->IsSelected());
+    EXPECT_EQ(ControlId(panel->UploadView()), R::kUploadView);
+    EXPECT_EQ(ControlId(panel->AdView()), R::kAdView);
+    EXPECT_EQ(panel->GetDlgItemText(R::kWelcome), "欢迎与广大读者朋友共分享!");
 
     // Left splitter 6 wide right of "发布资源"; the centre below the title strip; the
     // ad column 246 wide with its splitter; the status strip under the maker page.
     const QRect left = panel->LeftSplitter()->geometry();
-    EXPECT_EQ(left, QRect(Control(1048)->geometry().right() + 1, 0, 6, 518));
+    EXPECT_EQ(left, QRect(Control(R::kPublish)->geometry().right() + 1, 0, 6, 518));
     const QRect right = panel->RightSplitter()->geometry();
     EXPECT_EQ(right, QRect(954 - 246, 0, 6, 518));
     EXPECT_EQ(panel->AdView()->geometry(), QRect(954 - 240, 26, 240, 518 - 26));
@@ -129,9 +134,9 @@ TEST_F(SharePanel, StartsInPublishMode) {
     EXPECT_EQ(panel->MakerPage()->geometry().bottom() + 1, 518 - 24);
     EXPECT_EQ(panel->TitleRect(), QRect(left.right() + 1, 0, 954 - left.right() - 1, 26));
     EXPECT_EQ(panel->StatusRect(), QRect(left.right() + 1, 518 - 24, right.x() - left.right() - 1, 24));
-    EXPECT_TRUE(panel->StatusRect().contains(Control(1142)->geometry()));
-    EXPECT_TRUE(Control(1142)->isVisible());
-    EXPECT_TRUE(panel->TitleRect().contains(Control(1154)->geometry()));
+    EXPECT_TRUE(panel->StatusRect().contains(Control(R::kWelcome)->geometry()));
+    EXPECT_TRUE(Control(R::kWelcome)->isVisible());
+    EXPECT_TRUE(panel->TitleRect().contains(Control(R::kHelp)->geometry()));
 
     ASSERT_TRUE(WaitFor([&] { return panel->AdView()->IsLoaded(); }, 30s, true));
     EXPECT_EQ(panel->AdView()->CurrentAddress(), site.Root() + "/bt/share_ad.htm");
@@ -142,19 +147,19 @@ TEST_F(SharePanel, StartsInPublishMode) {
 // with its fields as they were.
 TEST_F(SharePanel, ShareReloadsAndPublishKeepsTheFields) {
     CMakeTorrentDlg* maker = panel->MakerPage();
-    const std::pair<int, std::string> fields[] = {{1053, "/tmp/书.pdf"},
-                                                  {1074, "512"},
-                                                  {1059, "a|b\nc"},
-                                                  {1060, "/tmp/书.pdf.torrent"},
-                                                  {1063, "备注"}};
+    const std::pair<int, std::string> fields[] = {{M::kSource, "/tmp/书.pdf"},
+                                                  {M::kPieceSize, "512"},
+                                                  {M::kTrackers, "a|b\nc"},
+                                                  {M::kSavePath, "/tmp/书.pdf.torrent"},
+                                                  {M::kRemark, "备注"}};
     for (const auto& [id, text] : fields) maker->SetDlgItemText(id, text);
 
     for (int click = 1; click <= 2; ++click) {
-        Button(1049)->click();
+        Button(R::kShare)->click();
         EXPECT_FALSE(panel->IsPublishMode());
         EXPECT_TRUE(maker->isHidden());
-        EXPECT_TRUE(Button(1049)->IsSelected());
-        EXPECT_FALSE(Button(1048)->IsSelected());
+        EXPECT_TRUE(Button(R::kShare)->IsSelected());
+        EXPECT_FALSE(Button(R::kPublish)->IsSelected());
         ASSERT_TRUE(
             WaitFor([&] { return site.uploads == click && panel->UploadView()->IsLoaded(); }, 30s, true))
             << click;
@@ -163,7 +168,7 @@ TEST_F(SharePanel, ShareReloadsAndPublishKeepsTheFields) {
         EXPECT_EQ(panel->UploadView()->ErrorPage(), "res://Quorvia.exe/150");
     }
 
-    Button(1048)->click();
+    Button(R::kPublish)->click();
     EXPECT_TRUE(panel->IsPublishMode());
     EXPECT_TRUE(maker->isVisible());
     EXPECT_TRUE(panel->UploadView()->isHidden());
@@ -207,9 +212,9 @@ TEST_F(SharePanel, MakerPageKeeps560InTheGap) {
     Drag(panel->LeftSplitter(), -20);
     const int pos = panel->LeftSplitter()->x();
     EXPECT_EQ(pos, before - 20);
-    EXPECT_EQ(Control(1048)->geometry().right() + 1, pos);
-    EXPECT_EQ(Control(1049)->geometry().right() + 1, pos);
-    EXPECT_EQ(Control(1142)->x(), pos + 6);
+    EXPECT_EQ(Control(R::kPublish)->geometry().right() + 1, pos);
+    EXPECT_EQ(Control(R::kShare)->geometry().right() + 1, pos);
+    EXPECT_EQ(Control(R::kWelcome)->x(), pos + 6);
     EXPECT_EQ(panel->UploadView()->x(), pos + 6);
     EXPECT_EQ(panel->TitleRect().left(), pos + 6);
 }
@@ -223,7 +228,7 @@ TEST_F(SharePanel, HelpOpensTheArticlesInTheBrowser) {
     ::chmod((dir / "xdg-open").c_str(), 0755);
     const std::string oldPath = std::getenv("PATH");
     ::setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
-    Button(1154)->click();
+    Button(R::kHelp)->click();
     EXPECT_TRUE(WaitFor([&] { return ReadFile(log) == site.Root() + "/article/index.html\n"; }, 10s));
     ::setenv("PATH", oldPath.c_str(), 1);
 }
@@ -241,19 +246,20 @@ TEST_F(SharePanel, StatusStripShowsTheMake) {
         return image;
     };
     const QImage idle = strip();
-    maker->SetDlgItemText(1053, dir / "big.bin");
-    maker->SetDlgItemText(1060, dir / "big.torrent");
-    maker->Item<CKXButtonImage>(1064)->click();
+    maker->SetDlgItemText(M::kSource, dir / "big.bin");
+    maker->SetDlgItemText(M::kSavePath, dir / "big.torrent");
+    maker->Item<CKXButtonImage>(M::kMake)->click();
     ASSERT_TRUE(WaitFor([&] { return maker->StatusText().contains(QStringLiteral("已完成")); }, 60s, true));
     EXPECT_NE(strip(), idle);
-    maker->Item<CKXButtonImage>(1065)->click();
+    maker->Item<CKXButtonImage>(M::kCancel)->click();
     ASSERT_TRUE(WaitFor([&] { return !maker->IsMaking(); }, 60s, true));
 }
 
 // Start-up's registration makes this panel the container's share page; a resize of the
 // container keeps the maker page's rule.
 TEST(SharePanelInContainer, IsTheBookSharePage) {
-    RegisterProgramPages();
+    static AppServices services;  // the pages' factories keep it
+    RegisterProgramPages(services);
     QWidget host;
     auto* container = new CBookShareDlg();
     container->Create(&host);
@@ -272,7 +278,7 @@ TEST(SharePanelInContainer, IsTheBookSharePage) {
     const int gap = panel->RightSplitter()->x() - 6 - gapLeft;
     EXPECT_EQ(panel->MakerPage()->x(), gapLeft + (gap - 560) / 2);
     // The welcome line stays on the status strip.
-    QWidget* welcome = panel->GetDlgItem(1142);
+    QWidget* welcome = panel->GetDlgItem(R::kWelcome);
     EXPECT_TRUE(panel->StatusRect().contains(welcome->geometry()))
         << welcome->geometry().y() << " " << panel->StatusRect().y();
     EXPECT_TRUE(welcome->isVisible());

@@ -1,22 +1,18 @@
-// The task engine with the real kernel and no panel: a task from a demo torrent finishes
-// onto the shelf; commands act on the selected rows; restart restores; the seeding cap.
+// The task engine with the real kernel and no window: a task from a demo torrent finishes
+// onto the shelf; commands act on the given rows; restart restores; the seeding cap.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include <QCoreApplication>
-#include <QSignalSpy>
-
 #include "BtTestSupport.h"
 #include "DemoSiteProcess.h"
-#include "DownloadTestSupport.h"
+#include "EngineHarness.h"
 #include "ReadOnlyFolder.h"
 #include "bt/DLBT.h"
+#include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
-#include "library_ui/ListSetup.h"
-#include "library_ui/TaskEngine.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/FileSystem.h"
@@ -30,6 +26,11 @@ using testsupport::WriteFile;
 
 namespace {
 
+std::string LibraryXml(const std::string& tasks, const std::string& books) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list>" + tasks +
+           "</list><fl>" + books + "</fl></DL>\r\n";
+}
+
 class EngineTest : public testsupport::DemoSiteSuite<EngineTest> {
 public:
     static std::vector<std::string> SiteArgs() { return {}; }  // with its seeder
@@ -40,19 +41,19 @@ protected:
         TheIni().SetString(kConfigSection, "savePath", save);
         TheIni().SetInt(kConfigSection, "soundPrompt", 1);
         ASSERT_EQ(library.Open(dir / "download.xml").status, LibraryOpenStatus::kCreated);
-        SetupTaskList(list);
-        engine = std::make_unique<CTaskEngine>(library, list);
+        harness = std::make_unique<enginetest::EngineHarness>(library);
+        engine = harness->engine.get();
     }
-    void TearDown() override {
-        engine->ReleaseAllDownloaders();
-        engine.reset();
-    }
+    void TearDown() override { harness.reset(); }
 
     std::string DemoTorrent(int book) {
         const std::string path = save + "torrent/" + std::to_string(book) + ".torrent";
         std::filesystem::create_directories(save + "torrent");
-        EXPECT_TRUE(
-            dltest::FetchTorrent(s_site->Url("/bt/torrent/" + std::to_string(book) + ".torrent"), path));
+        std::string body;
+        EXPECT_EQ(
+            testsupport::SimpleGet(s_site->Url("/bt/torrent/" + std::to_string(book) + ".torrent"), &body),
+            200);
+        WriteFile(path, body);
         return path;
     }
     // A torrent of `size` pattern bytes named `name` (no tracker: nobody else has it).
@@ -84,13 +85,16 @@ protected:
             },
             timeout, true);
     }
-    int Picture(int row) { return list.GetItemImage(row, TaskCol::kStatus); }
+    int Picture(int row) { return static_cast<int>(engine->Task(row).state); }
+    int Rows() { return engine->TaskCount(); }
+    int Progress(int row) { return engine->Task(row).progress; }
+    enginetest::Heard& Heard() { return harness->heard; }
 
     testsupport::TempDir dir;
     std::string save = dir / "save/";
     CLibrary library;
-    CProgressListCtrl list;
-    std::unique_ptr<CTaskEngine> engine;
+    std::unique_ptr<enginetest::EngineHarness> harness;
+    CTaskEngine* engine = nullptr;
 };
 
 // A task started from a demo torrent fills its row, then finishes onto the shelf: its row
@@ -105,40 +109,39 @@ TEST_F(EngineTest, StartedTaskFinishesOntoTheShelf) {
     } cases[] = {{1001, 1, 1}, {1002, 0, 0}};
     for (const Case& c : cases) {
         TheIni().SetInt(kConfigSection, "soundPrompt", c.soundPrompt);
-        QSignalSpy sound(engine.get(), &CTaskEngine::completionSoundRequested);
-        QSignalSpy shelved(engine.get(), &CTaskEngine::bookShelved);
+        Heard().Reset();
         const std::string id = "t" + std::to_string(c.book);
         ASSERT_EQ(engine->StartTask(id, DemoTorrent(c.book), "作者", "书" + id, "小说传记", 1,
                                     std::to_string(c.book)),
                   1);
-        ASSERT_EQ(list.GetItemCount(), 1);
-        EXPECT_EQ(list.GetItemText(0, TaskCol::kName), "《书" + id + "》");
-        EXPECT_EQ(list.GetItemText(0, TaskCol::kAuthor), "作者");
+        ASSERT_EQ(Rows(), 1);
+        EXPECT_EQ(engine->Task(0).bookName, "书" + id);
+        EXPECT_EQ(engine->Task(0).author, "作者");
         EXPECT_EQ(Picture(0), 0);
         EXPECT_EQ(Task(id, "status"), "0");
         const std::string file = save + "小说传记/" + std::to_string(c.book) + ".pdf";
         EXPECT_EQ(Task(id, "file"), file);
 
-        ASSERT_TRUE(PollUntil(
-            [&] { return list.GetItemCount() == 0 || !list.GetItemText(0, TaskCol::kSize).empty(); }, 30s));
-        ASSERT_TRUE(PollUntil([&] { return list.GetItemCount() == 0; }, 90s));
+        ASSERT_TRUE(PollUntil([&] { return Rows() == 0 || !engine->Task(0).size.empty(); }, 30s));
+        ASSERT_TRUE(PollUntil([&] { return Rows() == 0; }, 90s));
         EXPECT_EQ(Task(id, "id"), "");
         EXPECT_EQ(Book(id, "type"), "小说传记");
         EXPECT_EQ(Book(id, "file"), file);
         EXPECT_EQ(ReadFile(file),
                   ReadFile(s_site->DataFolder() + "/site/books/" + std::to_string(c.book) + ".pdf"));
-        ASSERT_EQ(shelved.count(), 1);
-        const auto* item = shelved.at(0).at(1).value<tag_BookItem*>();
+        ASSERT_EQ(Heard().shelved.size(), 1u);
+        const tag_BookItem* item = Heard().shelved[0].second;
         ASSERT_NE(item, nullptr);
+        EXPECT_EQ(Heard().shelved[0].first.id, id);
         EXPECT_NE(item->hDownloader, nullptr) << "the finished download goes on seeding";
-        EXPECT_EQ(sound.count(), c.sounds);
-        EXPECT_TRUE(engine->TaskItems().empty());
+        EXPECT_EQ(Heard().sounds, c.sounds);
+        EXPECT_EQ(Heard().removed, 1);
     }
 }
 
 // Pause, resume, stop, resume again and delete act on rows 1 and 3 of four and on
-// nothing else; a stop writes status "1" with the progress, a resume "0"; a delete puts
-// the partly downloaded content into the recycle bin as a book.
+// nothing else (a row out of range is skipped); a stop writes status "1" with the progress, a resume "0"; a
+// delete puts the partly downloaded content into the recycle bin as a book.
 TEST_F(EngineTest, CommandsActOnTheSelectedRowsOnly) {
     std::vector<std::string> ids;
     for (int i = 0; i < 4; ++i) {
@@ -155,28 +158,22 @@ TEST_F(EngineTest, CommandsActOnTheSelectedRowsOnly) {
         ASSERT_EQ(engine->StartTask(ids.back(), torrent, "a", name, "其它类别", 1, "7"), 1);
     }
     auto item = [&](int row) { return engine->TaskItemAt(row); };
-    ASSERT_TRUE(PollUntil(
-        [&] {
-            return list.GetProgress(1, TaskCol::kProgress) == 50 &&
-                   list.GetProgress(3, TaskCol::kProgress) == 50;
-        },
-        30s));
-    list.SetSelected(1, true);
-    list.SetSelected(3, true);
+    ASSERT_TRUE(PollUntil([&] { return Progress(1) == 50 && Progress(3) == 50; }, 30s));
+    const std::vector<int> rows = {1, 3, 9};
 
-    engine->PauseTasks();
+    engine->PauseTasks(rows);
     EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
               std::vector<int>({0, 4, 0, 4}));
     EXPECT_EQ(DLBT_Downloader_IsPaused(item(1)->hDownloader), 1);
     EXPECT_EQ(DLBT_Downloader_IsPaused(item(0)->hDownloader), 0);
 
-    engine->ResumeTasks();
+    engine->ResumeTasks(rows);
     EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
               std::vector<int>({0, 0, 0, 0}));
     EXPECT_EQ(DLBT_Downloader_IsPaused(item(3)->hDownloader), 0);
 
     const DownloaderHandle stopped = item(1)->hDownloader;
-    engine->StopTasks();
+    engine->StopTasks(rows);
     EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
               std::vector<int>({0, 1, 0, 1}));
     EXPECT_EQ(item(1)->hDownloader, nullptr);
@@ -187,15 +184,15 @@ TEST_F(EngineTest, CommandsActOnTheSelectedRowsOnly) {
     EXPECT_EQ(Task("id0", "status"), "0");
 
     // Resumed at once: the stopped downloaders may still be closing; they open again after.
-    engine->ResumeTasks();
+    engine->ResumeTasks(rows);
     ASSERT_TRUE(WaitFor([&] { return item(1)->hDownloader && item(3)->hDownloader; }, 20s, true));
     EXPECT_EQ(DLBT_Downloader_GetState(stopped), DLBT_STATE_UNKNOWN);
     EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
               std::vector<int>({0, 0, 0, 0}));
     EXPECT_EQ(Task("id3", "status"), "0");
 
-    engine->DeleteTasks();
-    ASSERT_EQ(list.GetItemCount(), 2);
+    engine->DeleteTasks(rows);
+    ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(item(0)->id, "id0");
     EXPECT_EQ(item(1)->id, "id2");
     ASSERT_TRUE(
@@ -220,11 +217,10 @@ TEST_F(EngineTest, DeleteRightAfterStopWaitsForTheRelease) {
     std::filesystem::create_directories(save + "其它类别");
     WriteFile(save + "其它类别/stopped.bin", data);
     ASSERT_EQ(engine->StartTask("s", torrent, "a", "停", "其它类别", 1, "7"), 1);
-    ASSERT_TRUE(PollUntil([&] { return list.GetProgress(0, TaskCol::kProgress) == 50; }, 30s));
-    list.SetSelected(0, true);
-    engine->StopTasks();
-    engine->DeleteTasks();
-    EXPECT_EQ(list.GetItemCount(), 0);
+    ASSERT_TRUE(PollUntil([&] { return Progress(0) == 50; }, 30s));
+    engine->StopTasks({0});
+    engine->DeleteTasks({0});
+    EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Task("s", "id"), "s") << "shelved while its release was still under way";
     EXPECT_TRUE(FileExists(save + "其它类别/stopped.bin"));
     ASSERT_TRUE(WaitFor([&] { return engine->PendingReleases() == 0 && Book("s", "id") == "s"; }, 20s, true));
@@ -241,37 +237,36 @@ TEST_F(EngineTest, RestoreStartsOnlyRunningTasks) {
     const std::string good = LocalTorrent("r.bin", 300000, 3);
     const std::string other = LocalTorrent("s.bin", 300000, 4);
     WriteFile(save + "torrent/bad.torrent", "not a torrent");
-    WriteFile(dir / "restore.xml",
-              dltest::LibraryXml(
-                  "<task id=\"a\" torrent=\"" + good +
-                      "\" bookName=\"甲\" bookID=\"1\" author=\"x\" type=\"我的书架\" status=\"0\" "
-                      "size=\"293 KB\" progress=\"12\" file=\"\"/>"
-                      "<task id=\"b\" torrent=\"" +
-                      other +
-                      "\" bookName=\"乙\" bookID=\"2\" author=\"y\" type=\"我的书架\" status=\"1\" "
-                      "size=\"293 KB\" progress=\"34\" file=\"\"/>"
-                      "<task id=\"c\" torrent=\"" +
-                      save +
-                      "torrent/bad.torrent\" bookName=\"丙\" bookID=\"3\" author=\"z\" type=\"我的书架\" "
-                      "status=\"0\" size=\"1 KB\" progress=\"56\" file=\"\"/>",
-                  ""));
+    WriteFile(
+        dir / "restore.xml",
+        LibraryXml("<task id=\"a\" torrent=\"" + good +
+                       "\" bookName=\"甲\" bookID=\"1\" author=\"x\" type=\"我的书架\" status=\"0\" "
+                       "size=\"293 KB\" progress=\"12\" file=\"\"/>"
+                       "<task id=\"b\" torrent=\"" +
+                       other +
+                       "\" bookName=\"乙\" bookID=\"2\" author=\"y\" type=\"我的书架\" status=\"1\" "
+                       "size=\"293 KB\" progress=\"34\" file=\"\"/>"
+                       "<task id=\"c\" torrent=\"" +
+                       save +
+                       "torrent/bad.torrent\" bookName=\"丙\" bookID=\"3\" author=\"z\" type=\"我的书架\" "
+                       "status=\"0\" size=\"1 KB\" progress=\"56\" file=\"\"/>",
+                   ""));
     ASSERT_EQ(library.Open(dir / "restore.xml").status, LibraryOpenStatus::kLoaded);
     engine->RestoreTasks();
-    ASSERT_EQ(list.GetItemCount(), 3);
+    ASSERT_EQ(Rows(), 3);
     struct Row {
         const char* name;
         int picture;
         bool running;
         const char* size;
         int progress;
-    } rows[] = {
-        {"《甲》", 0, true, "", 0}, {"《乙》", 1, false, "293 KB", 34}, {"《丙》", 5, false, "1 KB", 56}};
+    } rows[] = {{"甲", 0, true, "", 0}, {"乙", 1, false, "293 KB", 34}, {"丙", 5, false, "1 KB", 56}};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(list.GetItemText(i, TaskCol::kName), rows[i].name);
+        EXPECT_EQ(engine->Task(i).bookName, rows[i].name);
         EXPECT_EQ(Picture(i), rows[i].picture) << i;
         EXPECT_EQ(engine->TaskItemAt(i)->hDownloader != nullptr, rows[i].running) << i;
-        EXPECT_EQ(list.GetItemText(i, TaskCol::kSize), rows[i].size) << i;
-        EXPECT_EQ(list.GetProgress(i, TaskCol::kProgress), rows[i].progress) << i;
+        EXPECT_EQ(engine->Task(i).size, rows[i].size) << i;
+        EXPECT_EQ(Progress(i), rows[i].progress) << i;
     }
     EXPECT_EQ(Task("c", "status"), "0");
     EXPECT_EQ(Task("b", "status"), "1");
@@ -291,7 +286,7 @@ TEST_F(EngineTest, SixSeedingBooksLeaveAFinishedDownloadWithoutAHandle) {
                  "\" bookName=\"b\" bookID=\"1\" " + "author=\"a\" type=\"我的书架\" file=\"" + save +
                  "我的书架/" + name + "\" date=\"2024-01-01\"/>";
     }
-    WriteFile(dir / "six.xml", dltest::LibraryXml("", books));
+    WriteFile(dir / "six.xml", LibraryXml("", books));
     ASSERT_EQ(library.Open(dir / "six.xml").status, LibraryOpenStatus::kLoaded);
     for (const tag_BookRecord& rec : ReadBookRecords(library.Document())) {
         auto item = std::make_unique<tag_BookItem>(MakeBookItem(rec));
@@ -301,12 +296,11 @@ TEST_F(EngineTest, SixSeedingBooksLeaveAFinishedDownloadWithoutAHandle) {
     EXPECT_EQ(engine->SharingCount(), 6);
     EXPECT_EQ(engine->BookItems().back()->hDownloader, nullptr);
 
-    QSignalSpy shelved(engine.get(), &CTaskEngine::bookShelved);
     ASSERT_EQ(engine->StartTask("late", DemoTorrent(1001), "a", "晚到", "我的书架", 1, "1001"), 1);
     const DownloaderHandle task = engine->TaskItemAt(0)->hDownloader;
-    ASSERT_TRUE(PollUntil([&] { return list.GetItemCount() == 0; }, 90s));
-    ASSERT_EQ(shelved.count(), 1);
-    EXPECT_EQ(shelved.at(0).at(1).value<tag_BookItem*>()->hDownloader, nullptr);
+    ASSERT_TRUE(PollUntil([&] { return Rows() == 0; }, 90s));
+    ASSERT_EQ(Heard().shelved.size(), 1u);
+    EXPECT_EQ(Heard().shelved[0].second->hDownloader, nullptr);
     EXPECT_EQ(engine->SharingCount(), 6);
     EXPECT_EQ(Book("late", "type"), "我的书架");
     engine->WaitForReleases();
@@ -324,14 +318,60 @@ TEST_F(EngineTest, DiskErrorShowsAsFailedUntilContinued) {
     EXPECT_NE(engine->TaskItemAt(0)->hDownloader, nullptr);
     EXPECT_EQ(Task("l", "status"), "0") << "a disk error is not the user's stop";
     locked.reset();
-    list.SetSelected(0, true);
-    engine->ResumeTasks();
+    engine->ResumeTasks({0});
     ASSERT_TRUE(PollUntil([&] { return Picture(0) == 0; }, 10s));
     EXPECT_TRUE(PollUntil(
         [&] {
             return DLBT_Downloader_GetState(engine->TaskItemAt(0)->hDownloader) == DLBT_STATE_DOWNLOADING;
         },
         10s));
+}
+
+// The exit step without a window: a running task and a seeding book are closed (the
+// task's companion written, a close still under way waited for), every entry is freed,
+// and the task stays "0" in the file so that the next start restarts it. A command that
+// would open a torrent again once its close is done is dropped.
+TEST_F(EngineTest, ReleaseAllClosesEverythingAndKeepsTheTaskForTheNextStart) {
+    const std::string torrent = LocalTorrent("exit.bin", 1 << 20, 81);
+    std::string data = ReadFile(dir / "source/exit.bin");
+    std::fill(data.begin() + data.size() / 2, data.end(), '\0');
+    std::filesystem::create_directories(save + "其它类别");
+    WriteFile(save + "其它类别/exit.bin", data);
+    const std::string stopped = LocalTorrent("stop.bin", 300000, 82);
+    const std::string book = LocalTorrent("book.bin", 300000, 83);
+    std::filesystem::create_directories(save + "我的书架");
+    std::filesystem::copy_file(dir / "source/book.bin", save + "我的书架/book.bin");
+    WriteFile(dir / "exit.xml", LibraryXml("", "<f id=\"bk\" torrent=\"" + book +
+                                                   "\" bookName=\"b\" bookID=\"1\" author=\"a\" "
+                                                   "type=\"我的书架\" file=\"" +
+                                                   save + "我的书架/book.bin\" date=\"2024-01-01\"/>"));
+    ASSERT_EQ(library.Open(dir / "exit.xml").status, LibraryOpenStatus::kLoaded);
+    for (const tag_BookRecord& rec : ReadBookRecords(library.Document())) {
+        auto item = std::make_unique<tag_BookItem>(MakeBookItem(rec));
+        engine->StartSeeding(*item);
+        engine->AddBookItem(std::move(item));
+    }
+    ASSERT_EQ(engine->SharingCount(), 1);
+    const DownloaderHandle seeding = engine->BookItems()[0]->hDownloader;
+    ASSERT_EQ(engine->StartTask("x", torrent, "a", "退出", "其它类别", 1, "5"), 1);
+    ASSERT_EQ(engine->StartTask("s", stopped, "a", "停", "其它类别", 1, "6"), 1);
+    const DownloaderHandle running = engine->TaskItemAt(0)->hDownloader;
+    ASSERT_TRUE(PollUntil([&] { return Progress(0) == 50; }, 30s));
+    // Stopped and at once continued: it would open again once closed, but the exit comes first.
+    engine->StopTasks({1});
+    engine->ResumeTasks({1});
+    Heard().Reset();
+
+    engine->ReleaseAllDownloaders();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Heard().cleared, 1);
+    EXPECT_TRUE(engine->BookItems().empty());
+    EXPECT_EQ(engine->PendingReleases(), 0);
+    EXPECT_EQ(DLBT_Downloader_GetState(running), DLBT_STATE_UNKNOWN);
+    EXPECT_EQ(DLBT_Downloader_GetState(seeding), DLBT_STATE_UNKNOWN);
+    EXPECT_TRUE(FileExists(save + "其它类别/exit.bin.dlbt")) << "closed with its companion written";
+    EXPECT_EQ(Task("x", "status"), "0");
+    EXPECT_EQ(Task("s", "status"), "1") << "the stopped task was not opened again";
 }
 
 }  // namespace

@@ -1,39 +1,47 @@
-#include "library_ui/TaskEngine.h"
+#include "downloads/TaskEngine.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "bt/DLBT.h"
+#include "bt/Downloader.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
-#include "library_ui/ListSetup.h"
-#include "ui/AppMessageBox.h"
-#include "ui/ProgressListCtrl.h"
 #include "util/FileSystem.h"
-#include "util/TextCodec.h"
 #include "util/WorkQueue.h"
 #include "xml/XmlDocument.h"
 
 namespace {
 
-// A stored status shown as its picture: 1..5 as they are; anything else is not running,
-// so it shows as stopped.
-int StoredPicture(const std::string& status) {
-    if (status.size() == 1 && status[0] >= '1' && status[0] <= '5') return status[0] - '0';
-    return 1;
+// A stored status other than "0": 1..5 as they are; anything else is not running, so it
+// shows as stopped.
+TaskState StoredState(const std::string& status) {
+    if (status.size() == 1 && status[0] >= '1' && status[0] <= '5')
+        return static_cast<TaskState>(status[0] - '0');
+    return TaskState::Stopped;
+}
+
+std::unique_ptr<TaskRow> MakeRow(DownloaderHandle h, const std::string& id, const std::string& type,
+                                 const std::string& torrent, const std::string& bookID,
+                                 const std::string& bookName, const std::string& author, TaskState state,
+                                 const std::string& size, int progress) {
+    auto row = std::make_unique<TaskRow>();
+    row->item = tag_TaskItem{h, id, type, torrent, bookID};
+    row->bookName = bookName;
+    row->author = author;
+    row->state = state;
+    row->size = size;
+    row->progress = progress;
+    return row;
 }
 
 }  // namespace
 
-CTaskEngine::CTaskEngine(CLibrary& library, CProgressListCtrl& taskList, QWidget* messageParent)
-    : m_library(library),
-      m_list(taskList),
-      m_messageParent(messageParent),
-      m_releasesDone([this] { OnReleasesFinished(); }) {
+CTaskEngine::CTaskEngine(CLibrary& library, std::function<void()> wake) : m_library(library) {
     // The kernel's release returns only once the companion file is written and the
     // session has let go of the files: seconds on a busy disk. Several run at once, and
     // every downloader asked to close is closed, even at the end.
-    m_releaser =
-        std::make_unique<CWorkQueue>([this] { m_releasesDone.Wake(); }, 4, CWorkQueue::AtEnd::FinishQueued);
+    m_releaser = std::make_unique<CWorkQueue>(std::move(wake), 4, CWorkQueue::AtEnd::FinishQueued);
 }
 
 CTaskEngine::~CTaskEngine() {
@@ -41,41 +49,52 @@ CTaskEngine::~CTaskEngine() {
     // worker is joined before anything else goes: its wake-ups post to this object.
     m_exiting = true;
     for (const auto& t : m_tasks)
-        if (t->hDownloader) Release(t->hDownloader, false, nullptr);
+        if (t->item.hDownloader) Release(t->item.hDownloader, false, nullptr);
     for (const auto& b : m_books)
         if (b->hDownloader) Release(b->hDownloader, false, nullptr);
     m_releaser.reset();
 }
 
+void CTaskEngine::AddListener(ITaskListener* listener) { m_listeners.push_back(listener); }
+
+void CTaskEngine::RemoveListener(ITaskListener* listener) {
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void CTaskEngine::Tell(const std::function<void(ITaskListener&)>& call) {
+    // A listener may add or remove listeners.
+    const std::vector<ITaskListener*> listeners = m_listeners;
+    for (ITaskListener* l : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end()) call(*l);
+}
+
 // --- rows and entries -----------------------------------------------------------------
 
 tag_TaskItem* CTaskEngine::TaskItemAt(int row) const {
-    return reinterpret_cast<tag_TaskItem*>(m_list.GetItemData(row));
+    if (row < 0 || row >= TaskCount()) return nullptr;
+    return &m_tasks[static_cast<std::size_t>(row)]->item;
 }
 
-int CTaskEngine::AppendRow(std::unique_ptr<tag_TaskItem> item, const std::string& bookName,
-                           const std::string& author, int picture, const std::string& size, int progress) {
-    const int row = m_list.InsertItem(m_list.GetItemCount(), "", picture);
-    m_list.SetItemImage(row, TaskCol::kStatus, picture);
-    m_list.SetItemText(row, TaskCol::kName, "《" + bookName + "》");
-    m_list.SetItemText(row, TaskCol::kAuthor, author);
-    m_list.SetItemText(row, TaskCol::kSize, size);
-    m_list.SetProgress(row, progress, TaskCol::kProgress, false);
-    m_list.SetItemData(row, reinterpret_cast<std::uintptr_t>(item.get()));
-    m_tasks.push_back(std::move(item));
-    return row;
+int CTaskEngine::FindTaskRow(const std::string& id) const {
+    for (std::size_t i = 0; i < m_tasks.size(); ++i)
+        if (m_tasks[i]->item.id == id) return static_cast<int>(i);
+    return -1;
 }
 
-void CTaskEngine::RemoveTaskItem(const tag_TaskItem* item) {
-    m_tasks.erase(
-        std::remove_if(m_tasks.begin(), m_tasks.end(), [item](const auto& t) { return t.get() == item; }),
-        m_tasks.end());
+void CTaskEngine::AppendRow(std::unique_ptr<TaskRow> row) {
+    m_tasks.push_back(std::move(row));
+    const int index = TaskCount() - 1;
+    Tell([index](ITaskListener& l) { l.OnTaskAdded(index); });
 }
 
-tag_TaskItem* CTaskEngine::FindTask(const std::string& id) const {
-    for (const auto& t : m_tasks)
-        if (t->id == id) return t.get();
-    return nullptr;
+void CTaskEngine::RemoveRow(int row) {
+    m_tasks.erase(m_tasks.begin() + row);
+    Tell([row](ITaskListener& l) { l.OnTaskRemoved(row); });
+}
+
+void CTaskEngine::SetState(int row, TaskState state) {
+    m_tasks[static_cast<std::size_t>(row)]->state = state;
+    Tell([row](ITaskListener& l) { l.OnTaskChanged(row); });
 }
 
 tag_BookItem* CTaskEngine::AddBookItem(std::unique_ptr<tag_BookItem> item) {
@@ -110,8 +129,12 @@ int CTaskEngine::SharingCount() const {
         std::count_if(m_books.begin(), m_books.end(), [](const auto& b) { return b->hDownloader; }));
 }
 
-void CTaskEngine::Message(const std::string& text) {
-    if (!m_exiting) AppMessageBox(m_messageParent, text);
+void CTaskEngine::Failure(const std::string& text) {
+    if (!m_exiting) Tell([&text](ITaskListener& l) { l.OnFailure(text); });
+}
+
+void CTaskEngine::BookShelved(const tag_BookRecord& book, tag_BookItem* item) {
+    Tell([&book, item](ITaskListener& l) { l.OnBookShelved(book, item); });
 }
 
 // --- starting -------------------------------------------------------------------------
@@ -119,8 +142,7 @@ void CTaskEngine::Message(const std::string& text) {
 DownloaderHandle CTaskEngine::OpenTask(const std::string& torrent, const std::string& type) const {
     // A category read from the library names a folder only when it is a known one.
     const std::string folder = GetCategoryFolder(type);
-    return DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(folder).c_str(), 0, 1, 0, 0, 0,
-                                      0);
+    return OpenDownloader(torrent, folder);
 }
 
 int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, const std::string& author,
@@ -128,54 +150,47 @@ int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, co
                            const std::string& bookID) {
     const DownloaderHandle h = OpenTask(torrent, type);
     if (!h) {
-        if (isNew) Message(kStartFailedMessage);
+        if (isNew) Failure(kStartFailedMessage);
         return 0;
     }
     if (isNew) {
         TaskFigures figures;
         figures.totalSize = static_cast<std::uint64_t>(DLBT_Downloader_GetTotalFileSize(h));
         figures.progress = std::max(0, DLBT_Downloader_GetProgress(h));
-        wchar_t name[1024] = {};
-        if (DLBT_Downloader_GetTorrentName(h, name, 1024) == 0) figures.torrentName = name;
+        figures.torrentName = DownloaderTorrentName(h).value_or(std::string());
         m_library.AddTaskRecord(id, torrent, bookName, bookID, author, type, figures);
     }
-    auto item = std::make_unique<tag_TaskItem>(tag_TaskItem{h, id, type, torrent, bookID});
-    AppendRow(std::move(item), bookName, author, 0, "", 0);
+    AppendRow(MakeRow(h, id, type, torrent, bookID, bookName, author, TaskState::Running, "", 0));
     return 1;
 }
 
 void CTaskEngine::RestoreTasks() {
-    m_list.SetRedraw(false);
     for (const tag_TaskRecord& rec : ReadTaskRecords(m_library.Document())) {
         const int progress = std::atoi(rec.progress.c_str());
         if (rec.status != "0") {
-            auto item = std::make_unique<tag_TaskItem>(
-                tag_TaskItem{nullptr, rec.id, rec.type, rec.torrent, rec.bookID});
-            AppendRow(std::move(item), rec.bookName, rec.author, StoredPicture(rec.status), rec.size,
-                      progress);
+            AppendRow(MakeRow(nullptr, rec.id, rec.type, rec.torrent, rec.bookID, rec.bookName, rec.author,
+                              StoredState(rec.status), rec.size, progress));
         } else if (!StartTask(rec.id, rec.torrent, rec.author, rec.bookName, rec.type, 0, rec.bookID)) {
-            // Refused: listed with picture 5; the file keeps "0", so the next start tries again.
-            auto item = std::make_unique<tag_TaskItem>(
-                tag_TaskItem{nullptr, rec.id, rec.type, rec.torrent, rec.bookID});
-            AppendRow(std::move(item), rec.bookName, rec.author, 5, rec.size, progress);
+            // Refused: listed as failed; the file keeps "0", so the next start tries again.
+            AppendRow(MakeRow(nullptr, rec.id, rec.type, rec.torrent, rec.bookID, rec.bookName, rec.author,
+                              TaskState::Failed, rec.size, progress));
         }
     }
-    m_list.SetRedraw(true);
 }
 
 // --- commands on the selected rows ---------------------------------------------------------
 
-void CTaskEngine::PauseTasks() {
-    for (int row : m_list.GetSelectedItems()) {
+void CTaskEngine::PauseTasks(const std::vector<int>& rows) {
+    for (int row : rows) {
         tag_TaskItem* item = TaskItemAt(row);
         if (!item || !item->hDownloader) continue;
         if (DLBT_Downloader_IsPaused(item->hDownloader) == 0) DLBT_Downloader_Pause(item->hDownloader);
-        m_list.SetItemImage(row, TaskCol::kStatus, 4);
+        SetState(row, TaskState::Paused);
     }
 }
 
-void CTaskEngine::ResumeTasks() {
-    for (int row : m_list.GetSelectedItems()) ResumeRow(row);
+void CTaskEngine::ResumeTasks(const std::vector<int>& rows) {
+    for (int row : rows) ResumeRow(row);
 }
 
 void CTaskEngine::ResumeRow(int row) {
@@ -186,7 +201,7 @@ void CTaskEngine::ResumeRow(int row) {
         if (DLBT_Downloader_IsPaused(item->hDownloader) > 0 ||
             DLBT_Downloader_GetState(item->hDownloader) == DLBT_STATE_ERROR)
             DLBT_Downloader_Resume(item->hDownloader);
-        m_list.SetItemImage(row, TaskCol::kStatus, 0);
+        SetState(row, TaskState::Running);
         return;
     }
     if (IsClosing(item->torrent)) {
@@ -194,37 +209,40 @@ void CTaskEngine::ResumeRow(int row) {
         RunWhenClosed(
             item->torrent,
             [this, id = item->id] {
-                tag_TaskItem* again = FindTask(id);
-                if (again && !again->hDownloader)
-                    ResumeRow(m_list.FindItemByData(reinterpret_cast<std::uintptr_t>(again)));
+                const int again = FindTaskRow(id);
+                if (again >= 0 && !TaskItemAt(again)->hDownloader) ResumeRow(again);
             },
             WhenClosed::kOpens);
         return;
     }
     const DownloaderHandle h = OpenTask(item->torrent, item->type);
     if (!h) {
-        m_list.SetItemImage(row, TaskCol::kStatus, 5);
+        SetState(row, TaskState::Failed);
         return;
     }
     item->hDownloader = h;
     m_library.SaveTaskState(item->id, -1, std::string("0"));
-    m_list.SetItemImage(row, TaskCol::kStatus, 0);
+    SetState(row, TaskState::Running);
 }
 
-void CTaskEngine::StopTasks() {
-    for (int row : m_list.GetSelectedItems()) {
+void CTaskEngine::StopTasks(const std::vector<int>& rows) {
+    for (int row : rows) {
         tag_TaskItem* item = TaskItemAt(row);
         if (!item || !item->hDownloader) continue;
         const int progress = DLBT_Downloader_GetProgress(item->hDownloader);
         Close(item->hDownloader, false, item->torrent, nullptr);
         item->hDownloader = nullptr;
         m_library.SaveTaskState(item->id, progress, std::string("1"));
-        m_list.SetItemImage(row, TaskCol::kStatus, 1);
+        SetState(row, TaskState::Stopped);
     }
 }
 
-void CTaskEngine::DeleteTasks() {
-    const std::vector<int> rows = m_list.GetSelectedItems();
+void CTaskEngine::DeleteTasks(const std::vector<int>& given) {
+    std::vector<int> rows;
+    for (int row : given)
+        if (TaskItemAt(row)) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // One report for the whole command, once every task has reached the recycle bin.
     struct Report {
         int pending = 0;
@@ -237,7 +255,7 @@ void CTaskEngine::DeleteTasks() {
         FileMoveResult move;
         if (m_library.ShelveTask(id, true, &book, &move)) {
             tag_BookItem* item = AddBookItem(std::make_unique<tag_BookItem>(MakeBookItem(book)));
-            emit bookShelved(book, item);
+            BookShelved(book, item);
             if (!move.ok() && std::find(report->failures.begin(), report->failures.end(), move.message) ==
                                   report->failures.end())
                 report->failures.push_back(move.message);
@@ -245,29 +263,25 @@ void CTaskEngine::DeleteTasks() {
         if (--report->pending == 0 && !report->failures.empty()) {
             std::string text;
             for (const std::string& f : report->failures) text += (text.empty() ? "" : "\r\n") + f;
-            Message(text);
+            Failure(text);
         }
     };
-    for (int row : rows) {
-        tag_TaskItem* item = TaskItemAt(row);
-        if (!item) {
-            --report->pending;
-            continue;
-        }
-        const std::string id = item->id;
-        if (item->hDownloader) {
+    // The rows go first (from the last down, so that no remaining row moves before it
+    // goes): a report shown below must not find them listed.
+    std::vector<tag_TaskItem> gone;
+    for (int row : rows) gone.push_back(*TaskItemAt(row));
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) RemoveRow(*it);
+    for (const tag_TaskItem& item : gone) {
+        if (item.hDownloader) {
             // The partly downloaded content moves only once the kernel has let go of it.
-            Close(item->hDownloader, false, item->torrent, [shelve, id] { shelve(id); });
-            item->hDownloader = nullptr;
+            Close(item.hDownloader, false, item.torrent, [shelve, id = item.id] { shelve(id); });
         } else {
             // Stopped a moment ago, its release may still be writing the companion beside
             // the content: the content moves once that is done.
             RunWhenClosed(
-                item->torrent, [shelve, id] { shelve(id); }, WhenClosed::kEvenAtExit);
+                item.torrent, [shelve, id = item.id] { shelve(id); }, WhenClosed::kEvenAtExit);
         }
-        RemoveTaskItem(item);
     }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_list.DeleteItem(*it);
 }
 
 // --- seeding ------------------------------------------------------------------------
@@ -293,8 +307,7 @@ void CTaskEngine::StartSeeding(tag_BookItem& item) {
             WhenClosed::kOpens);
         return;
     }
-    item.hDownloader = DLBT_Downloader_Initialize(Utf8ToWide(item.torrent).c_str(),
-                                                  Utf8ToWide(item.file).c_str(), 0, 1, 0, 0, 0, 0);
+    item.hDownloader = OpenDownloader(item.torrent, item.file);
 }
 
 void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::function<void()> then) {
@@ -329,9 +342,9 @@ void CTaskEngine::ReleaseAllDownloaders() {
         it = it->second.kind == WhenClosed::kOpens ? m_whenClosed.erase(it) : std::next(it);
     m_releaser->Drain();
     for (const auto& t : m_tasks)
-        if (t->hDownloader) Close(t->hDownloader, false, t->torrent, nullptr);
+        if (t->item.hDownloader) Close(t->item.hDownloader, false, t->item.torrent, nullptr);
     m_tasks.clear();
-    m_list.DeleteAllItems();
+    Tell([](ITaskListener& l) { l.OnTasksCleared(); });
     for (const auto& b : m_books)
         if (b->hDownloader) Close(b->hDownloader, false, b->torrent, nullptr);
     m_books.clear();
@@ -373,7 +386,9 @@ void CTaskEngine::Release(DownloaderHandle h, bool deleteFiles, std::function<vo
     m_releaser->Post([h, deleteFiles] { DLBT_Downloader_Release(h, deleteFiles ? 1 : 0); }, std::move(done));
 }
 
-void CTaskEngine::OnReleasesFinished() { m_releaser->RunFinished(); }
+void CTaskEngine::OnReleasesFinished() {
+    if (m_releaser) m_releaser->RunFinished();
+}
 
 int CTaskEngine::PendingReleases() const { return m_releaser->Pending(); }
 

@@ -1,0 +1,61 @@
+#include "library/LibraryWriter.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "library/Library.h"
+#include "util/FileSystem.h"
+#include "util/Utf8Path.h"
+#include "util/WorkQueue.h"
+
+CLibraryWriter::CLibraryWriter(CLibrary& library, std::function<void()> wake)
+    : m_library(library),
+      m_worker(std::make_unique<CWorkQueue>(std::move(wake), 1, CWorkQueue::AtEnd::FinishQueued)) {}
+
+CLibraryWriter::~CLibraryWriter() { m_worker.reset(); }
+
+void CLibraryWriter::Write(const std::string& path, std::string text) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_latest = Snapshot{path, std::move(text)};
+        if (m_queued) return;  // the job waiting will write this one
+        m_queued = true;
+    }
+    m_worker->Post([this] { WriteLatest(); },
+                   [this] {
+                       std::vector<Result> results;
+                       {
+                           std::lock_guard<std::mutex> lock(m_mutex);
+                           results.swap(m_results);
+                       }
+                       for (const Result& r : results) m_library.ReportSave(r.path, r.hr);
+                   });
+}
+
+void CLibraryWriter::WriteLatest() {
+    Snapshot s;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        s = std::move(m_latest);
+        m_queued = false;
+    }
+    // The rewritten file keeps the permissions the user gave the old one.
+    std::error_code ec;
+    const auto st = std::filesystem::status(Utf8Path(s.path), ec);
+    const unsigned mode =
+        !ec && std::filesystem::exists(st) ? static_cast<unsigned>(st.permissions() & std::filesystem::perms::all)
+                                           : 0644;
+    const HRESULT hr = WriteFileAtomic(s.path, s.text, mode);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_writes;
+    m_results.push_back(Result{std::move(s.path), hr});
+}
+
+void CLibraryWriter::Flush() { m_worker->Drain(); }
+
+void CLibraryWriter::OnWritesFinished() { m_worker->RunFinished(); }
+
+int CLibraryWriter::WriteCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writes;
+}

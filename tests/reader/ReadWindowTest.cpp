@@ -906,6 +906,7 @@ TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
         SCOPED_TRACE(restart ? "after a restart" : "closed and opened");
         if (restart) {
             reader = std::make_unique<TestReader>();
+            reader->SetLibrary(TheLibrary());
             reader->Create(nullptr);
             reader->resize(1000, 600);
             reader->show();
@@ -932,6 +933,7 @@ TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
     reader->PdfCtrl()->GoToPage(2);
     waitDrawn();
     reader = std::make_unique<TestReader>();
+    reader->SetLibrary(TheLibrary());
     reader->Create(nullptr);
     reader->resize(1000, 600);
     reader->show();

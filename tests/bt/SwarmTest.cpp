@@ -229,10 +229,12 @@ TEST_F(Swarm, CompanionTopsUpFromDisk) {
 // A seeder gone mid-download: no peer, so no speed either (not an average fading out
 // over a minute, which the list would show with a remaining time).
 TEST_F(Swarm, NoPeersNoSpeed) {
-    DLBT_SetDownloadSpeedLimit(600 * 1024);
+    // Slow enough that the book is still far from whole when the seeder has gone, however
+    // long a loaded machine takes to notice the speed and end the seeder.
+    DLBT_SetDownloadSpeedLimit(100 * 1024);
     DLBT_HANDLE h = Open(dir / "dl");
     ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetDownloadSpeed(h) > 100 * 1024; }, 60s))
+    ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetDownloadSpeed(h) > 30 * 1024; }, 60s))
         << seeder->Log();
     seeder.reset();
     ASSERT_TRUE(WaitFor(

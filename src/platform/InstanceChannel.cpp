@@ -1,7 +1,5 @@
 #include "platform/InstanceChannel.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -61,24 +59,7 @@ std::string InstanceLockPath() {
     return dir.empty() ? std::string() : dir + "instance.lock";
 }
 
-CInstanceLock::~CInstanceLock() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-CInstanceLock::State CInstanceLock::Acquire() {
-    if (m_fd >= 0) return State::kOurs;
-    const std::string path = InstanceLockPath();
-    if (path.empty()) return State::kUnavailable;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return State::kUnavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return err == EWOULDBLOCK ? State::kTaken : State::kUnavailable;
-    }
-    m_fd = fd;
-    return State::kOurs;
-}
+CInstanceLock::State CInstanceLock::Acquire() { return m_lock.Acquire(InstanceLockPath()); }
 
 CInstanceServer::CInstanceServer(IInstanceRequestReceiver* receiver, QObject* parent)
     : QObject(parent), m_receiver(receiver), m_server(std::make_unique<QLocalServer>()) {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include "platform/FileLock.h"
 #include "platform/InstanceProtocol.h"
 #include "platform/InstanceRequests.h"
 
@@ -16,16 +17,9 @@ class QLocalSocket;
 // until the process ends (the system drops it even after a crash).
 class CInstanceLock {
 public:
-    enum class State {
-        kOurs,         // this process is the first instance
-        kTaken,        // another process is
-        kUnavailable,  // there is no private folder to decide it in
-    };
-
-    CInstanceLock() = default;
-    ~CInstanceLock();
-    CInstanceLock(const CInstanceLock&) = delete;
-    CInstanceLock& operator=(const CInstanceLock&) = delete;
+    // kOurs: this process is the first instance; kTaken: another process is;
+    // kUnavailable: there is no private folder to decide it in.
+    using State = CFileLock::State;
 
     // Tries to take the lock; once ours it stays ours.
     State Acquire();
@@ -33,7 +27,7 @@ public:
     bool TryAcquire() { return Acquire() == State::kOurs; }
 
 private:
-    int m_fd = -1;
+    CFileLock m_lock;
 };
 
 // The running instance's end of the channel: a local socket in the instance folder that

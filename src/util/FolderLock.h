@@ -2,27 +2,23 @@
 
 #include <string>
 
+#include "platform/FileLock.h"
+
 // The program folder's own lock, held by whichever program works on its download.xml and
 // downloads: the client, or quorvia-cli shelf. Two of them would each write the library
 // file and open the same downloads. The lock goes with the process, even a killed one.
 class CFolderLock {
 public:
-    enum class State {
-        kOurs,
-        kTaken,        // another process holds it
-        kUnavailable,  // the lock file cannot be made (the folder cannot be written)
-    };
+    // kUnavailable: the lock file cannot be made (the folder cannot be written).
+    using State = CFileLock::State;
     static constexpr const char* kFileName = ".quorvia.lock";
 
     // `folder` ends with a separator.
     explicit CFolderLock(std::string folder);
-    ~CFolderLock();
-    CFolderLock(const CFolderLock&) = delete;
-    CFolderLock& operator=(const CFolderLock&) = delete;
 
     State Acquire();
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    CFileLock m_lock;
 };

@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(watch.at - t0).count(), init);
     std::printf("rows: %d tasks, %d books\n", panel.TaskList()->GetItemCount(),
                 panel.BookList()->GetItemCount());
+    // The restored downloaders open on a worker meanwhile; the ticks below want them all.
+    while (panel.Engine().PendingOpens() > 0) app.processEvents(QEventLoop::AllEvents, 10);
+    std::printf("restored downloaders all open after:     %8.1f ms\n", Ms(t0));
 
     // 2. Poll ticks; the tick that also saves every task's progress is counted apart.
     const auto settle = Clock::now();

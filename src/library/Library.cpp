@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 
 #include "library/LibraryPaths.h"
 #include "library/LibraryWriter.h"
@@ -188,12 +189,18 @@ void CLibrary::SaveTaskState(const std::string& id, int progress, const std::opt
 }
 
 void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& progress) {
+    // One walk over the list: a thousand tasks looked up one by one cost a walk each.
+    std::unordered_map<std::string, int> wanted;
+    for (const auto& [id, value] : progress)
+        if (value >= 0) wanted[id] = value;
     bool changed = false;
-    for (const auto& [id, value] : progress) {
-        if (value < 0) continue;
-        CXmlNode task = FindListItem(*m_doc, "list", "id", id);
-        if (!task.IsValid()) continue;
-        task.SetAttribute("progress", std::to_string(value));
+    const CXmlNode list = m_doc->GetRoot().FindChild("list");
+    for (CXmlNode task = list.GetFirstChild(); task.IsValid() && !wanted.empty(); task = task.GetNextSibling()) {
+        if (!task.IsElement()) continue;
+        const auto it = wanted.find(task.GetAttribute("id"));
+        if (it == wanted.end()) continue;
+        task.SetAttribute("progress", std::to_string(it->second));
+        wanted.erase(it);
         changed = true;
     }
     if (changed) SaveChanges();

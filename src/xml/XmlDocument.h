@@ -124,3 +124,21 @@ CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, cons
 // the document's save observer.
 int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                    const std::string& keyValue, int save);
+
+// One item of a list as ForEachListItem hands it over: read in place, valid only during
+// the call.
+class CXmlItemView {
+public:
+    // "" when absent.
+    std::string Get(const char* name) const;
+
+private:
+    friend void ForEachListItem(const CXmlDocument&, const std::string&,
+                                const std::function<bool(const CXmlItemView&)>&);
+    explicit CXmlItemView(const void* node) : m_node(node) {}
+    const void* m_node;
+};
+// Every element item of the list, in document order, without a handle on each, until `fn`
+// returns false: for reading long lists (ten thousand books) at once.
+void ForEachListItem(const CXmlDocument& doc, const std::string& listName,
+                     const std::function<bool(const CXmlItemView&)>& fn);

@@ -474,6 +474,9 @@ TEST_F(PanelTest, OpenFolderShowsTheItem) {
     panel->SendCommand(IDC_DM_OPENFOLDER);
     EXPECT_EQ(panel->LastFolderRequest(), (FolderRequest{save + "我的书架/b1.pdf", true}));
     ASSERT_TRUE(WaitFor([] { return dltest::SessionBus::FileManagerCalls().size() == 2; }, 10s, true));
+    // Its answer too: one still on the way when the file manager goes fails over to the
+    // folder, and would be counted below.
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 3; }, 10s, true));
 
     // No file manager on the bus: the book's folder opens instead.
     dltest::SessionBus::StopFileManager();

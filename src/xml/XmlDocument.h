@@ -58,6 +58,7 @@ private:
     std::string m_loadError;
     SaveObserver m_saveObserver;
     int m_encoding = 0;
+    mutable std::size_t m_lastTextSize = 0;
 };
 
 // A handle on one node. It shares ownership of the document the node lives in, so a

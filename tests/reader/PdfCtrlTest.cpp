@@ -614,6 +614,14 @@ TEST_F(PdfCtrlTest, PreviewsAheadStandInUntilThePageArrives) {
     EXPECT_EQ(ctrl->CachedPreviews(), 0);
     ctrl->GoToPage(100);
     EXPECT_EQ(ctrl->ShownImageSize(100), QSize());
+
+    // On again, a page that has its own image still gets its thumbnail.
+    ShowAndWaitRendered();
+    ctrl->SetPreviewsEnabled(true);
+    ctrl->SetThumbnailRange(100, 100);
+    QApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+    EXPECT_FALSE(ctrl->Preview(100).isNull());
 }
 
 // Thumbnails never hold up the view. With the helper process they are rendered there,

@@ -102,6 +102,20 @@ void WaitIdle(CPdfCtrl& view) {
     while (!Idle(view) && t.elapsed() < 60000) Pump(5);
 }
 
+void Reopen(CPdfCtrl& view, const std::string& file) {
+    view.CloseDocument();
+    view.OpenDocument(file);
+    while (view.IsLoading()) Pump(5);
+}
+
+// The helper process opens the book once the first spread is on screen; it is given
+// time to, so that its opening is not counted against what is measured next.
+void WaitHelper(CPdfCtrl& view, bool helper) {
+    QElapsedTimer w;
+    w.start();
+    while (helper && !view.HelperReady() && w.elapsed() < 20000) Pump(5);
+}
+
 struct Flip {
     std::vector<double> something, complete;
 };
@@ -266,8 +280,11 @@ void BenchBook(const std::string& file) {
         for (Previews mode : {Previews::kHelper, Previews::kWorker, Previews::kOff}) {
             view.SetPreviewsEnabled(mode != Previews::kOff);
             view.SetHelperEnabled(mode == Previews::kHelper);
+            // Opened afresh: no mode starts with the pages an earlier one left in the cache.
+            Reopen(view, file);
             view.GoToPage(std::max(1, std::min(pages / 4, pages - 125)));
             WaitIdle(view);
+            WaitHelper(view, mode == Previews::kHelper);
             Pump(600);  // flipping ends
             char what[64];
             std::snprintf(what, sizeof what, "flipping every %d ms, %s", period,
@@ -284,19 +301,10 @@ void BenchBook(const std::string& file) {
     // 300 ms for 20 turns or until the outline is known, read by the helper process or on
     // the view's own worker.
     for (bool helper : {true, false}) {
-        view.CloseDocument();
         view.SetHelperEnabled(helper);
-        bool opened = false;
-        auto c = QObject::connect(&view, &CPdfCtrl::DocumentOpened, [&] { opened = true; });
-        view.OpenDocument(file);
-        while (!opened) Pump(5);
-        QObject::disconnect(c);
+        Reopen(view, file);
         WaitIdle(view);
-        if (helper) {
-            QElapsedTimer w;
-            w.start();
-            while (!view.HelperReady() && w.elapsed() < 20000) Pump(5);
-        }
+        WaitHelper(view, helper);
         QElapsedTimer outline;
         outline.start();
         view.RequestOutline();

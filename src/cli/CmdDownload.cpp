@@ -14,7 +14,6 @@
 #include "bt/TorrentSummary.h"
 #include "cli/CliCommand.h"
 #include "util/Format.h"
-#include "util/TextCodec.h"
 
 namespace {
 
@@ -105,8 +104,7 @@ int Download(const std::vector<std::string>& args) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const bool local = !bind.empty();
-    if (!DLBT_Startup(port, local ? Utf8ToWide(bind).c_str() : nullptr,
-                      local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0, kKernelAppId)) {
+    if (!StartKernelSession(port, bind, local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0)) {
         std::cerr << "quorvia-cli: download: the kernel did not start\n";
         return 1;
     }

@@ -17,6 +17,7 @@
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "library/Library.h"
+#include "library_ui/LibraryOpen.h"
 #include "platform/ExitSignals.h"
 #include "platform/InstanceChannel.h"
 #include "settings/CredentialStore.h"
@@ -168,6 +169,8 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
         QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text),
                                  QMessageBox::Ok);
     });
+    // Before the pages that show it are made; the reader and the shelf share it.
+    OpenLibraryAndTell(services.library, nullptr);
     CInstanceServer server(&mainDlg);
     server.Listen();
     // A logout or kill ends the program as the tray's exit does: downloads closed with

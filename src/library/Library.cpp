@@ -385,7 +385,3 @@ std::string CLibrary::FindBookIdByFile(const std::string& file) const {
     return id;
 }
 
-CLibrary& TheLibrary() {
-    static CLibrary library;
-    return library;
-}

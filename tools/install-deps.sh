@@ -21,7 +21,7 @@ build=(
   xvfb xauth fonts-noto-cjk fonts-wqy-microhei
 )
 package=(dpkg-dev file lintian appstream desktop-file-utils man-db x11-utils imagemagick)
-test=(opentracker aria2 mupdf-tools dbus-daemon dbus-bin weston qt6-wayland iproute2 util-linux "${package[@]}")
+test=(opentracker aria2 xdotool mupdf-tools dbus-daemon dbus-bin weston qt6-wayland iproute2 util-linux "${package[@]}")
 bench=(libbenchmark-dev)
 fuzz=(clang libclang-rt-dev)
 windows=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build iproute2 util-linux)

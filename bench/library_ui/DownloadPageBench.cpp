@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
     panel.TaskList()->installEventFilter(&watch);
     panel.show();
     while (!watch.painted) app.processEvents(QEventLoop::AllEvents, 10);
-    std::printf("start-up to the first painted list:       %8.1f ms (library %.1f ms, OnInitDialog %.1f ms)\n",
-                std::chrono::duration<double, std::milli>(watch.at - t0).count(), opened, init);
+    std::printf(
+        "start-up to the first painted list:       %8.1f ms (library %.1f ms, OnInitDialog %.1f ms)\n",
+        std::chrono::duration<double, std::milli>(watch.at - t0).count(), opened, init);
     std::printf("rows: %d tasks, %d books\n", panel.TaskList()->GetItemCount(),
                 panel.BookList()->GetItemCount());
     // The restored downloaders open on a worker meanwhile; the ticks below want them all.

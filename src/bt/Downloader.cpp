@@ -74,8 +74,8 @@ std::vector<DownloaderPeer> DownloaderPeers(DLBT_HANDLE h) {
     if (!list) return peers;
     for (int i = 0; i < count; ++i) {
         const DLBT_PEER_INFO& p = list[i];
-        peers.push_back({WideToUtf8(p.ip), WideToUtf8(p.client), p.downloadSpeed, p.uploadSpeed, p.downloadedBytes,
-                         p.uploadedBytes});
+        peers.push_back({WideToUtf8(p.ip), WideToUtf8(p.client), p.downloadSpeed, p.uploadSpeed,
+                         p.downloadedBytes, p.uploadedBytes});
     }
     DLBT_FreeDownloaderPeerInfoList(list);
     return peers;

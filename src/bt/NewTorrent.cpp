@@ -13,12 +13,12 @@ int OnHashed(void* context, int done, int total) {
 
 }  // namespace
 
-std::optional<CNewTorrent> CNewTorrent::Make(const std::string& source, int pieceSize, const NewTorrentInfo& info,
-                                             const Progress& progress) {
-    DLBT_HANDLE h = DLBT_CreateTorrent(pieceSize, Utf8ToWide(source).c_str(), Utf8ToWide(info.publisher).c_str(),
-                                       Utf8ToWide(info.publisherUrl).c_str(), Utf8ToWide(info.comment).c_str(),
-                                       info.privateTorrent ? 1 : 0, progress ? OnHashed : nullptr,
-                                       const_cast<Progress*>(&progress));
+std::optional<CNewTorrent> CNewTorrent::Make(const std::string& source, int pieceSize,
+                                             const NewTorrentInfo& info, const Progress& progress) {
+    DLBT_HANDLE h = DLBT_CreateTorrent(
+        pieceSize, Utf8ToWide(source).c_str(), Utf8ToWide(info.publisher).c_str(),
+        Utf8ToWide(info.publisherUrl).c_str(), Utf8ToWide(info.comment).c_str(), info.privateTorrent ? 1 : 0,
+        progress ? OnHashed : nullptr, const_cast<Progress*>(&progress));
     if (!h) return std::nullopt;
     return CNewTorrent(h);
 }

@@ -23,8 +23,8 @@ public:
 
     // Hashes the file or folder `source` (blocking until done); empty when the source is
     // missing, empty or unreadable, an argument is invalid or the make was cancelled.
-    static std::optional<CNewTorrent> Make(const std::string& source, int pieceSize, const NewTorrentInfo& info,
-                                           const Progress& progress = {});
+    static std::optional<CNewTorrent> Make(const std::string& source, int pieceSize,
+                                           const NewTorrentInfo& info, const Progress& progress = {});
 
     ~CNewTorrent();
     CNewTorrent(CNewTorrent&& other) noexcept;

@@ -190,7 +190,8 @@ void CTaskEngine::OpenInBackground(TaskRow& task, const tag_TaskRecord& stored) 
     ++m_closing[task.item.torrent];  // nothing else opens it or moves its data meanwhile
     auto opened = std::make_shared<DownloaderHandle>(nullptr);
     m_opener->Post(
-        [opened, stop = m_stopOpening, torrent = task.item.torrent, folder = GetCategoryFolder(task.item.type)] {
+        [opened, stop = m_stopOpening, torrent = task.item.torrent,
+         folder = GetCategoryFolder(task.item.type)] {
             if (!*stop) *opened = OpenDownloader(torrent, folder);
         },
         [this, opened, id = task.item.id, torrent = task.item.torrent, size = stored.size,

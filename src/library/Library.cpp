@@ -195,7 +195,8 @@ void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& 
         if (value >= 0) wanted[id] = value;
     bool changed = false;
     const CXmlNode list = m_doc->GetRoot().FindChild("list");
-    for (CXmlNode task = list.GetFirstChild(); task.IsValid() && !wanted.empty(); task = task.GetNextSibling()) {
+    for (CXmlNode task = list.GetFirstChild(); task.IsValid() && !wanted.empty();
+         task = task.GetNextSibling()) {
         if (!task.IsElement()) continue;
         const auto it = wanted.find(task.GetAttribute("id"));
         if (it == wanted.end()) continue;
@@ -384,4 +385,3 @@ std::string CLibrary::FindBookIdByFile(const std::string& file) const {
     GetListItemAttribute(*m_doc, "fl", "file", file, "id", id);
     return id;
 }
-

@@ -39,7 +39,8 @@ std::vector<tag_TaskRecord> ReadTaskRecords(const CXmlDocument& doc) {
 void ForEachBookRecord(const CXmlDocument& doc, const std::function<bool(const tag_BookRecord&)>& fn) {
     ForEachListItem(doc, "fl", [&](const CXmlItemView& n) {
         return fn({n.Get("id"), n.Get("torrent"), n.Get("bookName"), n.Get("bookID"), n.Get("author"),
-                   n.Get("type"), n.Get("file"), n.Get("date"), n.Get("bookmark"), n.Get("pn"), n.Get("read")});
+                   n.Get("type"), n.Get("file"), n.Get("date"), n.Get("bookmark"), n.Get("pn"),
+                   n.Get("read")});
     });
 }
 

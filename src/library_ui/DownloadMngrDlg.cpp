@@ -60,7 +60,9 @@ QFont TabFont(bool bold) {
 }  // namespace
 
 CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, QWidget* parent)
-    : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent), m_library(library), m_engine(&engine) {}
+    : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),
+      m_library(library),
+      m_engine(&engine) {}
 
 CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, QWidget* parent)
     : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),

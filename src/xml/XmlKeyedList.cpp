@@ -63,7 +63,9 @@ int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::st
 }
 
 std::string CXmlItemView::Get(const char* name) const {
-    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(m_node))).attribute(name).value();
+    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(m_node)))
+        .attribute(name)
+        .value();
 }
 
 void ForEachListItem(const CXmlDocument& doc, const std::string& listName,

@@ -159,9 +159,11 @@ TEST_F(ShelfCliTest, RefusesWhileTheClientRuns) {
 // with status 1 and leaves the library to the shelf.
 TEST_F(ShelfCliTest, ClientRefusesWhileTheShelfRuns) {
     auto shelf = Shelf(dir / "shelf.log");
-    ASSERT_TRUE(WaitFor([&] { return Contains(dir / "shelf.log", "tasks: 1"); }, 30s)) << ReadFile(dir / "shelf.log");
+    ASSERT_TRUE(WaitFor([&] { return Contains(dir / "shelf.log", "tasks: 1"); }, 30s))
+        << ReadFile(dir / "shelf.log");
     ChildProcess client(BinDir() + "/quorvia", {}, ClientEnv(), dir / "client.log");
-    ASSERT_TRUE(WaitFor([&] { return Contains(dir / "client.log", "quorvia-cli shelf 正在使用程序文件夹"); }, 60s))
+    ASSERT_TRUE(
+        WaitFor([&] { return Contains(dir / "client.log", "quorvia-cli shelf 正在使用程序文件夹"); }, 60s))
         << ReadFile(dir / "client.log");
     // Enter on the message box, once it is on the screen.
     int status = -1;

@@ -835,6 +835,10 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     EXPECT_EQ(Page(), 6);
     EXPECT_FALSE(pdf->IsSinglePage());
     EXPECT_FALSE(pdf->IsContinuous());
+    // Opened again while open: where it was just left.
+    pdf->GoToPage(3);
+    OpenAndWait(book, "");
+    EXPECT_EQ(Page(), 3);
 
     // The book moves to another category: new folder, same id.
     const std::string movedDir = dir / "古典哲学";

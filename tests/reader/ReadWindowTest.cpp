@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -798,6 +799,25 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
     // Scrolling the list to its end asks for the last pages.
     thumbs->scrollToBottom();
     ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(300).isNull(); }, 20s, true));
+}
+
+// Contents that arrive after the reader scrolled the thumbnails leave them where they are.
+TEST_F(ReadWindowTest, LateContentsLeaveTheThumbnailsWhereTheyAre) {
+    const std::string slow = dir / "slow-outline.pdf";
+    readertest::MakeSlowOutlineBook(slow);
+    OpenAndWait(slow, "");
+    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    CReaderSidePanel* panel = reader->SidePanel();
+    panel->setCurrentIndex(1);
+    QListView* thumbs = panel->Thumbnails();
+    ASSERT_TRUE(thumbs->isVisible());
+    thumbs->scrollToBottom();
+    const int bottom = thumbs->verticalScrollBar()->value();
+    ASSERT_GT(bottom, 0);
+    ASSERT_FALSE(reader->PdfCtrl()->OutlineKnown()) << "the outline came before the scroll";
+    ASSERT_TRUE(WaitFor([&] { return reader->PdfCtrl()->OutlineKnown(); }, 120s, true));
+    QApplication::processEvents();
+    EXPECT_EQ(thumbs->verticalScrollBar()->value(), bottom);
 }
 
 // A book's place (page, zoom, layout) is kept when it is closed, when another is opened

@@ -113,6 +113,7 @@ void CPdfCtrl::CloseDocument() {
     m_flipping = false;
     m_thumbFirst = 0;
     m_thumbLast = -1;
+    m_previews.SetPinned(0, -1);
     m_outline.clear();
     m_outlineAsked = m_outlineKnown = false;
     m_openingPicture = QImage();

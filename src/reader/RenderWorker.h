@@ -94,7 +94,8 @@ public:
     // The load asked for last is no longer wanted: its document is closed here if it
     // still arrives.
     void CancelLoad();
-    // Closes the document on this thread once nobody else holds it.
+    // Closes the document on this thread once nobody else holds it, when no opening or
+    // page render waits.
     void Dispose(std::shared_ptr<QPdfDocument> doc);
 
     // Replaces the queue. `doc` is kept alive by the worker while it renders from it.
@@ -119,6 +120,7 @@ private:
     };
     // The next call due now (m_mutex held); end() when none.
     std::map<int, PendingCall>::iterator DueCall();
+    bool DisposalDue() const;
     void Run();
     void RunLoad(const std::string& path, std::uint64_t loadId);
     void RunJob(const RenderJob& job, QPdfDocument& doc);
@@ -135,6 +137,7 @@ private:
     std::uint64_t m_loadId = 0;  // the load wanted; 0 = none
     bool m_loadQueued = false;
     std::vector<std::shared_ptr<QPdfDocument>> m_disposals;
+    bool m_awaitingJobs = false;  // a document was opened and the view has not asked for pages yet
     bool m_busy = false;
     int m_undelivered = 0;
     bool m_stop = false;

@@ -84,6 +84,19 @@ TEST(PageCache, EvictsFarthestPageWithinBudget) {
     EXPECT_NE(cache.Find(20, QSize(400, 400)), nullptr);
     cache.Clear();
     EXPECT_EQ(cache.Bytes(), 0u);
+
+    // Pinned pages (thumbnails on screen) stay however far they are; the others make room.
+    cache.SetBudget(3 * 40000, 0);
+    cache.SetPinned(100, 101);
+    for (int page : {100, 101, 5, 6, 50}) cache.Insert(page, size, image(), false, 5);
+    EXPECT_NE(cache.Find(100, size), nullptr);
+    EXPECT_NE(cache.Find(101, size), nullptr);
+    EXPECT_EQ(cache.Find(5, size), nullptr) << "the one page not pinned gave way to the newest";
+    EXPECT_NE(cache.Find(50, size), nullptr);
+    cache.SetPinned(0, -1);
+    cache.Insert(7, size, image(), false, 5);
+    EXPECT_EQ(cache.Find(101, size), nullptr) << "unpinned, it is the farthest";
+    EXPECT_LE(cache.Bytes(), cache.Budget());
 }
 
 // Opens `file` and waits until the view has read it; the page count (0: not opened).
@@ -601,6 +614,14 @@ TEST_F(PdfCtrlTest, PreviewsAheadStandInUntilThePageArrives) {
     EXPECT_EQ(ctrl->CachedPreviews(), 0);
     ctrl->GoToPage(100);
     EXPECT_EQ(ctrl->ShownImageSize(100), QSize());
+
+    // On again, a page that has its own image still gets its thumbnail.
+    ShowAndWaitRendered();
+    ctrl->SetPreviewsEnabled(true);
+    ctrl->SetThumbnailRange(100, 100);
+    QApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+    EXPECT_FALSE(ctrl->Preview(100).isNull());
 }
 
 // Thumbnails never hold up the view. With the helper process they are rendered there,
@@ -616,8 +637,9 @@ TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
         Open(400);
         ctrl->SetSinglePage(true);
         ShowAndWaitRendered();
-        ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
-        EXPECT_EQ(ctrl->HelperReady(), helper);
+        // The helper opens the book once the first spread is on screen.
+        ASSERT_TRUE(
+            WaitFor([&] { return ctrl->PendingRenders() == 0 && ctrl->HelperReady() == helper; }, 60s, true));
         std::vector<int> previews;  // of thumbnails only
         bool shown = false;
         int previewsBeforeShown = -1;

@@ -284,11 +284,11 @@ void CReadWindowDlg::RefreshPageInfo(bool withTotal) {
     const int page = m_pdf->GetCurrentPage();
     const int count = m_pdf->GetPageCount();
     if (count != 0) {
-        SetDlgItemText(IDC_PAGE_BOX, std::to_string(page));
-        if (withTotal) SetDlgItemText(IDC_TOTAL, "/ " + std::to_string(count));
+        SetDlgItemString(IDC_PAGE_BOX, std::to_string(page));
+        if (withTotal) SetDlgItemString(IDC_TOTAL, "/ " + std::to_string(count));
     } else {
-        SetDlgItemText(IDC_PAGE_BOX, "0");
-        SetDlgItemText(IDC_TOTAL, " ");
+        SetDlgItemString(IDC_PAGE_BOX, "0");
+        SetDlgItemString(IDC_TOTAL, " ");
     }
 }
 
@@ -501,7 +501,7 @@ bool CReadWindowDlg::OnCommand(int id) {
         case ID_BACKGROUND_COLOR:
         case ID_PAGE_COLOR: {
             std::uint32_t color = 0;
-            if (ChooseColor(color)) {
+            if (PickColor(color)) {
                 if (id == ID_BACKGROUND_COLOR) {
                     m_pdf->SetBackgroundColor(color);
                 } else {
@@ -575,13 +575,13 @@ void CReadWindowDlg::InsertBookmark() {
 }
 
 void CReadWindowDlg::Search(bool refreshAfter) {
-    const std::string text = GetDlgItemText(IDC_SEARCH_BOX);
+    const std::string text = GetDlgItemString(IDC_SEARCH_BOX);
     if (text.empty()) return;
     if (text != m_lastSearch) {
-        m_pdf->FindText(text.c_str());
+        m_pdf->FindInDocument(text.c_str());
         m_lastSearch = text;
     } else {
-        m_pdf->FindText(nullptr);
+        m_pdf->FindInDocument(nullptr);
     }
     if (!refreshAfter) return;
     Refresh();
@@ -597,7 +597,7 @@ void CReadWindowDlg::ShowIntervalPopup() {
     m_interval->activateWindow();
 }
 
-bool CReadWindowDlg::ChooseColor(std::uint32_t& colorRef) {
+bool CReadWindowDlg::PickColor(std::uint32_t& colorRef) {
     const QColor c = QColorDialog::getColor(QColor(Qt::white), this);
     if (!c.isValid()) return false;
     colorRef = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
@@ -854,7 +854,7 @@ bool CReadWindowDlg::PreTranslateKey(QWidget* target, QKeyEvent* key) {
         case Qt::Key_Enter:
             if (id == IDC_PAGE_BOX) {
                 // Text that is not a number gives 0, and the view clamps it.
-                m_pdf->GoToPage(std::atoi(GetDlgItemText(IDC_PAGE_BOX).c_str()));
+                m_pdf->GoToPage(std::atoi(GetDlgItemString(IDC_PAGE_BOX).c_str()));
                 return true;
             }
             if (id == IDC_SEARCH_BOX) {

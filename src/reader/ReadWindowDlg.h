@@ -89,7 +89,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     // The system's choosers; tests stand in for them.
-    virtual bool ChooseColor(std::uint32_t& colorRef);
+    virtual bool PickColor(std::uint32_t& colorRef);
     virtual std::string ChooseOpenFile();
     virtual int ShowMenu(int menuId);
 

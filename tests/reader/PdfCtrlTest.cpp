@@ -150,7 +150,7 @@ TEST_F(PdfCtrlTest, NoDocumentReportsNothing) {
     ctrl->GoToPage(3);
     ctrl->LastPage();
     ctrl->ScrollStep(false);
-    EXPECT_FALSE(ctrl->FindText("x"));
+    EXPECT_FALSE(ctrl->FindInDocument("x"));
     EXPECT_EQ(ctrl->GetCurrentPage(), 0);
 }
 
@@ -330,7 +330,7 @@ TEST_F(PdfCtrlTest, SearchFindsNextHitAndWraps) {
     QObject::connect(ctrl.get(), &CPdfCtrl::SearchFinished, [&](bool found) { finished.push_back(found); });
     auto find = [&](const char* text) {
         finished.clear();
-        ctrl->FindText(text);
+        ctrl->FindInDocument(text);
         EXPECT_TRUE(WaitFor([&] { return !finished.empty(); }, 10s, true));
         return std::make_pair(ctrl->HitPage(), ctrl->HitIndex());
     };
@@ -370,7 +370,7 @@ TEST_F(PdfCtrlTest, SearchFindsNextHitAndWraps) {
 
 TEST_F(PdfCtrlTest, SearchTakesOnePagePerTurn) {
     Open(40, [](int n) { return n == 40 ? std::string("needle") : std::string("hay"); });
-    ctrl->FindText("needle");
+    ctrl->FindInDocument("needle");
     EXPECT_TRUE(ctrl->SearchBusy()) << "nothing is searched inside the call";
     QApplication::processEvents();
     EXPECT_TRUE(ctrl->SearchBusy());
@@ -434,7 +434,7 @@ TEST_F(PdfCtrlTest, PageThatFailsToRenderIsBlankPaper) {
     ShowAndWaitRendered();
     EXPECT_EQ(QColor(PixelAtPagePoint(3, inkX, inkY)), QColor(Qt::black)) << "the pages around it render";
     ctrl->FirstPage();  // a search walks over the broken page to the next one
-    EXPECT_TRUE(ctrl->FindText("Page 3"));
+    EXPECT_TRUE(ctrl->FindInDocument("Page 3"));
     ASSERT_TRUE(WaitFor([&] { return !ctrl->SearchBusy(); }, 10s, true));
     EXPECT_EQ(ctrl->HitPage(), 3);
 }

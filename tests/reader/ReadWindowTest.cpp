@@ -48,7 +48,7 @@ public:
     std::vector<int> menusShown;
 
 protected:
-    bool ChooseColor(std::uint32_t& c) override {
+    bool PickColor(std::uint32_t& c) override {
         c = colorToChoose;
         return colorChosen;
     }
@@ -99,7 +99,7 @@ protected:
         TheLibrary().Close();
     }
 
-    std::string Text(int id) { return reader->GetDlgItemText(id); }
+    std::string Text(int id) { return reader->GetDlgItemString(id); }
     int Page() { return reader->PdfCtrl()->GetCurrentPage(); }
     void Click(QWidget* w, QPoint pos) {
         QMouseEvent press(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
@@ -115,7 +115,7 @@ protected:
         QApplication::sendEvent(w, &press);
         return press.isAccepted();
     }
-    void Wheel(int delta) { reader->SendMessage(kMsgReaderWheel, static_cast<std::uint16_t>(delta), 0); }
+    void Wheel(int delta) { reader->SendMsg(kMsgReaderWheel, static_cast<std::uint16_t>(delta), 0); }
     std::string LibraryText() { return testsupport::ReadFile(libraryPath); }
     // OpenBook, then the wait until the view has read the file.
     void OpenAndWait(const std::string& path, const std::string& id) {
@@ -252,8 +252,8 @@ TEST_F(ReadWindowTest, ToolbarFitsNarrowReaders) {
 // A five-digit page number and total show whole; the search box and button after them
 // keep their order and size.
 TEST_F(ReadWindowTest, PageBoxesHoldFiveDigits) {
-    reader->SetDlgItemText(1096, "12345");
-    reader->SetDlgItemText(1144, "/ 12345");
+    reader->SetDlgItemString(1096, "12345");
+    reader->SetDlgItemString(1144, "/ 12345");
     auto* page = reader->GetDlgItem(1096);
     auto* total = reader->GetDlgItem(1144);
     auto* search = reader->GetDlgItem(1092);
@@ -269,8 +269,8 @@ TEST_F(ReadWindowTest, PageBoxesHoldFiveDigits) {
 TEST(ReadWindowDlg, UsableBeforeCreate) {
     CReadWindowDlg reader;
     reader.CloseIfOpen("");
-    reader.SendMessage(kMsgReaderWheel, 120, 0);
-    EXPECT_EQ(reader.GetDlgItemText(1096), "0");
+    reader.SendMsg(kMsgReaderWheel, 120, 0);
+    EXPECT_EQ(reader.GetDlgItemString(1096), "0");
 }
 
 // Two-page ↔ single, fit page on switching, continuous and zoom only in single-page.

@@ -94,7 +94,7 @@ public:
     void SetPageColor(std::uint32_t colorRef);
     // A text starts a new search from the current page and shows and highlights its
     // first hit; nullptr continues to the next hit, wrapping at the end.
-    bool FindText(const char* text);
+    bool FindInDocument(const char* text);
     // kFitPage, kFitWidth or a percentage.
     void SetZoom(double zoom);
     void SetContinuous(bool continuous);

@@ -171,7 +171,7 @@ TEST_F(ShelfCliTest, ClientRefusesWhileTheShelfRuns) {
         [&] {
             ChildProcess press("xdotool",
                                {"search", "--sync", "--onlyvisible", "--pid", std::to_string(client.pid()),
-                                "windowfocus", "--sync", "key", "Return"},
+                                ".*", "windowfocus", "--sync", "key", "Return"},
                                {}, dir / "xdotool.log");
             press.Wait(20s);
             status = client.Wait(2s);

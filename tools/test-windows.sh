@@ -11,6 +11,9 @@ BUILD_DIR="${QUORVIA_WINDOWS_BUILD_DIR:-$ROOT/build-windows}"
 
 bash tools/install-deps.sh windows
 
+# Our names against the whole of <windows.h>, before anything is built.
+bash tools/check-windows-names.sh
+
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

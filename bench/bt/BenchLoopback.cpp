@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     TorrentSummary summary;
     std::string error;
     if (!ReadTorrentSummary(torrent, summary, error)) return 1;
-    if (Failed(WriteFileAtomic(dir + "/whitelist", summary.infoHash + "\n"))) return 1;
+    if (qv::Failed(WriteFileAtomic(dir + "/whitelist", summary.infoHash + "\n"))) return 1;
     const pid_t tracker = Spawn({"opentracker", "-i", "127.0.0.1", "-p", std::to_string(port), "-P",
                                  std::to_string(port), "-w", dir + "/whitelist"},
                                 {}, dir + "/tracker.log");

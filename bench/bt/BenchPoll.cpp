@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     const auto openStart = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         const std::string name = dir + "/data/book" + std::to_string(i) + ".pdf";
-        if (Failed(WriteFileAtomic(name, "book " + std::to_string(i) + std::string(20000, 'x')))) return 1;
+        if (qv::Failed(WriteFileAtomic(name, "book " + std::to_string(i) + std::string(20000, 'x'))))
+            return 1;
         DLBT_HANDLE t =
             DLBT_CreateTorrent(262144, Utf8ToWide(name).c_str(), L"", L"", L"", 0, nullptr, nullptr);
         const std::string torrent = dir + "/torrents/" + std::to_string(i) + ".torrent";

@@ -58,7 +58,7 @@ double Ms(const std::function<void()>& fn) {
 
 // A write that fails makes every figure meaningless: stop.
 void MustWrite(const std::string& path, const std::string& data) {
-    if (Failed(WriteFileAtomic(path, data))) std::exit(1);
+    if (qv::Failed(WriteFileAtomic(path, data))) std::exit(1);
 }
 
 double Median(std::vector<double> v) {

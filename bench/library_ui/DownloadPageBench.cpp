@@ -71,7 +71,7 @@ protected:
 
 std::string MakeTorrent(const std::string& dir, int i) {
     const std::string data = dir + "/src/book" + std::to_string(i) + ".pdf";
-    if (Failed(WriteFileAtomic(
+    if (qv::Failed(WriteFileAtomic(
             data, "book " + std::to_string(i) + std::string(30000, static_cast<char>('a' + i % 26)))))
         std::abort();
     const std::string torrent = dir + "/save/torrent/" + std::to_string(i) + ".torrent";
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
                "/gone/" + std::to_string(i) + ".pdf\" date=\"2024-01-01\" pn=\"120\" read=\"1\"/>";
     xml += "</fl></DL>\r\n";
     const std::string library = dir + "/download.xml";
-    if (Failed(WriteFileAtomic(library, xml))) return 1;
+    if (qv::Failed(WriteFileAtomic(library, xml))) return 1;
     std::filesystem::copy_file(library, dir + "/alone.xml");
     std::printf("library: %d tasks (%d restarted), %d books, %.1f MB\n", tasks, running, books,
                 xml.size() / 1e6);

@@ -61,7 +61,7 @@ pid_t StartSite(int port, const std::string& data, bool seed) {
 bool WaitUp(int port) {
     std::string text;
     for (int i = 0; i < 3000; ++i) {
-        if (HttpGetText("http://127.0.0.1:" + std::to_string(port) + "/bt/ver.txt", text) == S_OK)
+        if (HttpGetText("http://127.0.0.1:" + std::to_string(port) + "/bt/ver.txt", text) == qv::Result::Ok)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -78,7 +78,7 @@ double StopSite(pid_t pid) {
 
 class Counter : public IMessageTarget {
 public:
-    void PostMessage(unsigned, std::uintptr_t wParam, std::intptr_t) override {
+    void PostMsg(unsigned, std::uintptr_t wParam, std::intptr_t) override {
         ++count;
         if (FetchCodeOf(wParam) == FETCH_DONE || FetchCodeOf(wParam) == FETCH_FAILED)
             last = FetchCodeOf(wParam) + 10;
@@ -102,7 +102,8 @@ int main() {
         }
         const double up = Ms(Clock::now() - t0);
         std::string text;
-        while (HttpGetText("http://127.0.0.1:" + std::to_string(port) + "/demo/ready", text) != S_OK)
+        while (HttpGetText("http://127.0.0.1:" + std::to_string(port) + "/demo/ready", text) !=
+               qv::Result::Ok)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const double ready = Ms(Clock::now() - t0);
         std::printf(

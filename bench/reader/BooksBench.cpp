@@ -1,6 +1,6 @@
 // The reader on real books: open (and open again with the picture of where it was left), reading turns, fast
-// flipping (what is on screen how soon after each turn) with previews from the PDF helper process, from the
-// view's own worker (as before the helper) and none, turns while the outline is read, and memory after a
+// flipping (what is on screen how soon after each turn) with previews, with the PDF helper process running
+// beside the view or not, and without previews, turns while the outline is read, and memory after a
 // flip-through at 200 %. Run by hand under a display, on the books bench/reader/books.sh fetches:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/bench_reader_books BOOK.pdf...
 //   ... bench_reader_books --memory BOOK.pdf   (alone in its process, for a clean figure)
@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPdfDocument>
 #include <QTimer>
 
 #include "TestSupport.h"
@@ -101,6 +102,20 @@ void WaitIdle(CPdfCtrl& view) {
     while (!Idle(view) && t.elapsed() < 60000) Pump(5);
 }
 
+void Reopen(CPdfCtrl& view, const std::string& file) {
+    view.CloseDocument();
+    view.OpenDocument(file);
+    while (view.IsLoading()) Pump(5);
+}
+
+// The helper process opens the book once the first spread is on screen; it is given
+// time to, so that its opening is not counted against what is measured next.
+void WaitHelper(CPdfCtrl& view, bool helper) {
+    QElapsedTimer w;
+    w.start();
+    while (helper && !view.HelperReady() && w.elapsed() < 20000) Pump(5);
+}
+
 struct Flip {
     std::vector<double> something, complete;
 };
@@ -126,7 +141,7 @@ void PrintFlip(const char* what, const Flip& f) {
     const auto within16 =
         std::count_if(f.something.begin(), f.something.end(), [](double v) { return v <= 16; });
     std::printf(
-        "  %-34s something p50 %s p95 %s ms (%3.0f %% within 16 ms) | full p50 %s p95 %s ms (%3.0f %% of "
+        "  %-42s something p50 %s p95 %s ms (%3.0f %% within 16 ms) | full p50 %s p95 %s ms (%3.0f %% of "
         "turns)\n",
         what, Fmt(Percentile(f.something, 50)).c_str(), Fmt(Percentile(f.something, 95)).c_str(),
         100.0 * within16 / std::max<std::size_t>(1, f.something.size()),
@@ -143,6 +158,28 @@ double MutoolMsPerPage(const std::string& file, int dpi, int pages) {
                                     {}, "/dev/null");
     if (child.Wait(600s) != 0) return -1;
     return Ms(t) / pages;
+}
+
+// What PDFium alone needs for the first spread, on this thread with nothing else to do:
+// opening the file and rendering the pages the view shows first at their size. The view's
+// open to first spread cannot be shorter than their sum.
+void PrintPdfiumFloor(const std::string& file, CPdfCtrl& view) {
+    const std::vector<int> pages = view.VisiblePages();
+    std::vector<QSize> sizes;
+    for (int page : pages) sizes.push_back(view.PageRectInView(page).size() * view.devicePixelRatioF());
+    std::vector<double> load, render;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        QPdfDocument doc;
+        if (doc.load(QString::fromStdString(file)) != QPdfDocument::Error::None) return;
+        load.push_back(Ms(t));
+        t.restart();
+        for (std::size_t i = 0; i < pages.size(); ++i) doc.render(pages[i] - 1, sizes[i]);
+        render.push_back(Ms(t));
+    }
+    std::printf("  PDFium alone: opening the file p50 %s ms, then rendering the first spread p50 %s ms\n",
+                Fmt(Percentile(load, 50)).c_str(), Fmt(Percentile(render, 50)).c_str());
 }
 
 void BenchBook(const std::string& file) {
@@ -184,6 +221,7 @@ void BenchBook(const std::string& file) {
         pages, Fmt(Percentile(openSomething, 50)).c_str(), Fmt(Percentile(openSomething, 100)).c_str(),
         Fmt(Percentile(openFull, 50)).c_str(), Fmt(Percentile(openFull, 100)).c_str(),
         Fmt(Percentile(openParsed, 50)).c_str());
+    PrintPdfiumFloor(file, view);
 
     // 1b. Opened again, as the reader does, with the picture of the spread it was left at
     // (a JPEG file it reads and decodes, counted here).
@@ -234,21 +272,25 @@ void BenchBook(const std::string& file) {
     }
     PrintFlip("reading (turn when idle)", reading);
 
-    // 3. Flipping at a key's repeat rate and at a brisker reading pace: previews from the
-    // helper process, from the view's own worker (the reader before the helper), none.
+    // 3. Flipping at a key's repeat rate and at a brisker reading pace: previews (from the
+    // view's worker) with the helper process running beside it (rendering thumbnails, none
+    // here) or not, and no previews.
     enum class Previews { kHelper, kWorker, kOff };
     for (int period : {40, 150}) {
         for (Previews mode : {Previews::kHelper, Previews::kWorker, Previews::kOff}) {
             view.SetPreviewsEnabled(mode != Previews::kOff);
             view.SetHelperEnabled(mode == Previews::kHelper);
+            // Opened afresh: no mode starts with the pages an earlier one left in the cache.
+            Reopen(view, file);
             view.GoToPage(std::max(1, std::min(pages / 4, pages - 125)));
             WaitIdle(view);
+            WaitHelper(view, mode == Previews::kHelper);
             Pump(600);  // flipping ends
             char what[64];
-            std::snprintf(what, sizeof what, "flipping every %d ms, previews %s", period,
-                          mode == Previews::kHelper   ? "helper"
-                          : mode == Previews::kWorker ? "worker"
-                                                      : "off");
+            std::snprintf(what, sizeof what, "flipping every %d ms, %s", period,
+                          mode == Previews::kHelper   ? "previews, helper"
+                          : mode == Previews::kWorker ? "previews, no helper"
+                                                      : "no previews");
             PrintFlip(what, FlipThrough(view, clock, 60, period));
         }
     }
@@ -259,19 +301,10 @@ void BenchBook(const std::string& file) {
     // 300 ms for 20 turns or until the outline is known, read by the helper process or on
     // the view's own worker.
     for (bool helper : {true, false}) {
-        view.CloseDocument();
         view.SetHelperEnabled(helper);
-        bool opened = false;
-        auto c = QObject::connect(&view, &CPdfCtrl::DocumentOpened, [&] { opened = true; });
-        view.OpenDocument(file);
-        while (!opened) Pump(5);
-        QObject::disconnect(c);
+        Reopen(view, file);
         WaitIdle(view);
-        if (helper) {
-            QElapsedTimer w;
-            w.start();
-            while (!view.HelperReady() && w.elapsed() < 20000) Pump(5);
-        }
+        WaitHelper(view, helper);
         QElapsedTimer outline;
         outline.start();
         view.RequestOutline();

@@ -98,8 +98,8 @@ Result Measure(QApplication& app, const Setup& s, const std::string& file, const
     r.idleGap = watcher.maxGapMs;
     for (int i = 0; i < 3; ++i) {
         r.sha = std::min(r.sha, TimeCommand("sha1sum '" + file + "' > /dev/null"));
-        s.page->SetDlgItemText(1053, file);
-        s.page->SetDlgItemText(1060, dir + "/big.torrent");
+        s.page->SetDlgItemString(1053, file);
+        s.page->SetDlgItemString(1060, dir + "/big.torrent");
         watcher.boxShown = false;
         const auto t0 = std::chrono::steady_clock::now();
         watcher.StartPaints();

@@ -57,7 +57,7 @@ bool CBookShareDlg::OnInitDialog() {
     for (CKXDialog* p : m_pages) AddResizeCtrl(0, 0, 0, 0, p);
     m_home->SetErrorPage(kResPage148);
     m_home->LoadPage(SiteUrl("/index.html"));
-    m_home->ShowPage(SW_SHOW);
+    m_home->ShowPage(qv::ShowCmd::Show);
     if (auto* home = Item<CKXButtonImage>(1009)) home->SetDefButtons(1, 1, 0, 1);
     return true;
 }
@@ -73,7 +73,7 @@ void CBookShareDlg::ShowOnly(int buttonId) {
     for (int i = 0; i < 5; ++i) {
         const bool chosen = kButtons[i].id == buttonId;
         if (i == 0) {
-            if (m_home) m_home->ShowPage(chosen ? SW_SHOWNORMAL : SW_HIDE);
+            if (m_home) m_home->ShowPage(chosen ? qv::ShowCmd::Normal : qv::ShowCmd::Hide);
         } else if (CKXDialog* p = m_pages[i - 1]) {
             p->setVisible(chosen);
         }
@@ -90,6 +90,6 @@ bool CBookShareDlg::IsReaderPageVisible() const {
 void CBookShareDlg::OnSize(int width, int height) {
     CKXDialog::OnSize(width, height);
     // The two panels with their own layout re-lay themselves.
-    if (SettingsPage()) SettingsPage()->SendMessage(kMsgSplitterMoved, 0, 0);
-    if (SharePage()) SharePage()->SendMessage(kMsgSplitterMoved, 0, 0);
+    if (SettingsPage()) SettingsPage()->SendMsg(kMsgSplitterMoved, 0, 0);
+    if (SharePage()) SharePage()->SendMsg(kMsgSplitterMoved, 0, 0);
 }

@@ -23,7 +23,7 @@ constexpr int kIddLogin = 103;
 constexpr int kNameEdit = 1007, kPasswordEdit = 1008, kAutoLogin = 1005, kRemember = 1006;
 constexpr int kLoginButton = 1002, kRegisterButton = 1003, kHelpButton = 1004;
 // The login request's answer, posted by the worker.
-constexpr unsigned kMsgLoginAnswer = WM_USER + 0x120;
+constexpr unsigned kMsgLoginAnswer = qv::Msg::User + 0x120;
 
 int RegisterLoginTemplate() {
     static const bool done = [] {
@@ -76,8 +76,8 @@ bool CLoginDlg::OnInitDialog() {
     for (int id : {kAutoLogin, kRemember}) ApplySharedCheckStyle(Item<QCheckBox>(id));
 
     if (!m_userName.empty()) {
-        SetDlgItemText(kNameEdit, m_userName);
-        SetDlgItemText(kPasswordEdit, m_password);
+        SetDlgItemString(kNameEdit, m_userName);
+        SetDlgItemString(kPasswordEdit, m_password);
         if (auto* remember = Item<QCheckBox>(kRemember)) remember->setChecked(true);
     }
     if (QWidget* first = GetDlgItem(m_userName.empty() ? kNameEdit : kPasswordEdit)) first->setFocus();
@@ -104,8 +104,8 @@ void CLoginDlg::OnOK() { SendCommand(kLoginButton); }
 
 void CLoginDlg::StartLogin() {
     if (m_busy) return;  // one request per click
-    const std::string name = GetDlgItemText(kNameEdit);
-    const std::string password = GetDlgItemText(kPasswordEdit);
+    const std::string name = GetDlgItemString(kNameEdit);
+    const std::string password = GetDlgItemString(kPasswordEdit);
     if (name.empty()) {
         AppMessageBox(this, "请输入用户名！");
         return;
@@ -126,7 +126,7 @@ bool CLoginDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lPa
 
 void CLoginDlg::OnLoginAnswer() {
     SetBusy(false);
-    if (m_request.Result() != S_OK) {
+    if (m_request.Result() != qv::Result::Ok) {
         AppMessageBox(this, "网络问题，无法进行登录验证，请稍候重试！");
         return;
     }
@@ -136,16 +136,16 @@ void CLoginDlg::OnLoginAnswer() {
     }
     const auto* remember = Item<QCheckBox>(kRemember);
     const bool keep = remember && remember->isChecked();
-    HRESULT stored =
+    qv::HResult stored =
         StoreProtectedString(std::string("un_") + kCredentialTag, keep ? m_userName : std::string());
-    if (Succeeded(stored))
+    if (qv::Succeeded(stored))
         stored = StoreProtectedString(std::string("ps_") + kCredentialTag, keep ? m_password : std::string());
-    if (Failed(stored)) AppMessageBox(this, CredentialSaveFailureText(stored));
+    if (qv::Failed(stored)) AppMessageBox(this, CredentialSaveFailureText(stored));
     const auto* autoLogin = Item<QCheckBox>(kAutoLogin);
     SetSwitch(TheIni(), Switch::AutoLogin, autoLogin && autoLogin->isChecked());
     // The login stands; only the remembered choice is lost, and the user hears of it.
     if (TheIni().WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(TheIni()));
-    EndDialog(IDOK);
+    EndDialog(qv::DialogResult::Ok);
 }
 
 void CLoginDlg::SetBusy(bool busy) {

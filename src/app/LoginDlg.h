@@ -9,7 +9,7 @@
 // register and help buttons. The log-in button asks the site; while the answer is out the
 // dialog stays modal but not frozen: its controls are disabled, the cursor is busy and it
 // cannot be closed. After a successful login it stores (or clears) the remembered
-// credentials, writes "autoLogin" and ends with IDOK; the entered name and password are
+// credentials, writes "autoLogin" and ends with qv::DialogResult::Ok; the entered name and password are
 // then in UserName() and Password().
 class CLoginDlg : public CCaptionDlg {
     Q_OBJECT

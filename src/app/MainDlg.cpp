@@ -48,8 +48,8 @@ constexpr char kNoTrayNoticeKey[] = "noTrayNotice";
 class CMainDlg::NoticeOwner : public INoticeOwner {
 public:
     explicit NoticeOwner(CMainDlg* dlg) : m_dlg(dlg) {}
-    void SendMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
-        m_dlg->CKXDialog::SendMessage(msg, wParam, lParam);
+    void SendMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+        m_dlg->CKXDialog::SendMsg(msg, wParam, lParam);
     }
 
 private:
@@ -265,9 +265,9 @@ bool CMainDlg::OnCommand(int id) {
 bool CMainDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) {
     switch (msg) {
         case kMsgTray:
-            if (lParam == WM_LBUTTONDBLCLK || lParam == WM_LBUTTONUP) {
+            if (lParam == qv::Msg::LButtonDblClk || lParam == qv::Msg::LButtonUp) {
                 ShowMainWindow();
-            } else if (lParam == WM_RBUTTONDOWN) {
+            } else if (lParam == qv::Msg::RButtonDown) {
                 activateWindow();
                 ShowPopupMenu(140, this);
             }
@@ -318,7 +318,7 @@ void CMainDlg::ExitSequence() {
     CloseModalWindows(this);
     CanClose();
     m_ended = true;
-    EndDialog(IDOK);
+    EndDialog(qv::DialogResult::Ok);
 }
 
 void CMainDlg::OnOK() {}  // Enter never ends the main window
@@ -327,24 +327,24 @@ void CMainDlg::OnCancel() { SendCommand(kCloseId); }  // Esc acts as the close b
 
 void CMainDlg::StartAutoLogin() {
     if (m_savedUser.empty() || !GetSwitch(TheIni(), Switch::AutoLogin)) {
-        SetDlgItemText(kLabelLogin, "未登录");
+        SetDlgItemString(kLabelLogin, "未登录");
         return;
     }
-    SetDlgItemText(kLabelLogin, "正在登录...");
+    SetDlgItemString(kLabelLogin, "正在登录...");
     m_loginFetcher->Fetch(this, kMsgLoginFetch, BuildLoginUrl(m_savedUser, m_savedPassword), "", 0, 0);
 }
 
 void CMainDlg::OnLoginFetch(std::uintptr_t wParam) {
     switch (FetchCodeOf(wParam)) {
         case FETCH_FAILED:
-            SetDlgItemText(kLabelLogin, "自动登录失败");
+            SetDlgItemString(kLabelLogin, "自动登录失败");
             break;
         case FETCH_DONE:
             if (IsLoginSuccess(m_loginFetcher->GetBodyText())) {
                 SetLoggedIn(m_savedUser, m_savedPassword);
                 ShowLoggedIn(m_savedUser);
             } else {
-                SetDlgItemText(kLabelLogin, "自动登录失败");
+                SetDlgItemString(kLabelLogin, "自动登录失败");
             }
             break;
         default:
@@ -355,18 +355,18 @@ void CMainDlg::OnLoginFetch(std::uintptr_t wParam) {
 void CMainDlg::ShowLoggedIn(const std::string& user) {
     if (QWidget* w = GetDlgItem(kLogin)) w->hide();
     if (QWidget* w = GetDlgItem(kRegister)) w->hide();
-    SetDlgItemText(kLabelLogin, user);
+    SetDlgItemString(kLabelLogin, user);
 }
 
 bool CMainDlg::RunLoginDialog() {
     CLoginDlg dlg(m_savedUser, m_savedPassword, this);
-    if (dlg.DoModal() != IDOK) return false;
+    if (dlg.DoModal() != qv::DialogResult::Ok) return false;
     SetLoggedIn(dlg.UserName(), dlg.Password());
     ShowLoggedIn(dlg.UserName());
     return true;
 }
 
-std::string CMainDlg::LoginStatus() const { return GetDlgItemText(kLabelLogin); }
+std::string CMainDlg::LoginStatus() const { return GetDlgItemString(kLabelLogin); }
 
 void CMainDlg::OpenAbout() {
     CAboutDlg about(this);
@@ -390,7 +390,7 @@ void CMainDlg::paintEvent(QPaintEvent* e) {
 void CMainDlg::wheelEvent(QWheelEvent* e) {
     if (m_container && m_container->IsReaderPageVisible()) {
         const auto distance = static_cast<std::int16_t>(e->angleDelta().y());
-        m_container->ReaderPage()->SendMessage(
+        m_container->ReaderPage()->SendMsg(
             kMsgReaderWheel, static_cast<std::uintptr_t>(static_cast<std::intptr_t>(distance)), 0);
     }
     CCaptionDlg::wheelEvent(e);

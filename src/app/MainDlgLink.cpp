@@ -25,7 +25,7 @@ void CMainDlg::HandleLink(const std::string& link) {
     dlg.SetLinkText(received);
     dlg.SetTorrentUrl(fields.torrentUrl);
     dlg.SetLocalTorrentPath(localPath);
-    if (dlg.DoModal() != IDOK || !m_container) return;
+    if (dlg.DoModal() != qv::DialogResult::Ok || !m_container) return;
 
     m_container->ShowDownloadPage();
     IDownloadTasks* tasks = m_services.downloads;

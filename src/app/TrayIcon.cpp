@@ -12,13 +12,13 @@ CTrayIcon::CTrayIcon(CKXDialog* owner) : QObject(owner), m_owner(owner), m_icon(
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
             case QSystemTrayIcon::Trigger:
-                m_owner->SendMessage(kCallbackMessage, 0, WM_LBUTTONUP);
+                m_owner->SendMsg(kCallbackMessage, 0, qv::Msg::LButtonUp);
                 break;
             case QSystemTrayIcon::DoubleClick:
-                m_owner->SendMessage(kCallbackMessage, 0, WM_LBUTTONDBLCLK);
+                m_owner->SendMsg(kCallbackMessage, 0, qv::Msg::LButtonDblClk);
                 break;
             case QSystemTrayIcon::Context:
-                m_owner->SendMessage(kCallbackMessage, 0, WM_RBUTTONDOWN);
+                m_owner->SendMsg(kCallbackMessage, 0, qv::Msg::RButtonDown);
                 break;
             default:
                 break;

@@ -8,8 +8,8 @@ class QSystemTrayIcon;
 class CKXDialog;
 
 // The tray icon of the main window: icon 139, tip "悦卷网下载器". A click, a double click
-// and a right click reach the owner as message 1029 with lParam WM_LBUTTONUP,
-// WM_LBUTTONDBLCLK or WM_RBUTTONDOWN: a StatusNotifierItem tray (KDE, GNOME's
+// and a right click reach the owner as message 1029 with lParam qv::Msg::LButtonUp,
+// qv::Msg::LButtonDblClk or qv::Msg::RButtonDown: a StatusNotifierItem tray (KDE, GNOME's
 // AppIndicator) reports only the single click, so it must bring the window back as
 // well. Qt's tray icon registers itself again when the tray host restarts, which is what
 // the "TaskbarCreated" message is for elsewhere.

@@ -48,11 +48,11 @@ std::string SaveFolderFor(const std::string& savePath, const lt::torrent_info& t
 
 // Empty when the folder exists (or was made) and a file can be written in it.
 std::string ProbeFolder(const std::string& folder) {
-    if (Failed(CreateDirectoryChain(folder))) return "save folder cannot be created: " + folder;
+    if (qv::Failed(CreateDirectoryChain(folder))) return "save folder cannot be created: " + folder;
     // A file made there and dropped again: the one sure test of the rights.
     qv::platform::CDurableFile probe;
     if (const std::error_code ec = probe.Open(folder + "/.quorvia-probe")) {
-        LogWriteFailure(folder, HResultFromError(ec));
+        LogWriteFailure(folder, qv::HResultFromError(ec));
         return "save folder is not writable: " + folder;
     }
     probe.Discard();

@@ -114,7 +114,7 @@ void Kernel::HandleSaveResume(const lt::alert* a) {
     bool written = true;
     if (trusted) {
         const std::vector<char> buf = lt::write_resume_data_buf(sr->params);
-        written = Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
+        written = qv::Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
     } else {
         // After a failed write the pieces counted as had may not be on disk: no companion,
         // and none from before, so the next open checks the files themselves.

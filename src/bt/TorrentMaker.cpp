@@ -128,7 +128,7 @@ int DLBT_SaveTorrentFile(DLBT_HANDLE torrent, const wchar_t* path, int reserved)
     } catch (const std::exception&) {
         return -1;
     }
-    return Failed(WriteFileAtomic(target, std::string(data.begin(), data.end()))) ? -1 : 0;
+    return qv::Failed(WriteFileAtomic(target, std::string(data.begin(), data.end()))) ? -1 : 0;
 }
 
 void DLBT_ReleaseTorrent(DLBT_HANDLE torrent) {

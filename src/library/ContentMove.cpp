@@ -66,7 +66,7 @@ std::string TempSibling(const std::string& path) {
 FileMoveResult Failure(const std::error_code& ec, const std::string& source,
                        const std::string& targetFolder) {
     FileMoveResult r;
-    r.hr = ec ? HResultFromError(ec) : HResultFromSystemError(EIO);
+    r.hr = ec ? qv::HResultFromError(ec) : qv::HResultFromSystemError(EIO);
     r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件仍保留在“" + source + "”。";
     LogWriteFailure(targetFolder, r.hr);
     return r;
@@ -137,7 +137,7 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     newPath = source;
     if (name.empty() || name == "." || name == ".." || IsProtectedFolder(Resolved(source))) {
         FileMoveResult r;
-        r.hr = E_INVALIDARG;
+        r.hr = qv::Result::InvalidArg;
         r.message = "移动文件失败！“" + source + "”不是一本书的文件或文件夹，未作任何改动。";
         return r;
     }
@@ -149,7 +149,7 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
         return {};
     }
     if (fs::exists(folder + name, ec) && fs::equivalent(source, folder + name, ec)) return {};
-    if (const HRESULT hr = CreateDirectoryChain(targetFolder); Failed(hr)) {
+    if (const qv::HResult hr = CreateDirectoryChain(targetFolder); qv::Failed(hr)) {
         FileMoveResult r = Failure({}, source, targetFolder);
         r.hr = hr;
         return r;
@@ -177,7 +177,7 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
         if (fs::rename(Utf8Path(staged), Utf8Path(source), renameError); renameError) {
             // The content now lies only under its staging name: point the caller there
             // rather than at a path that no longer exists.
-            LogWriteFailure(source, HResultFromError(renameError));
+            LogWriteFailure(source, qv::HResultFromError(renameError));
             FileMoveResult r = Failure(err, source, targetFolder);
             r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件现在位于“" + staged + "”。";
             newPath = staged;

@@ -7,9 +7,9 @@
 
 // The outcome of moving a book's content; `message` is ready to show the user.
 struct FileMoveResult {
-    HRESULT hr = S_OK;
+    qv::HResult hr = qv::Result::Ok;
     std::string message;
-    bool ok() const { return Succeeded(hr); }
+    bool ok() const { return qv::Succeeded(hr); }
 };
 
 // Moves the file or folder `source` into `targetFolder` and sets `newPath` to where it

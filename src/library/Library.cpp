@@ -70,7 +70,7 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(m_path, ec));
     if (!existed) {
-        if (Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
+        if (qv::Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
             r.status = LibraryOpenStatus::kCannotCreate;
             r.message = "无法创建书库文件“" + m_path + "”，下载和书架的记录将不会被保存。";
             return r;
@@ -93,7 +93,7 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
                     "”已损坏，无法读取，也无法另存。本次运行不会改动该文件，下载和书架的记录将不会被保存。";
         return r;
     }
-    if (Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
+    if (qv::Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
         r.status = LibraryOpenStatus::kCannotCreate;
         r.movedAsidePath = aside;
         r.message = "书库文件已损坏，原文件已另存为“" + aside +
@@ -119,11 +119,11 @@ void CLibrary::Close() {
 void CLibrary::WatchSaves() {
     m_saveFailing = false;
     m_watchingSaves = true;
-    m_doc->SetSaveObserver([this](const std::string& file, HRESULT result) { OnSaved(file, result); });
+    m_doc->SetSaveObserver([this](const std::string& file, qv::HResult result) { OnSaved(file, result); });
 }
 
-void CLibrary::OnSaved(const std::string& file, HRESULT result) {
-    if (Succeeded(result)) {
+void CLibrary::OnSaved(const std::string& file, qv::HResult result) {
+    if (qv::Succeeded(result)) {
         m_saveFailing = false;
         return;
     }
@@ -146,13 +146,13 @@ int CLibrary::Save() {
     try {
         m_writer->Write(path, m_doc->ToText());
     } catch (...) {
-        ReportSave(path, E_OUTOFMEMORY);  // only memory can run out on the way
+        ReportSave(path, qv::Result::OutOfMemory);  // only memory can run out on the way
         return 0;
     }
     return 1;
 }
 
-void CLibrary::ReportSave(const std::string& file, HRESULT result) {
+void CLibrary::ReportSave(const std::string& file, qv::HResult result) {
     if (m_watchingSaves) OnSaved(file, result);
 }
 

@@ -129,13 +129,13 @@ public:
     // Saves go to `writer` from now on (null: written at once again); Close waits for it.
     void SetWriter(ILibraryWriter* writer) { m_writer = writer; }
     // The writer's report of a save, on this library's thread.
-    void ReportSave(const std::string& file, HRESULT result);
+    void ReportSave(const std::string& file, qv::HResult result);
 
 private:
     bool HasRoot() const;
     void SaveChanges();
     void WatchSaves();
-    void OnSaved(const std::string& file, HRESULT result);
+    void OnSaved(const std::string& file, qv::HResult result);
 
     std::unique_ptr<CXmlDocument> m_doc;
     std::string m_path;

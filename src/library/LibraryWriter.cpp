@@ -45,7 +45,7 @@ void CLibraryWriter::WriteLatest() {
     const unsigned mode =
         !ec && std::filesystem::exists(st) ? static_cast<unsigned>(st.permissions() & std::filesystem::perms::all)
                                            : 0644;
-    const HRESULT hr = WriteFileAtomic(s.path, s.text, mode);
+    const qv::HResult hr = WriteFileAtomic(s.path, s.text, mode);
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_writes;
     m_results.push_back(Result{std::move(s.path), hr});

@@ -48,7 +48,7 @@ private:
     };
     struct Result {
         std::string path;
-        HRESULT hr;
+        qv::HResult hr;
     };
     void WriteLatest();
 

@@ -125,8 +125,8 @@ void CDownSaveDlg::OnTimer(int id) {
 
 void CDownSaveDlg::OnBarTick() {
     if (m_bar->GetPos() >= 100) {
-        SetDlgItemText(kBookEdit, m_bookName);
-        SetDlgItemText(kLinkEdit, m_linkText + m_bookName + ".torrent");
+        SetDlgItemString(kBookEdit, m_bookName);
+        SetDlgItemString(kLinkEdit, m_linkText + m_bookName + ".torrent");
         if (QWidget* confirm = GetDlgItem(kConfirm)) confirm->setEnabled(true);
         KillTimer(kBarTimer);
         return;
@@ -176,7 +176,7 @@ void CDownSaveDlg::OnFetch(std::uintptr_t wParam) {
         case FETCH_DONE:
             if (QWidget* confirm = GetDlgItem(kConfirm)) confirm->setEnabled(true);
             m_closed = true;
-            EndDialog(IDOK);
+            EndDialog(qv::DialogResult::Ok);
             break;
         default:
             break;
@@ -189,5 +189,5 @@ void CDownSaveDlg::Cancel() {
     m_closed = true;
     m_fetcher->Stop();
     KillTimer(kBarTimer);
-    EndDialog(IDCANCEL);
+    EndDialog(qv::DialogResult::Cancel);
 }

@@ -11,7 +11,7 @@ class CSkinProgressCtrl;
 
 // The torrent fetch and save dialog (template 111): names the book a site link asks
 // for, lets the user pick the shelf category and, on confirm, fetches the book's
-// .torrent file into the local torrent path. It ends with IDOK once the file is there;
+// .torrent file into the local torrent path. It ends with qv::DialogResult::Ok once the file is there;
 // the caller then starts the task with Category().
 class CDownSaveDlg : public CCaptionDlg {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
     CKXHtmlView* AdView() const { return m_ad; }
     bool IsFetching() const;
 
-    // Stops a running fetch and ends the dialog with IDCANCEL, as the cancel button does.
+    // Stops a running fetch and ends the dialog with qv::DialogResult::Cancel, as the cancel button does.
     void Cancel();
 
 protected:

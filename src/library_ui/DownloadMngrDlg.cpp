@@ -184,7 +184,7 @@ void CDownloadMngrDlg::SetupPanes() {
     AddResizeCtrl(0, 2, 0, 0, m_ad);
     m_ad->SetErrorPage(kResPage150);
     m_ad->LoadPage(SiteUrl(SitePath::kDownloadAd));
-    m_ad->ShowPage(SW_HIDE);
+    m_ad->ShowPage(qv::ShowCmd::Hide);
 }
 
 void CDownloadMngrDlg::SetupTree() {
@@ -238,7 +238,7 @@ void CDownloadMngrDlg::SwitchView(QTreeWidgetItem* node) {
         for (int pane : kTabPanes) GetDlgItem(pane)->hide();
         for (int tab : kTabButtons) GetDlgItem(tab)->hide();
         m_ad->setGeometry(InfoPaneRect().adjusted(0, 0, 0, kAdExtension));
-        m_ad->ShowPage(SW_SHOW);
+        m_ad->ShowPage(qv::ShowCmd::Show);
         m_ad->ReloadIfFailed();
     } else {
         tasks->show();
@@ -260,10 +260,10 @@ void CDownloadMngrDlg::SelectTab(int tab) {
     }
     for (int i = 0; i < 3; ++i) GetDlgItem(kTabPanes[i])->setVisible(i == tab);
     if (tab == kTabAd) {
-        m_ad->ShowPage(SW_SHOW);
+        m_ad->ShowPage(qv::ShowCmd::Show);
         m_ad->ReloadIfFailed();
     } else {
-        m_ad->ShowPage(SW_HIDE);
+        m_ad->ShowPage(qv::ShowCmd::Hide);
     }
     m_currentTab = tab;
 }
@@ -386,9 +386,9 @@ void CDownloadMngrDlg::OpenBookInformation() {
 }
 
 void CDownloadMngrDlg::Search() {
-    std::string text = GetDlgItemText(IDC_DM_SEARCHBOX);
+    std::string text = GetDlgItemString(IDC_DM_SEARCHBOX);
     if (text == kSearchHint) text.clear();
-    OpenInBrowser(SiteUrl(SearchPath(text)));
+    OpenInBrowser(SiteUrl(SearchUrlPath(text)));
 }
 
 // --- timer, the engine's interface and the reader -------------------------------------------

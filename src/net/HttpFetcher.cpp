@@ -179,7 +179,7 @@ void CHttpFetcher::AcceptHeader(void* easyHandle) {
     if (!inMemory) {
         const std::string folder = DirName(m_target);
         if (!folder.empty() && !IsUsableFolder(folder)) CreateDirectoryChain(folder);
-        if (const HRESULT hr = HResultFromError(m_file.Open(m_target)); Failed(hr)) {
+        if (const qv::HResult hr = qv::HResultFromError(m_file.Open(m_target)); qv::Failed(hr)) {
             LogWriteFailure(m_target, hr);
             m_refused = true;
         }
@@ -194,7 +194,7 @@ std::size_t CHttpFetcher::OnBody(char* data, std::size_t size, std::size_t count
     if (f->m_lengthKnown && after > f->m_contentLength) return 0;  // more than declared
     if (!f->m_lengthKnown && after > f->m_maxBody) return 0;
     if (f->m_file.IsOpen()) {
-        if (const HRESULT hr = HResultFromError(f->m_file.Write(data, n)); Failed(hr)) {
+        if (const qv::HResult hr = qv::HResultFromError(f->m_file.Write(data, n)); qv::Failed(hr)) {
             LogWriteFailure(f->m_target, hr);
             return 0;
         }
@@ -243,7 +243,7 @@ bool CHttpFetcher::WriteOut() {
     // An empty body never succeeds, in memory either.
     if (m_buffer.empty() || m_received == 0) return false;
     if (m_target.empty()) return true;
-    const HRESULT hr = HResultFromError(m_file.Commit());
-    if (Failed(hr)) LogWriteFailure(m_target, hr);
-    return Succeeded(hr);
+    const qv::HResult hr = qv::HResultFromError(m_file.Commit());
+    if (qv::Failed(hr)) LogWriteFailure(m_target, hr);
+    return qv::Succeeded(hr);
 }

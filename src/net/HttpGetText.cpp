@@ -72,17 +72,17 @@ bool IsHttpUrl(const std::string& url) {
                   url.rfind("HTTP://", 0) == 0 || url.rfind("HTTPS://", 0) == 0);
 }
 
-HRESULT HttpGetText(const std::string& url, std::string& text, long* lastStatus) {
+qv::HResult HttpGetText(const std::string& url, std::string& text, long* lastStatus) {
     text.clear();
     long status = 0;
-    auto report = [&](HRESULT hr) {
+    auto report = [&](qv::HResult hr) {
         if (lastStatus) *lastStatus = status;
         return hr;
     };
-    if (!IsHttpUrl(url)) return report(E_INVALIDARG);
+    if (!IsHttpUrl(url)) return report(qv::Result::InvalidArg);
     EnsureCurlGlobalInit();
     CurlEasy easy(curl_easy_init());
-    if (!easy) return report(E_FAIL);
+    if (!easy) return report(qv::Result::Fail);
     CURL* e = easy.get();
     curl_slist* list = curl_slist_append(nullptr, "Accept: text/*");
     list = curl_slist_append(list, kBrowserAgent);
@@ -103,14 +103,14 @@ HRESULT HttpGetText(const std::string& url, std::string& text, long* lastStatus)
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 400) {
         status = code;
-        return report(E_FAIL);
+        return report(qv::Result::Fail);
     }
     if (rc != CURLE_OK) {
         status = rc;
         text = JoinLines(body.data);
-        return report(E_FAIL);
+        return report(qv::Result::Fail);
     }
     status = code;
     text = JoinLines(body.data);
-    return report(S_OK);
+    return report(qv::Result::Ok);
 }

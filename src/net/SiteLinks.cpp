@@ -106,7 +106,7 @@ std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::strin
 
 std::string CommentPath(const std::string& bookId) { return "/comment.php?bID=" + bookId; }
 
-std::string SearchPath(const std::string& keyword) {
+std::string SearchUrlPath(const std::string& keyword) {
     return "/search.php?keyword=" + UrlEncode(AnsiToUtf8(keyword));
 }
 

@@ -58,7 +58,7 @@ inline constexpr const char* kInstallerSignature = "/bt/Setup.exe.sig";
 // "/comment.php?bID=" + bookId
 std::string CommentPath(const std::string& bookId);
 // "/search.php?keyword=" + the UTF-8 keyword percent-encoded
-std::string SearchPath(const std::string& keyword);
+std::string SearchUrlPath(const std::string& keyword);
 // "/book/" + id / 1000 + "/" + id + "_" + Base64Encode(bookId) + ".html", id being the
 // bookId read as a number ("%d")
 std::string BookPagePath(const std::string& bookId);

@@ -23,12 +23,12 @@ public:
     bool IsRunning() const { return m_running.load(); }
 
     // The finished request's result and text (valid once the owner message has arrived).
-    HRESULT Result() const { return m_result; }
+    qv::HResult Result() const { return m_result; }
     const std::string& Text() const { return m_text; }
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};
-    HRESULT m_result = S_OK;
+    qv::HResult m_result = qv::Result::Ok;
     std::string m_text;
 };

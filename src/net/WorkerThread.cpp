@@ -58,7 +58,7 @@ void CWorkerThread::Join() {
 }
 
 void CWorkerThread::Notify(unsigned code) {
-    if (m_owner) m_owner->PostMessage(m_ownerMessage, code, m_cookie);
+    if (m_owner) m_owner->PostMsg(m_ownerMessage, code, m_cookie);
 }
 
 void CWorkerThread::NotifyLast(unsigned code) {

@@ -34,8 +34,8 @@ bool COpeningPictures::Store(const std::string& bookId, const std::string& file,
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, "JPEG", 85)) return false;
-    if (Failed(CreateDirectoryChain(m_folder))) return false;
-    if (Failed(WriteFileAtomic(path, jpeg.toStdString()))) return false;
+    if (qv::Failed(CreateDirectoryChain(m_folder))) return false;
+    if (qv::Failed(WriteFileAtomic(path, jpeg.toStdString()))) return false;
     Prune();
     return true;
 }

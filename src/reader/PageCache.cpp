@@ -43,16 +43,16 @@ void CPageCache::SetBudget(std::size_t bytes, int focusPage) {
 }
 
 void CPageCache::EvictFor(int focusPage, int keepPage) {
-    while (m_bytes > m_budget && !m_entries.empty()) {
-        // The map is ordered by page, so the farthest page is at one of its ends.
+    auto evictable = [&](const auto& it) { return it->first != keepPage && !IsPinned(it->first); };
+    while (m_bytes > m_budget) {
+        // The map is ordered by page, so the farthest evictable page is the first or the
+        // last evictable one.
         auto first = m_entries.begin();
+        while (first != m_entries.end() && !evictable(first)) ++first;
+        if (first == m_entries.end()) return;  // only what must stay is left
         auto last = std::prev(m_entries.end());
+        while (!evictable(last)) --last;
         auto victim = std::abs(first->first - focusPage) >= std::abs(last->first - focusPage) ? first : last;
-        if (victim->first == keepPage) {
-            if (m_entries.size() == 1) return;  // a single page larger than the budget stays
-            victim = victim == first ? last : first;
-            if (victim->first == keepPage) return;
-        }
         m_bytes -= CostOf(victim->second.entry.image);
         m_entries.erase(victim);
     }

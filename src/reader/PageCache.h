@@ -9,7 +9,9 @@
 namespace reader {
 
 // Rendered pages of one document at one zoom, held within a byte budget. When the
-// budget is exceeded the page farthest from the one being read goes first; the view
+// budget is exceeded the page farthest from the one being read goes first, except the
+// pages pinned (shown elsewhere, such as the thumbnails on screen): those stay, even
+// beyond the budget, so what is shown is never thrown away for what may be. The view
 // clears the cache whenever the zoom (and so every image size) changes.
 class CPageCache {
 public:
@@ -31,6 +33,12 @@ public:
     // Stores a page; `focusPage` is the page being read, which decides what to evict.
     void Insert(int page, QSize size, QImage image, bool failed, int focusPage);
     void Clear();
+    // Pages first..last (inclusive; empty when last < first) are never evicted.
+    void SetPinned(int first, int last) {
+        m_pinFirst = first;
+        m_pinLast = last;
+    }
+    bool IsPinned(int page) const { return page >= m_pinFirst && page <= m_pinLast; }
 
     std::size_t Bytes() const { return m_bytes; }
     std::size_t Budget() const { return m_budget; }
@@ -48,6 +56,7 @@ private:
     std::map<int, Slot> m_entries;
     std::size_t m_bytes = 0;
     std::size_t m_budget;
+    int m_pinFirst = 0, m_pinLast = -1;
 };
 
 }  // namespace reader

@@ -62,7 +62,7 @@ int CPdfCtrl::OpenDocument(const std::string& path, int startPage) {
     // PDFium parses the file on the render worker: a big book never holds up the window.
     m_loading = true;
     m_worker->Load(path, ++m_loadId);
-    return S_OK;
+    return qv::Result::Ok;
 }
 
 void CPdfCtrl::OnLoadDone(reader::CLoadDoneEvent* done) {
@@ -90,6 +90,8 @@ void CPdfCtrl::OnLoadDone(reader::CLoadDoneEvent* done) {
     m_search->SetDocument(m_doc, m_pageCount);
     Relayout();
     ShowRow(RowOfCurrent());
+    // The first spread goes to the worker now, before those told of the opening do their part.
+    IssueRenders();
     emit DocumentOpened(m_pageCount);
 }
 
@@ -113,6 +115,7 @@ void CPdfCtrl::CloseDocument() {
     m_flipping = false;
     m_thumbFirst = 0;
     m_thumbLast = -1;
+    m_previews.SetPinned(0, -1);
     m_outline.clear();
     m_outlineAsked = m_outlineKnown = false;
     m_openingPicture = QImage();
@@ -219,7 +222,7 @@ bool CPdfCtrl::RestoreDefaultColors() {
     return true;
 }
 
-bool CPdfCtrl::FindText(const char* text) {
+bool CPdfCtrl::FindInDocument(const char* text) {
     if (!m_doc) return false;
     if (text) {
         m_search->Start(QString::fromUtf8(text), m_current);

@@ -45,9 +45,10 @@ struct SearchHit;
 // the preview a page shows, scaled up, until its own image arrives. They are made from
 // every rendered page and rendered far ahead in the direction of reading while the
 // reader reads, so that flipping, which outruns PDFium, shows something of each new
-// spread at once; those ahead are rendered by the PDF helper process, so a page render
-// here never waits behind one. A page with neither shows blank paper, as does a page
-// that fails to render.
+// spread at once; they are queued on the worker behind the pages it needs. Thumbnails on
+// screen are rendered by the PDF helper process, so a page render here never waits
+// behind one, and are never evicted while shown. A page with neither shows blank paper,
+// as does a page that fails to render.
 //
 // Text can be selected by dragging over a page (the selection is asked of PDFium on
 // the render worker) and copied.
@@ -93,7 +94,7 @@ public:
     void SetPageColor(std::uint32_t colorRef);
     // A text starts a new search from the current page and shows and highlights its
     // first hit; nullptr continues to the next hit, wrapping at the end.
-    bool FindText(const char* text);
+    bool FindInDocument(const char* text);
     // kFitPage, kFitWidth or a percentage.
     void SetZoom(double zoom);
     void SetContinuous(bool continuous);
@@ -141,7 +142,7 @@ public:
     // Device pixels of the image that `page` shows now; empty when it shows none.
     QSize ShownImageSize(int page) const;
 
-    // Slow work that is not the pages on screen (the outline, previews, thumbnails) is
+    // Slow work that is not the pages on screen (the outline, thumbnails) is
     // done by the PDF helper process, so the worker's renders never wait behind it; when
     // the helper cannot be started, cannot open the book or dies, the view does that work
     // on its worker as well. Off: always on the worker.

@@ -74,6 +74,8 @@ void CPdfCtrl::SetThumbnailRange(int first, int last) {
     if (first == m_thumbFirst && last == m_thumbLast) return;
     m_thumbFirst = first;
     m_thumbLast = last;
+    // The thumbnails on screen stay however many previews arrive after them.
+    m_previews.SetPinned(first, last);
     ScheduleRenders();
 }
 
@@ -132,19 +134,25 @@ void CPdfCtrl::IssueRenders() {
         }
         jobs.push_back(job);
     };
-    // Previews go to the helper process while it serves this document, so that no page
-    // render here ever waits behind one; to the worker, after the pages, when it cannot.
+    // The previews the view turns to are the worker's, queued around its pages: on a machine
+    // with few cores, a helper rendering them beside the worker left fast flipping without
+    // its full pages. Thumbnails shown elsewhere go to the helper process while it serves
+    // this document, so that no page render here waits behind them; to the worker, after the
+    // pages, when it cannot.
     const bool helperServes = m_helperState == HelperState::kOpening || m_helperState == HelperState::kReady;
     const bool workerPreviews = m_helperState == HelperState::kFailed;
     std::vector<helperproto::PreviewJob> helperJobs;
+    bool thumbnails = false;  // set for the thumbnails' own pass below
     auto preview = [&](int i) {
         if (!m_previewsEnabled || i < 0 || i >= m_pageCount || queuedPreview[i]) return;
         queuedPreview[i] = 1;
         const QSize size = PreviewSize(i);
-        if (m_previews.Find(i, size) || m_cache.Find(i, RenderSize(i))) return;
-        if (helperServes) {
+        if (m_previews.Find(i, size)) return;
+        // A page with its own image needs no stand-in, but its thumbnail still needs a picture.
+        if (!thumbnails && m_cache.Find(i, RenderSize(i))) return;
+        if (helperServes && thumbnails) {
             helperJobs.push_back({i, size});
-        } else if (workerPreviews) {
+        } else if (workerPreviews || helperServes) {
             jobs.push_back(RenderJob{i, size, RenderKind::kPreview, m_docId, {}, 0});
         }
     };
@@ -186,6 +194,7 @@ void CPdfCtrl::IssueRenders() {
         for (int n = 1; n <= reader::kPreviewPagesBehind; ++n) preview(back - ahead * n);
     }
     // Thumbnails on screen elsewhere come last: they never hold up the view.
+    thumbnails = true;
     for (int i = m_thumbFirst; i <= m_thumbLast; ++i) preview(i);
     m_worker->SetJobs(m_doc, std::move(jobs));
     if (helperServes) {

@@ -284,11 +284,11 @@ void CReadWindowDlg::RefreshPageInfo(bool withTotal) {
     const int page = m_pdf->GetCurrentPage();
     const int count = m_pdf->GetPageCount();
     if (count != 0) {
-        SetDlgItemText(IDC_PAGE_BOX, std::to_string(page));
-        if (withTotal) SetDlgItemText(IDC_TOTAL, "/ " + std::to_string(count));
+        SetDlgItemString(IDC_PAGE_BOX, std::to_string(page));
+        if (withTotal) SetDlgItemString(IDC_TOTAL, "/ " + std::to_string(count));
     } else {
-        SetDlgItemText(IDC_PAGE_BOX, "0");
-        SetDlgItemText(IDC_TOTAL, " ");
+        SetDlgItemString(IDC_PAGE_BOX, "0");
+        SetDlgItemString(IDC_TOTAL, " ");
     }
 }
 
@@ -337,14 +337,27 @@ void CReadWindowDlg::OnScrollAction(int action) {
 
 // --- opening and closing -------------------------------------------------------
 
+struct CReadWindowDlg::LeftPlace {
+    std::string bookId, file;
+    ReadingPlace place;
+    bool keepPicture = true;  // the picture it has stays (it never moved from it)
+    QImage picture;           // else this one replaces it (null: none)
+};
+
 void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId) {
     EnsureInitialised();
     if (!FileExists(path)) return;
-    StorePlace();  // of the book open until now
+    // The place of the book open until now is written once the next one is being read:
+    // its two files (one a picture to encode) then cost the opening nothing.
+    std::optional<LeftPlace> left = TakePlace(/*withPicture=*/true);
     CLibrary& library = Library();
     m_filePath = path;
     m_bookId = bookId;
     if (m_bookId.empty()) m_bookId = library.FindBookIdByFile(path);
+    if (left && (left->file == path || (!left->bookId.empty() && left->bookId == m_bookId))) {
+        WritePlace(*left);  // the same book again opens where it was just left
+        left.reset();
+    }
     // The book opens where it was left, in the layout it was read in.
     const std::optional<ReadingPlace> place = Places().Find(m_bookId, path);
     m_pdf->show();
@@ -355,6 +368,7 @@ void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId
     if (place) m_pdf->SetOpeningPicture(Pictures().Find(m_bookId, path));
     if (m_panel) m_panel->Reset();
     Refresh();
+    if (left) WritePlace(*left);
 
     m_bookmarkPage.clear();
     if (m_bookId.empty()) {
@@ -374,19 +388,30 @@ void CReadWindowDlg::OnDocumentOpened(int pageCount) {
 }
 
 void CReadWindowDlg::StorePlace(bool withPicture) {
+    if (std::optional<LeftPlace> left = TakePlace(withPicture)) WritePlace(*left);
+}
+
+std::optional<CReadWindowDlg::LeftPlace> CReadWindowDlg::TakePlace(bool withPicture) {
     // Only a book whose pages are known has a place; one still being read keeps its old one.
-    if (m_filePath.empty() || !m_pdf || m_pdf->GetPageCount() == 0) return;
-    ReadingPlace place;
-    place.page = m_pdf->GetCurrentPage();
-    place.zoom = m_pdf->Zoom();
-    place.twoPage = m_twoPage;
-    place.continuous = m_continuous;
-    Places().Store(m_bookId, m_filePath, place);
+    if (m_filePath.empty() || !m_pdf || m_pdf->GetPageCount() == 0) return std::nullopt;
+    LeftPlace left;
+    left.bookId = m_bookId;
+    left.file = m_filePath;
+    left.place.page = m_pdf->GetCurrentPage();
+    left.place.zoom = m_pdf->Zoom();
+    left.place.twoPage = m_twoPage;
+    left.place.continuous = m_continuous;
     // A book closed before it moved from where it was opened keeps the picture it has.
     // While the reader goes, its windows are half gone and cannot be painted: the picture
     // of another place goes then.
-    if (!m_pdf->ShowsOpeningPicture())
-        Pictures().Store(m_bookId, m_filePath, withPicture ? m_pdf->SpreadPicture() : QImage());
+    left.keepPicture = m_pdf->ShowsOpeningPicture();
+    if (!left.keepPicture && withPicture) left.picture = m_pdf->SpreadPicture();
+    return left;
+}
+
+void CReadWindowDlg::WritePlace(const LeftPlace& left) {
+    Places().Store(left.bookId, left.file, left.place);
+    if (!left.keepPicture) Pictures().Store(left.bookId, left.file, left.picture);
 }
 
 void CReadWindowDlg::ApplyLayout(const ReadingPlace& place) {
@@ -476,7 +501,7 @@ bool CReadWindowDlg::OnCommand(int id) {
         case ID_BACKGROUND_COLOR:
         case ID_PAGE_COLOR: {
             std::uint32_t color = 0;
-            if (ChooseColor(color)) {
+            if (PickColor(color)) {
                 if (id == ID_BACKGROUND_COLOR) {
                     m_pdf->SetBackgroundColor(color);
                 } else {
@@ -550,13 +575,13 @@ void CReadWindowDlg::InsertBookmark() {
 }
 
 void CReadWindowDlg::Search(bool refreshAfter) {
-    const std::string text = GetDlgItemText(IDC_SEARCH_BOX);
+    const std::string text = GetDlgItemString(IDC_SEARCH_BOX);
     if (text.empty()) return;
     if (text != m_lastSearch) {
-        m_pdf->FindText(text.c_str());
+        m_pdf->FindInDocument(text.c_str());
         m_lastSearch = text;
     } else {
-        m_pdf->FindText(nullptr);
+        m_pdf->FindInDocument(nullptr);
     }
     if (!refreshAfter) return;
     Refresh();
@@ -572,7 +597,7 @@ void CReadWindowDlg::ShowIntervalPopup() {
     m_interval->activateWindow();
 }
 
-bool CReadWindowDlg::ChooseColor(std::uint32_t& colorRef) {
+bool CReadWindowDlg::PickColor(std::uint32_t& colorRef) {
     const QColor c = QColorDialog::getColor(QColor(Qt::white), this);
     if (!c.isValid()) return false;
     colorRef = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
@@ -829,7 +854,7 @@ bool CReadWindowDlg::PreTranslateKey(QWidget* target, QKeyEvent* key) {
         case Qt::Key_Enter:
             if (id == IDC_PAGE_BOX) {
                 // Text that is not a number gives 0, and the view clamps it.
-                m_pdf->GoToPage(std::atoi(GetDlgItemText(IDC_PAGE_BOX).c_str()));
+                m_pdf->GoToPage(std::atoi(GetDlgItemString(IDC_PAGE_BOX).c_str()));
                 return true;
             }
             if (id == IDC_SEARCH_BOX) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -88,7 +89,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     // The system's choosers; tests stand in for them.
-    virtual bool ChooseColor(std::uint32_t& colorRef);
+    virtual bool PickColor(std::uint32_t& colorRef);
     virtual std::string ChooseOpenFile();
     virtual int ShowMenu(int menuId);
 
@@ -97,6 +98,11 @@ private:
     std::string PlacesFolder();
     CReadingPlaces& Places();
     COpeningPictures& Pictures();
+    // A book's place as it is left, taken before the view lets go of the book and
+    // written after.
+    struct LeftPlace;
+    std::optional<LeftPlace> TakePlace(bool withPicture);
+    void WritePlace(const LeftPlace& left);
     void ApplyLayout(const ReadingPlace& place);
     void ZoomStep(int direction);
     void ToggleSidePanel();

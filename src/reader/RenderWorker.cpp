@@ -63,6 +63,16 @@ void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<Rende
         std::lock_guard lock(m_mutex);
         m_doc = std::move(doc);
         m_jobs.assign(jobs.begin(), jobs.end());
+        m_awaitingJobs = false;
+        if (m_busy) {
+            // The view asks again for what it has not received; the one being rendered is
+            // on its way and would only be rendered twice.
+            const RenderJob& now = m_inFlight;
+            std::erase_if(m_jobs, [&](const RenderJob& job) {
+                return job.page == now.page && job.size == now.size && job.kind == now.kind &&
+                       job.epoch == now.epoch;
+            });
+        }
     }
     m_wake.notify_all();
 }
@@ -84,8 +94,16 @@ std::map<int, CRenderWorker::PendingCall>::iterator CRenderWorker::DueCall() {
     return m_calls.end();
 }
 
+bool CRenderWorker::DisposalDue() const {
+    // Closing a big book takes PDFium several milliseconds: never before the opening of the
+    // next one, the view's first look at it, or a page the view waits for.
+    const bool pageWaiting = m_doc && !m_jobs.empty() && m_jobs.front().kind == RenderKind::kPage;
+    return !m_disposals.empty() && !m_loadQueued && !m_awaitingJobs && !pageWaiting;
+}
+
 void CRenderWorker::Clear() {
     std::lock_guard lock(m_mutex);
+    m_awaitingJobs = false;
     m_jobs.clear();
     m_calls.clear();
     m_doc.reset();
@@ -125,14 +143,15 @@ void CRenderWorker::Run() {
             std::unique_lock lock(m_mutex);
             m_busy = false;
             m_wake.wait(lock, [this] {
-                return m_stop || m_loadQueued || !m_disposals.empty() || DueCall() != m_calls.end() ||
+                return m_stop || m_loadQueued || DisposalDue() || DueCall() != m_calls.end() ||
                        (!m_jobs.empty() && m_doc);
             });
-            disposals.swap(m_disposals);
             if (m_stop) {
+                disposals.swap(m_disposals);
                 lock.unlock();
                 return;  // `disposals` closes what was handed over
             }
+            if (DisposalDue()) disposals.swap(m_disposals);
             if (m_loadQueued) {
                 // Opening comes first: the user waits for it; closing the old one can wait.
                 m_loadQueued = false;
@@ -146,6 +165,7 @@ void CRenderWorker::Run() {
                 m_jobs.pop_front();
                 doc = m_doc;
                 m_busy = true;
+                m_inFlight = job;
             }
         }
         if (loadId != 0) RunLoad(loadPath, loadId);
@@ -208,6 +228,7 @@ void CRenderWorker::RunLoad(const std::string& path, std::uint64_t loadId) {
         if (m_stop || loadId != m_loadId) {
             unwanted = std::move(doc);  // closed below, outside the lock
         } else {
+            m_awaitingJobs = doc != nullptr;
             auto* done = new CLoadDoneEvent(loadId, std::move(doc), pageCount, firstPage);
             MarkHandedOver(done);
             QCoreApplication::postEvent(m_receiver, done);

@@ -94,10 +94,12 @@ public:
     // The load asked for last is no longer wanted: its document is closed here if it
     // still arrives.
     void CancelLoad();
-    // Closes the document on this thread once nobody else holds it.
+    // Closes the document on this thread once nobody else holds it, when no opening or
+    // page render waits.
     void Dispose(std::shared_ptr<QPdfDocument> doc);
 
-    // Replaces the queue. `doc` is kept alive by the worker while it renders from it.
+    // Replaces the queue, less the job being rendered now if it is asked for again. `doc`
+    // is kept alive by the worker while it renders from it.
     void SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<RenderJob> jobs);
     // Runs `call` with `doc` on the worker and posts the event it returns (if any) to the
     // receiver: before the next render, or, when `afterPages`, once no page is waiting
@@ -119,6 +121,7 @@ private:
     };
     // The next call due now (m_mutex held); end() when none.
     std::map<int, PendingCall>::iterator DueCall();
+    bool DisposalDue() const;
     void Run();
     void RunLoad(const std::string& path, std::uint64_t loadId);
     void RunJob(const RenderJob& job, QPdfDocument& doc);
@@ -135,7 +138,9 @@ private:
     std::uint64_t m_loadId = 0;  // the load wanted; 0 = none
     bool m_loadQueued = false;
     std::vector<std::shared_ptr<QPdfDocument>> m_disposals;
+    bool m_awaitingJobs = false;  // a document was opened and the view has not asked for pages yet
     bool m_busy = false;
+    RenderJob m_inFlight;  // while m_busy
     int m_undelivered = 0;
     bool m_stop = false;
     std::thread m_thread;

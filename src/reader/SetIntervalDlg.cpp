@@ -73,7 +73,7 @@ bool CSetIntervalDlg::OnCommand(int id) {
         if (auto* check = Item<QCheckBox>(kCheckId)) GetDlgItem(kIntervalId)->setEnabled(check->isChecked());
         return true;
     }
-    if (id == IDOK) {
+    if (id == qv::DialogResult::Ok) {
         OnConfirm();
         return true;
     }

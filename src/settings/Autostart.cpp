@@ -6,6 +6,6 @@ std::string ReadAutostartValue() { return qv::platform::ReadAutostartValue(); }
 
 std::string AutostartLocation() { return qv::platform::AutostartLocation(); }
 
-HRESULT WriteAutostartValue(const std::string& exePathOrEmpty) {
-    return HResultFromError(qv::platform::WriteAutostartValue(exePathOrEmpty));
+qv::HResult WriteAutostartValue(const std::string& exePathOrEmpty) {
+    return qv::HResultFromError(qv::platform::WriteAutostartValue(exePathOrEmpty));
 }

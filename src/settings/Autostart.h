@@ -9,5 +9,5 @@
 std::string ReadAutostartValue();
 // Where the entry lives, for the user's messages.
 std::string AutostartLocation();
-// S_OK, or why the entry could not be written.
-[[nodiscard]] HRESULT WriteAutostartValue(const std::string& exePathOrEmpty);
+// qv::Result::Ok, or why the entry could not be written.
+[[nodiscard]] qv::HResult WriteAutostartValue(const std::string& exePathOrEmpty);

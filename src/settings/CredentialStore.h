@@ -8,11 +8,11 @@
 // copied to another account or altered does not open.
 
 // 0; otherwise why the value could not be sealed or written (the store is left whole).
-[[nodiscard]] HRESULT StoreProtectedString(const std::string& name, const std::string& text);
+[[nodiscard]] qv::HResult StoreProtectedString(const std::string& name, const std::string& text);
 
 // What the user is told when remembering the login failed with `hr`.
-std::string CredentialSaveFailureText(HRESULT hr);
+std::string CredentialSaveFailureText(qv::HResult hr);
 
-// 0 with the text; E_FAIL when the value is missing or larger than 4098 bytes; a
+// 0 with the text; qv::Result::Fail when the value is missing or larger than 4098 bytes; a
 // system error code when it does not open (out is then unchanged).
-HRESULT LoadProtectedString(const std::string& name, std::string& out);
+qv::HResult LoadProtectedString(const std::string& name, std::string& out);

@@ -72,8 +72,8 @@ std::string CIniFile::Serialise() const {
 }
 
 int CIniFile::WriteIniFile() {
-    m_writeError = m_path.empty() ? E_FAIL : WriteFileAtomic(m_path, Serialise());
-    if (Failed(m_writeError)) return -1;
+    m_writeError = m_path.empty() ? qv::Result::Fail : WriteFileAtomic(m_path, Serialise());
+    if (qv::Failed(m_writeError)) return -1;
     m_dirty = false;
     return 0;
 }

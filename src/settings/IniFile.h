@@ -24,8 +24,8 @@ public:
     // Writes every section back to the bound file (temporary file and rename). 0 or -1;
     // after -1 the values stay in memory (and a failed write is logged).
     [[nodiscard]] int WriteIniFile();
-    // Why the last WriteIniFile failed (S_OK after a success or before any write).
-    HRESULT GetWriteError() const { return m_writeError; }
+    // Why the last WriteIniFile failed (qv::Result::Ok after a success or before any write).
+    qv::HResult GetWriteError() const { return m_writeError; }
 
     int GetInt(const std::string& section, const std::string& key, int def) const;
     std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
@@ -52,7 +52,7 @@ private:
     std::string m_path;
     std::vector<Section> m_sections;
     bool m_dirty = false;
-    HRESULT m_writeError = S_OK;
+    qv::HResult m_writeError = qv::Result::Ok;
 };
 
 // The one process-wide settings store.

@@ -118,9 +118,9 @@ void CBaseSettingDlg::LoadValues() {
     SetChecked(this, kCloseToTray, GetSwitch(ini, Switch::CloseToTray));
     SetChecked(this, kAutoLogin, GetSwitch(ini, Switch::AutoLogin));
     SetChecked(this, kSound, GetSwitch(ini, Switch::SoundPrompt));
-    SetDlgItemText(kFolderEdit, GetSaveFolder());
-    SetDlgItemText(kMinEdit, ini.GetString(kConfigSection, "minMem", "2"));
-    SetDlgItemText(kMaxEdit, ini.GetString(kConfigSection, "maxMem", "16"));
+    SetDlgItemString(kFolderEdit, GetSaveFolder());
+    SetDlgItemString(kMinEdit, ini.GetString(kConfigSection, "minMem", "2"));
+    SetDlgItemString(kMaxEdit, ini.GetString(kConfigSection, "maxMem", "16"));
 }
 
 bool CBaseSettingDlg::OnCommand(int id) {
@@ -141,13 +141,14 @@ bool CBaseSettingDlg::OnCommand(int id) {
 
 void CBaseSettingDlg::BrowseFolder() {
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("请选择保存的目录"), QString::fromStdString(GetDlgItemText(kFolderEdit)));
-    if (!chosen.isEmpty()) SetDlgItemText(kFolderEdit, chosen.toStdString());
+        this, QStringLiteral("请选择保存的目录"), QString::fromStdString(GetDlgItemString(kFolderEdit)));
+    if (!chosen.isEmpty()) SetDlgItemString(kFolderEdit, chosen.toStdString());
 }
 
 void CBaseSettingDlg::Save() {
-    if (const HRESULT hr = WriteAutostartValue(IsChecked(this, kAutostart) ? GetExePath() : std::string());
-        Failed(hr))
+    if (const qv::HResult hr =
+            WriteAutostartValue(IsChecked(this, kAutostart) ? GetExePath() : std::string());
+        qv::Failed(hr))
         AppMessageBox(this, "无法保存“随系统启动时运行”的设置“" + AutostartLocation() + "”：" +
                                 FileErrorText(hr) + "。");
 
@@ -158,18 +159,18 @@ void CBaseSettingDlg::Save() {
     SetSwitch(ini, Switch::AutoLogin, autoLogin);
     // Clearing the box leaves the remembered credentials as they are.
     if (autoLogin) {
-        HRESULT stored = StoreProtectedString(std::string("un_") + kCredentialTag, LoggedInUserName());
-        if (Succeeded(stored))
+        qv::HResult stored = StoreProtectedString(std::string("un_") + kCredentialTag, LoggedInUserName());
+        if (qv::Succeeded(stored))
             stored = StoreProtectedString(std::string("ps_") + kCredentialTag, LoggedInPassword());
-        if (Failed(stored)) AppMessageBox(this, CredentialSaveFailureText(stored));
+        if (qv::Failed(stored)) AppMessageBox(this, CredentialSaveFailureText(stored));
     }
 
-    const std::string folder = GetDlgItemText(kFolderEdit);
+    const std::string folder = GetDlgItemString(kFolderEdit);
     if (!folder.empty() && IsUsableFolder(folder)) ini.SetString(kConfigSection, "savePath", folder);
 
     // Stored as typed; the spin ranges only guide the arrows.
-    ini.SetString(kConfigSection, "minMem", GetDlgItemText(kMinEdit));
-    ini.SetString(kConfigSection, "maxMem", GetDlgItemText(kMaxEdit));
+    ini.SetString(kConfigSection, "minMem", GetDlgItemString(kMinEdit));
+    ini.SetString(kConfigSection, "maxMem", GetDlgItemString(kMaxEdit));
     // Confirmed settings reach the disk at once, not only when the program ends.
     if (ini.WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(ini));
 }

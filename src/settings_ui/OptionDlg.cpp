@@ -126,18 +126,18 @@ void COptionDlg::LoadValues() {
     const CIniFile& ini = TheIni();
     for (auto [key, editId] : {std::pair{"maxDownSpeed", kDownEdit}, std::pair{"maxUploadSpeed", kUpEdit}}) {
         const std::string value = ini.GetString(kConfigSection, key, "0");
-        SetDlgItemText(editId, value == "0" ? kUnlimited : value);
+        SetDlgItemString(editId, value == "0" ? kUnlimited : value);
     }
     SetChecked(this, kDht, GetSwitch(ini, Switch::Dht));
     SetChecked(this, kUpnp, GetSwitch(ini, Switch::Upnp));
     SetChecked(this, kFirewall, GetSwitch(ini, Switch::Firewall));
-    SetDlgItemText(kPortEdit, ini.GetString(kConfigSection, "port", "0"));
+    SetDlgItemString(kPortEdit, ini.GetString(kConfigSection, "port", "0"));
 }
 
 bool COptionDlg::OnCommand(int id) {
     switch (id) {
         case kRandomPort:
-            SetDlgItemText(kPortEdit, std::to_string(RandomPort()));
+            SetDlgItemString(kPortEdit, std::to_string(RandomPort()));
             return true;
         case kConfirm:
             Save();
@@ -157,10 +157,10 @@ int COptionDlg::RandomPort() {
 
 void COptionDlg::Save() {
     CIniFile& ini = TheIni();
-    const int down = LimitOf(GetDlgItemText(kDownEdit));
+    const int down = LimitOf(GetDlgItemString(kDownEdit));
     ini.SetInt(kConfigSection, "maxDownSpeed", down);
     DLBT_SetDownloadSpeedLimit(SpeedLimitBytes(down));
-    const int up = LimitOf(GetDlgItemText(kUpEdit));
+    const int up = LimitOf(GetDlgItemString(kUpEdit));
     ini.SetInt(kConfigSection, "maxUploadSpeed", up);
     DLBT_SetUploadSpeedLimit(SpeedLimitBytes(up));
 
@@ -168,6 +168,6 @@ void COptionDlg::Save() {
     SetSwitch(ini, Switch::Upnp, IsChecked(this, kUpnp));
     // Nothing on this platform acts on it (the box is disabled); the value is kept.
     SetSwitch(ini, Switch::Firewall, IsChecked(this, kFirewall));
-    ini.SetInt(kConfigSection, "port", ParseLeadingNumber(GetDlgItemText(kPortEdit)));
+    ini.SetInt(kConfigSection, "port", ParseLeadingNumber(GetDlgItemString(kPortEdit)));
     if (ini.WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(ini));
 }

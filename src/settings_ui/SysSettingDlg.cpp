@@ -21,7 +21,7 @@ constexpr int kButtons[] = {kBaseButton, kOptionButton, kUpdateButton, kInfoButt
 // The bottom strip's height and the right column's width (with its splitter).
 constexpr int kStripHeight = 95, kRightColumn = 246, kSplitterWidth = 6;
 // The version file's answer, posted by the worker.
-constexpr unsigned kMsgVersionAnswer = WM_USER + 0x121;
+constexpr unsigned kMsgVersionAnswer = qv::Msg::User + 0x121;
 
 int RegisterSysSettingTemplate() {
     static const bool done = [] {
@@ -142,7 +142,7 @@ void CSysSettingDlg::SelectButton(int id) {
 void CSysSettingDlg::ShowSettingsPage(bool basic) {
     if (m_base) m_base->setVisible(basic);
     if (m_option) m_option->setVisible(!basic);
-    if (m_account) m_account->ShowPage(SW_HIDE);
+    if (m_account) m_account->ShowPage(qv::ShowCmd::Hide);
     SelectButton(basic ? kBaseButton : kOptionButton);
 }
 
@@ -154,7 +154,7 @@ void CSysSettingDlg::ShowAccountPage() {
     }
     if (m_base) m_base->hide();
     if (m_option) m_option->hide();
-    if (m_account) m_account->ShowPage(SW_SHOWNORMAL);
+    if (m_account) m_account->ShowPage(qv::ShowCmd::Normal);
     SelectButton(kInfoButton);
 }
 

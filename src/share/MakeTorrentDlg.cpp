@@ -27,9 +27,9 @@ namespace {
 
 using namespace MakeTorrentIds;
 
-// The worker's reports (WM_USER + 20, + 21): progress (done, total), then the result.
-constexpr unsigned kMsgMakeProgress = WM_USER + 20;
-constexpr unsigned kMsgMakeDone = WM_USER + 21;
+// The worker's reports (qv::Msg::User + 20, + 21): progress (done, total), then the result.
+constexpr unsigned kMsgMakeProgress = qv::Msg::User + 20;
+constexpr unsigned kMsgMakeDone = qv::Msg::User + 21;
 
 // The network types, in list order; the last one makes a private torrent.
 constexpr const char* kNetworkTypes[] = {"加入公共DHT网络(推荐)", "不使用公共DHT网络节点",
@@ -66,7 +66,7 @@ QString StartFolder(const std::string& path) {
 
 CMakeTorrentDlg::CMakeTorrentDlg()
     : CKXDialog(RegisterBrowseMenu(RegisterShareTemplates(IDD_MAKETORRENT))),
-      m_login([this](const std::string& name) { SetDlgItemText(kPublisher, name); }) {}
+      m_login([this](const std::string& name) { SetDlgItemString(kPublisher, name); }) {}
 
 CMakeTorrentDlg::~CMakeTorrentDlg() {
     // Closing the program during a make: stop hashing and write nothing.
@@ -104,7 +104,7 @@ bool CMakeTorrentDlg::OnInitDialog() {
         combo->setCurrentIndex(0);
         CSkinScrollBar::Attach(combo->view());
     }
-    SetDlgItemText(kPublisher, LoggedInUserName());
+    SetDlgItemString(kPublisher, LoggedInUserName());
     FitToWidth(width());
     return true;
 }
@@ -178,7 +178,7 @@ bool CMakeTorrentDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr
 }
 
 void CMakeTorrentDlg::ChooseSourceFile() {
-    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemText(kSource))),
+    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemString(kSource))),
                     QStringLiteral("All File(*)"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -188,7 +188,7 @@ void CMakeTorrentDlg::ChooseSourceFile() {
 }
 
 void CMakeTorrentDlg::ChooseSourceFolder() {
-    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemText(kSource))));
+    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemString(kSource))));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     dlg.setFileMode(QFileDialog::Directory);
@@ -197,29 +197,29 @@ void CMakeTorrentDlg::ChooseSourceFolder() {
 }
 
 void CMakeTorrentDlg::TakeSource(const std::string& path) {
-    SetDlgItemText(kSource, path);
-    SetDlgItemText(kSavePath, ProposeTorrentPath(path));
+    SetDlgItemString(kSource, path);
+    SetDlgItemString(kSavePath, ProposeTorrentPath(path));
 }
 
 void CMakeTorrentDlg::ChooseSavePath() {
-    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemText(kSavePath))),
+    QFileDialog dlg(this, QString(), StartFolder(TrimSpace(GetDlgItemString(kSavePath))),
                     QStringLiteral("BitTorrent File(*.torrent)"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);  // a name that does not exist yet is taken too
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(QStringLiteral("torrent"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    SetDlgItemText(kSavePath, dlg.selectedFiles().first().toStdString());
+    SetDlgItemString(kSavePath, dlg.selectedFiles().first().toStdString());
 }
 
 void CMakeTorrentDlg::Make() {
     if (m_worker.IsRunning()) return;
     TorrentMakeRequest request;
-    request.trackerText = GetDlgItemText(kTrackers);
-    request.source = TrimSpace(GetDlgItemText(kSource));
-    request.savePath = TrimSpace(GetDlgItemText(kSavePath));
-    request.publisher = GetDlgItemText(kPublisher);
-    request.comment = GetDlgItemText(kRemark);
+    request.trackerText = GetDlgItemString(kTrackers);
+    request.source = TrimSpace(GetDlgItemString(kSource));
+    request.savePath = TrimSpace(GetDlgItemString(kSavePath));
+    request.publisher = GetDlgItemString(kPublisher);
+    request.comment = GetDlgItemString(kRemark);
     if (request.source.empty()) {
         ShowMessage("请选择源文件或者一个目录");
         return;
@@ -228,7 +228,7 @@ void CMakeTorrentDlg::Make() {
         ShowMessage("请选择种子的保存路径");
         return;
     }
-    if (!ParsePieceSizeK(GetDlgItemText(kPieceSize), request.pieceSize)) {
+    if (!ParsePieceSizeK(GetDlgItemString(kPieceSize), request.pieceSize)) {
         ShowMessage("分块大小必须是16到16384之间的2的幂");
         return;
     }
@@ -262,8 +262,8 @@ void CMakeTorrentDlg::OnMakeDone(TorrentMakeResult result) {
 }
 
 void CMakeTorrentDlg::ResetFields() {
-    for (int id : {kTrackers, kSource, kSavePath, kRemark}) SetDlgItemText(id, "");
-    SetDlgItemText(kPieceSize, kDefaultPieceSizeK);
+    for (int id : {kTrackers, kSource, kSavePath, kRemark}) SetDlgItemString(id, "");
+    SetDlgItemString(kPieceSize, kDefaultPieceSizeK);
     if (auto* combo = Item<CKXComboBoxEx>(kNetworkType)) combo->setCurrentIndex(0);
 }
 

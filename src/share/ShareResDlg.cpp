@@ -118,7 +118,7 @@ bool CShareResDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t 
 void CShareResDlg::EnterPublishMode() {
     m_publishMode = true;
     if (m_maker) m_maker->show();
-    if (m_upload) m_upload->ShowPage(SW_HIDE);
+    if (m_upload) m_upload->ShowPage(qv::ShowCmd::Hide);
     Select(Item<CKXButtonImage>(kPublish), true);
     Select(Item<CKXButtonImage>(kShare), false);
     update(TitleRect());
@@ -133,7 +133,7 @@ void CShareResDlg::EnterShareMode() {
     }
     if (m_maker) m_maker->hide();
     // Hide-until-loaded: the view appears once the page has loaded.
-    if (m_upload) m_upload->ShowPage(SW_SHOWNORMAL);
+    if (m_upload) m_upload->ShowPage(qv::ShowCmd::Normal);
     Select(Item<CKXButtonImage>(kShare), true);
     Select(Item<CKXButtonImage>(kPublish), false);
     update(TitleRect());

@@ -11,9 +11,9 @@ bool CTorrentMakeWorker::Start(const TorrentMakeRequest& request, IMessageTarget
     m_cancel = false;
     m_thread = std::thread([this, request, owner, progressMsg, doneMsg] {
         const TorrentMakeResult result = RunTorrentMake(request, &m_cancel, [&](int done, int total) {
-            owner->PostMessage(progressMsg, static_cast<std::uintptr_t>(done), total);
+            owner->PostMsg(progressMsg, static_cast<std::uintptr_t>(done), total);
         });
-        owner->PostMessage(doneMsg, static_cast<std::uintptr_t>(result), 0);
+        owner->PostMsg(doneMsg, static_cast<std::uintptr_t>(result), 0);
     });
     return true;
 }

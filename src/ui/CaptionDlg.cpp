@@ -117,7 +117,7 @@ bool CCaptionDlg::OnCommand(int id) {
             if (m_hideOnClose)
                 hide();
             else if (CanClose())
-                EndDialog(IDCANCEL);
+                EndDialog(qv::DialogResult::Cancel);
             return true;
         case kMaxId:
             ToggleMaximize();

@@ -26,7 +26,7 @@ CKXDialog::~CKXDialog() {
     for (const auto& [id, timer] : m_timers) killTimer(timer);
     // Destroyed inside its own modal loop: the loop ends as if cancelled, unless the
     // dialog had already ended with a code.
-    if (m_loop) m_loop->exit(m_result ? m_result : IDCANCEL);
+    if (m_loop) m_loop->exit(m_result ? m_result : qv::DialogResult::Cancel);
 }
 
 bool CKXDialog::Create(QWidget* parent) {
@@ -53,7 +53,8 @@ int CKXDialog::DoModal() {
         show();
         QEventLoop loop;
         m_loop = &loop;
-        connect(qApp, &QCoreApplication::aboutToQuit, &loop, [&loop] { loop.exit(IDCANCEL); });
+        connect(qApp, &QCoreApplication::aboutToQuit, &loop,
+                [&loop] { loop.exit(qv::DialogResult::Cancel); });
         // The dialog may be destroyed while its loop runs (its parent went, or it was
         // deleted by a handler): the destructor ends the loop, and nothing of this
         // object may be touched once it returns.
@@ -79,7 +80,7 @@ void CKXDialog::reject() { OnCancel(); }
 
 QWidget* CKXDialog::GetDlgItem(int id) const { return FindChildById(this, id); }
 
-void CKXDialog::SetDlgItemText(int id, const std::string& text) {
+void CKXDialog::SetDlgItemString(int id, const std::string& text) {
     if (QWidget* w = GetDlgItem(id)) {
         const QString t = QString::fromStdString(text);
         // Labels, buttons and edits all carry a "text" property.
@@ -87,18 +88,18 @@ void CKXDialog::SetDlgItemText(int id, const std::string& text) {
     }
 }
 
-std::string CKXDialog::GetDlgItemText(int id) const {
+std::string CKXDialog::GetDlgItemString(int id) const {
     QWidget* w = GetDlgItem(id);
     if (!w) return {};
     QVariant v = w->property("text");
     return v.isValid() ? v.toString().toStdString() : std::string();
 }
 
-void CKXDialog::PostMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+void CKXDialog::PostMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
     PostKXMessage(this, msg, wParam, lParam);
 }
 
-std::intptr_t CKXDialog::SendMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t CKXDialog::SendMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
     return SendKXMessage(this, msg, wParam, lParam);
 }
 
@@ -128,7 +129,7 @@ bool CKXDialog::event(QEvent* e) {
     MarkTakenOver(e);  // it may have been posted by a worker
     if (e->type() == CKXMessageEvent::EventType()) {
         auto* m = static_cast<CKXMessageEvent*>(e);
-        if (m->msg == WM_COMMAND) {
+        if (m->msg == qv::Msg::Command) {
             DispatchCommand(static_cast<int>(m->wParam & 0xFFFF));
             m->handled = true;
         } else {
@@ -141,9 +142,9 @@ bool CKXDialog::event(QEvent* e) {
 
 void CKXDialog::DispatchCommand(int id) {
     if (OnCommand(id)) return;
-    if (id == IDOK) {
+    if (id == qv::DialogResult::Ok) {
         OnOK();
-    } else if (id == IDCANCEL) {
+    } else if (id == qv::DialogResult::Cancel) {
         OnCancel();
     } else {
         emit commandIgnored(id);
@@ -156,11 +157,11 @@ bool CKXDialog::OnMessage(unsigned, std::uintptr_t, std::intptr_t, std::intptr_t
 void CKXDialog::OnTimer(int) {}
 
 void CKXDialog::OnOK() {
-    if (!m_childPanel) EndDialog(IDOK);
+    if (!m_childPanel) EndDialog(qv::DialogResult::Ok);
 }
 
 void CKXDialog::OnCancel() {
-    if (!m_childPanel) EndDialog(IDCANCEL);
+    if (!m_childPanel) EndDialog(qv::DialogResult::Cancel);
 }
 
 void CKXDialog::OnSize(int width, int height) { m_resize.Relayout(m_lastClientSize, QSize(width, height)); }

@@ -52,14 +52,14 @@ public:
     T* Item(int id) const {
         return qobject_cast<T*>(GetDlgItem(id));
     }
-    void SetDlgItemText(int id, const std::string& text);
-    std::string GetDlgItemText(int id) const;
+    void SetDlgItemString(int id, const std::string& text);
+    std::string GetDlgItemString(int id) const;
 
     // IMessageTarget: thread-safe, never blocks.
-    void PostMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override;
-    std::intptr_t SendMessage(unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+    void PostMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::intptr_t SendMsg(unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
     // Runs a command as if its button or menu entry had been chosen.
-    void SendCommand(int id) { SendMessage(WM_COMMAND, static_cast<std::uintptr_t>(id), 0); }
+    void SendCommand(int id) { SendMsg(qv::Msg::Command, static_cast<std::uintptr_t>(id), 0); }
 
     // Timers by id: setting a running id restarts it.
     void SetTimer(int id, int milliseconds);
@@ -83,13 +83,14 @@ signals:
 protected:
     // Called once, after the template's children exist.
     virtual bool OnInitDialog();
-    // A button click or menu choice; true when handled. Unhandled IDOK and IDCANCEL
-    // run OnOK and OnCancel.
+    // A button click or menu choice; true when handled. Unhandled qv::DialogResult::Ok and
+    // qv::DialogResult::Cancel run OnOK and OnCancel.
     virtual bool OnCommand(int id);
     // A private or window message; true when handled (then `result` is returned to a sender).
     virtual bool OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
     virtual void OnTimer(int id);
-    // Enter and Esc; by default end the dialog with IDOK or IDCANCEL (top-level only).
+    // Enter and Esc; by default end the dialog with qv::DialogResult::Ok or qv::DialogResult::Cancel
+    // (top-level only).
     virtual void OnOK();
     virtual void OnCancel();
     // The client size changed; the base re-lays the registered children.

@@ -379,9 +379,9 @@ void CKXListCtrl::DrawItem(QPainter& p, int item, const QRect& area) {
     for (int c = 0; c < GetColumnCount(); ++c) {
         const QRect r = CellTextRect(item, c).adjusted(4, 0, -4, 0);
         const int fmt = m_header->GetColumn(c).format;
-        const int align = (fmt & DT_CENTER)  ? Qt::AlignHCenter
-                          : (fmt & DT_RIGHT) ? Qt::AlignRight
-                                             : Qt::AlignLeft;
+        const int align = (fmt & qv::TextFormat::Center)  ? Qt::AlignHCenter
+                          : (fmt & qv::TextFormat::Right) ? Qt::AlignRight
+                                                          : Qt::AlignLeft;
         p.drawText(r, align | Qt::AlignVCenter, QString::fromStdString(GetItemText(item, c)));
     }
 }

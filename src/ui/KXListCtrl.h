@@ -15,12 +15,14 @@ class CKXHeaderCtrl;
 class CSkinScrollBar;
 class QPainter;
 
-// DrawText flags used for column text formats.
-inline constexpr int DT_LEFT = 0;
-inline constexpr int DT_CENTER = 1;
-inline constexpr int DT_RIGHT = 2;
-inline constexpr int DT_VCENTER = 4;
-inline constexpr int DT_SINGLELINE = 32;
+// Column text formats, as flags with the values of the Windows drawing flags.
+namespace qv::TextFormat {
+inline constexpr int Left = 0;
+inline constexpr int Center = 1;
+inline constexpr int Right = 2;
+inline constexpr int VCenter = 4;
+inline constexpr int SingleLine = 32;
+}  // namespace qv::TextFormat
 
 // A report list: a skinned 19-pixel header over rows of cells. Each row has a text and
 // an image index per column and one data value; rows can be selected (several with
@@ -35,7 +37,7 @@ public:
     ~CKXListCtrl() override;
 
     CKXHeaderCtrl* GetHeaderCtrl() const { return m_header; }
-    int InsertColumn(int index, const std::string& title, int format = DT_LEFT, int width = 80);
+    int InsertColumn(int index, const std::string& title, int format = qv::TextFormat::Left, int width = 80);
     int GetColumnCount() const;
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);

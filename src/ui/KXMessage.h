@@ -6,12 +6,15 @@
 
 class QObject;
 
-// Window message numbers the program uses between its own windows.
-inline constexpr unsigned WM_COMMAND = 0x0111;
-inline constexpr unsigned WM_LBUTTONUP = 0x0202;
-inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
-inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
-inline constexpr unsigned WM_USER = 0x0400;
+// Window message numbers the program uses between its own windows (the values of the
+// Windows messages they stand for).
+namespace qv::Msg {
+inline constexpr unsigned Command = 0x0111;
+inline constexpr unsigned LButtonUp = 0x0202;
+inline constexpr unsigned LButtonDblClk = 0x0203;
+inline constexpr unsigned RButtonDown = 0x0204;
+inline constexpr unsigned User = 0x0400;
+}  // namespace qv::Msg
 // A splitter was dragged: wParam the new position, lParam the splitter.
 inline constexpr unsigned kMsgSplitterMoved = 5118;
 

@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 // A multi-line edit in the look of CKXEdit (skin border, white back, skinned scroll
-// bars). Its "text" property is the whole text, so SetDlgItemText and GetDlgItemText
+// bars). Its "text" property is the whole text, so SetDlgItemString and GetDlgItemString
 // reach it like a one-line edit.
 class CKXMultiEdit : public QPlainTextEdit {
     Q_OBJECT

@@ -16,7 +16,7 @@ void CloseModalWindows(const QWidget* keep) {
         if (!w || w == keep) return;
         QPointer<QWidget> guard(w);
         if (auto* kx = qobject_cast<CKXDialog*>(w)) {
-            kx->EndDialog(IDCANCEL);  // its own cancel handler might refuse
+            kx->EndDialog(qv::DialogResult::Cancel);  // its own cancel handler might refuse
         } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
             dialog->reject();
         } else {

@@ -177,7 +177,7 @@ int TrackAndDeliver(CNewMenu* menu, QWidget* owner) {
     if (auto* dlg = qobject_cast<CKXDialog*>(owner))
         dlg->SendCommand(id);
     else if (owner)
-        SendKXMessage(owner, WM_COMMAND, static_cast<std::uintptr_t>(id), 0);
+        SendKXMessage(owner, qv::Msg::Command, static_cast<std::uintptr_t>(id), 0);
     return id;
 }
 }  // namespace

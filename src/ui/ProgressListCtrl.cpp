@@ -7,9 +7,11 @@
 
 namespace {
 int ToQtAlign(int fmt) {
-    int a = (fmt & DT_CENTER) ? Qt::AlignHCenter : (fmt & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
-    a |= (fmt & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop;
-    if (!(fmt & DT_SINGLELINE)) a |= Qt::TextWordWrap;
+    int a = (fmt & qv::TextFormat::Center)  ? Qt::AlignHCenter
+            : (fmt & qv::TextFormat::Right) ? Qt::AlignRight
+                                            : Qt::AlignLeft;
+    a |= (fmt & qv::TextFormat::VCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+    if (!(fmt & qv::TextFormat::SingleLine)) a |= Qt::TextWordWrap;
     return a;
 }
 }  // namespace

@@ -18,7 +18,7 @@ public:
         int showText = 1;
         int textLeftFromRight = 38;   // text box left = cell right - 38
         int textRightFromRight = 10;  // text box right = cell right - 10
-        int textFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
+        int textFormat = qv::TextFormat::Right | qv::TextFormat::VCenter | qv::TextFormat::SingleLine;
     };
 
     explicit CProgressListCtrl(QWidget* parent = nullptr);

@@ -61,6 +61,6 @@ std::string InstallerStartErrorText(int startError) {
         case EAGAIN:
             return "系统资源不足";
         default:
-            return SystemErrorText(HResultFromSystemError(startError));
+            return SystemErrorText(qv::HResultFromSystemError(startError));
     }
 }

@@ -145,7 +145,7 @@ int CNotifyWnd::ShowNotice(INoticeOwner* owner, unsigned clickMessage, const cha
     item->owner = owner;
     const int id = item->id;
     m_notices.push_back(std::move(item));
-    PlaySound();
+    PlayNotifySound();
     Display();
     return id;
 }
@@ -173,11 +173,11 @@ void CNotifyWnd::Display() {
         }
     }
     if (m_notices.empty()) return;
-    if (!m_window) CreateWindow();
+    if (!m_window) CreateNotifyWindow();
     m_window->repaint();
 }
 
-void CNotifyWnd::CreateWindow() {
+void CNotifyWnd::CreateNotifyWindow() {
     // Wayland places windows itself: there the popup is drawn inside the main window.
     QWidget* host = IsWaylandSession() ? m_host.data() : nullptr;
     m_window = new CNotifyPopup(*this, host);
@@ -295,8 +295,7 @@ void CNotifyWnd::ClickNotice(int id) {
     // The owner may raise or rewrite notices while it handles the click, so the clicked
     // notice is remembered by id, not by its place on the stack.
     const NoticeItem clicked = *found;
-    clicked.owner->SendMessage(clicked.clickMessage, reinterpret_cast<std::uintptr_t>(clicked.tag.c_str()),
-                               0);
+    clicked.owner->SendMsg(clicked.clickMessage, reinterpret_cast<std::uintptr_t>(clicked.tag.c_str()), 0);
     RemoveNotice(clicked.id);
 }
 
@@ -321,7 +320,7 @@ void CNotifyWnd::CloseWindow() {
     window->deleteLater();
 }
 
-void CNotifyWnd::PlaySound() { m_sound.Play(NotifySoundPath()); }
+void CNotifyWnd::PlayNotifySound() { m_sound.Play(NotifySoundPath()); }
 
 CNotifyWnd& TheNotifyWnd() {
     static CNotifyWnd* instance = nullptr;

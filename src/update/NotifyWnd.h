@@ -23,7 +23,7 @@ class CDesktopNotices;
 class INoticeOwner {
 public:
     virtual ~INoticeOwner();
-    virtual void SendMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    virtual void SendMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 
 struct NoticeItem {
@@ -83,12 +83,12 @@ private:
     // Shows the pending notices: the popup, or the desktop's notifications.
     void Display();
     bool ShowsOnDesktop() const;
-    void CreateWindow();
+    void CreateNotifyWindow();
     // The user clicked notice `id`: its owner gets the click message, the notice goes.
     void ClickNotice(int id);
     void RemoveNotice(int id);
     void CloseWindow();
-    void PlaySound();
+    void PlayNotifySound();
 
     QPixmap m_background;
     QPixmap m_icon;

@@ -28,7 +28,7 @@ std::string TrimLineBreaks(std::string text) {
 CUpdateFlow::CUpdateFlow(IUpdateHost& host, IMessageTarget& fetchOwner)
     : m_host(host),
       m_fetchOwner(fetchOwner),
-      m_checks([&fetchOwner] { fetchOwner.PostMessage(kMsgInstallerFetch, FETCH_DONE, kCheckCookie); }) {
+      m_checks([&fetchOwner] { fetchOwner.PostMsg(kMsgInstallerFetch, FETCH_DONE, kCheckCookie); }) {
     m_installerFetcher.SetMaxBodySize(kFetchMaxBodyInstaller);
     m_installerFetcher.SetThrottledProgress(true);
 }
@@ -80,16 +80,16 @@ void CUpdateFlow::OnVersionFetch(std::uintptr_t wParam, std::intptr_t) {
 
 std::string CUpdateFlow::CheckUpdateNow(bool showNotices) {
     std::string text;
-    const HRESULT hr = HttpGetText(VersionFileUrl(), text);
+    const qv::HResult hr = HttpGetText(VersionFileUrl(), text);
     return OnManualCheckAnswer(hr, text, showNotices);
 }
 
 std::string CUpdateFlow::VersionFileUrl() { return SiteUrl(SitePath::kVersionFile); }
 
-std::string CUpdateFlow::OnManualCheckAnswer(HRESULT hr, const std::string& answer, bool showNotices) {
+std::string CUpdateFlow::OnManualCheckAnswer(qv::HResult hr, const std::string& answer, bool showNotices) {
     // The text request ends every line with "\n"; the version is the text without it.
     const std::string text = TrimLineBreaks(answer);
-    if (hr != S_OK || text.empty()) {
+    if (hr != qv::Result::Ok || text.empty()) {
         if (showNotices) m_host.ShowNotice(kMsgNoticeInfo, kNoticeUnreachable);
         return {};
     }

@@ -68,7 +68,7 @@ public:
     // thread: the address to read with HttpGetText, then (UI thread) the evaluation of what
     // the request gave, with CheckUpdateNow's notices and result.
     static std::string VersionFileUrl();
-    std::string OnManualCheckAnswer(HRESULT result, const std::string& text, bool showNotices);
+    std::string OnManualCheckAnswer(qv::HResult result, const std::string& text, bool showNotices);
     void OnStartDownload(const std::string& version);
     void StartInstallerDownload(const std::string& version, bool silent);
     void OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam);

@@ -14,17 +14,18 @@
 
 namespace fs = std::filesystem;
 
-HRESULT CreateDirectoryChain(const std::string& path) {
-    if (path.empty() || path[0] == '\\') return E_INVALIDARG;
+qv::HResult CreateDirectoryChain(const std::string& path) {
+    if (path.empty() || path[0] == '\\') return qv::Result::InvalidArg;
     std::string normal = path;
     for (char& c : normal)
         if (c == '\\') c = '/';
     std::error_code ec;
-    if (fs::is_directory(Utf8Path(normal), ec)) return S_OK;
+    if (fs::is_directory(Utf8Path(normal), ec)) return qv::Result::Ok;
     fs::create_directories(Utf8Path(normal), ec);
-    HRESULT hr = ec ? HResultFromSystemError(ec.value()) : S_OK;
-    if (Succeeded(hr) && !fs::is_directory(Utf8Path(normal), ec)) hr = HResultFromSystemError(ENOTDIR);
-    if (Failed(hr)) LogWriteFailure(normal, hr);
+    qv::HResult hr = ec ? qv::HResultFromSystemError(ec.value()) : qv::Result::Ok;
+    if (qv::Succeeded(hr) && !fs::is_directory(Utf8Path(normal), ec))
+        hr = qv::HResultFromSystemError(ENOTDIR);
+    if (qv::Failed(hr)) LogWriteFailure(normal, hr);
     return hr;
 }
 
@@ -39,14 +40,14 @@ bool FileExists(const std::string& path) {
     return !path.empty() && fs::exists(Utf8Path(path), ec);
 }
 
-HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
-    const HRESULT hr = HResultFromError(qv::platform::WriteFileDurably(path, data, mode));
-    if (Failed(hr)) LogWriteFailure(path, hr);
+qv::HResult WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
+    const qv::HResult hr = qv::HResultFromError(qv::platform::WriteFileDurably(path, data, mode));
+    if (qv::Failed(hr)) LogWriteFailure(path, hr);
     return hr;
 }
 
-std::string FileErrorText(HRESULT hr) {
-    switch (SystemErrorFromHResult(hr)) {
+std::string FileErrorText(qv::HResult hr) {
+    switch (qv::SystemErrorFromHResult(hr)) {
         case ENOSPC:
             return "磁盘空间不足";
         case EDQUOT:

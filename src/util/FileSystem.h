@@ -10,9 +10,9 @@ constexpr char kPathSeparator = '/';
 constexpr std::size_t kFileNameMax = 255;
 
 // Creates the folder and every missing parent; an existing folder counts as created.
-// A path that begins with "\" is refused (E_INVALIDARG). A folder that could not be
+// A path that begins with "\" is refused (qv::Result::InvalidArg). A folder that could not be
 // made is logged.
-HRESULT CreateDirectoryChain(const std::string& path);
+qv::HResult CreateDirectoryChain(const std::string& path);
 
 // True when the path names an existing folder; false for the empty text.
 bool IsUsableFolder(const std::string& path);
@@ -21,10 +21,11 @@ bool IsUsableFolder(const std::string& path);
 // over `path`, so a crash leaves either the old or the new file. `mode` applies to the
 // new file (0600 for secrets). On failure the old file is untouched, no temporary file
 // is left and the failure is logged (util/Log.h).
-[[nodiscard]] HRESULT WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode = 0644);
+[[nodiscard]] qv::HResult WriteFileAtomic(const std::string& path, const std::string& data,
+                                          unsigned mode = 0644);
 
 // Why a file operation failed, in words for the user ("磁盘空间不足" and the like).
-std::string FileErrorText(HRESULT hr);
+std::string FileErrorText(qv::HResult hr);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);

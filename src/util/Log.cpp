@@ -19,8 +19,8 @@ const std::string& ProgramName() {
 
 }  // namespace
 
-std::string SystemErrorText(HRESULT hr) {
-    const int err = SystemErrorFromHResult(hr);
+std::string SystemErrorText(qv::HResult hr) {
+    const int err = qv::SystemErrorFromHResult(hr);
     if (err == 0) return "failed";
     return std::generic_category().message(err);
 }
@@ -31,4 +31,4 @@ void LogWriteFailure(const std::string& path, const std::string& reason) {
                  reason.c_str());
 }
 
-void LogWriteFailure(const std::string& path, HRESULT hr) { LogWriteFailure(path, SystemErrorText(hr)); }
+void LogWriteFailure(const std::string& path, qv::HResult hr) { LogWriteFailure(path, SystemErrorText(hr)); }

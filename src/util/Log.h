@@ -9,7 +9,7 @@
 // written, never the data, so no secret can reach it.
 void LogWriteFailure(const std::string& path, const std::string& reason);
 // The reason taken from a result code (the system's text for a system error).
-void LogWriteFailure(const std::string& path, HRESULT hr);
+void LogWriteFailure(const std::string& path, qv::HResult hr);
 
 // The system's text for a result made by HResultFromSystemError; a generic text otherwise.
-std::string SystemErrorText(HRESULT hr);
+std::string SystemErrorText(qv::HResult hr);

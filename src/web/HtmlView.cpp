@@ -224,7 +224,7 @@ void CKXHtmlView::ApplyVisibility() {
     }
     const bool wasHidden = isHidden();
     if (m_loaded || !m_hideUntilLoaded)
-        setVisible(m_showCommand != SW_HIDE);
+        setVisible(m_showCommand != qv::ShowCmd::Hide);
     else
         hide();
     // A view first shown in a window that is already on screen sometimes stays blank:

@@ -8,9 +8,11 @@
 class QNetworkAccessManager;
 
 // Show commands of ShowPage.
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOW = 5;
+namespace qv::ShowCmd {
+inline constexpr int Hide = 0;
+inline constexpr int Normal = 1;
+inline constexpr int Show = 5;
+}  // namespace qv::ShowCmd
 
 // An embedded web view with three additions: a built-in error page that replaces a
 // page which cannot be loaded (a failing sub-frame counts as a failure of the view),
@@ -93,7 +95,7 @@ private:
     bool m_failed = false;
     bool m_completed = false;
     bool m_loaded = false;
-    int m_showCommand = SW_SHOW;
+    int m_showCommand = qv::ShowCmd::Show;
     std::string m_errorPage;
     std::string m_current;
     unsigned m_generation = 0;  // one per navigation we start; stale reports are dropped

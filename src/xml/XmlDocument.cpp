@@ -89,7 +89,7 @@ std::string CXmlDocument::ToText() const {
 }
 
 int CXmlDocument::Save(const std::string& path) {
-    HRESULT hr = E_FAIL;
+    qv::HResult hr = qv::Result::Fail;
     std::string target;
     try {
         target = path.empty() ? m_source : path;
@@ -103,8 +103,8 @@ int CXmlDocument::Save(const std::string& path) {
             hr = WriteFileAtomic(target, ToText(), mode);
         }
     } catch (...) {
-        hr = E_OUTOFMEMORY;  // only memory can run out on the way
+        hr = qv::Result::OutOfMemory;  // only memory can run out on the way
     }
     if (m_saveObserver) m_saveObserver(target, hr);
-    return Succeeded(hr) ? 1 : 0;
+    return qv::Succeeded(hr) ? 1 : 0;
 }

@@ -9,14 +9,14 @@
 
 struct XmlDocState;
 
-// A DOM failure the wrapper cannot turn into a result; carries an HRESULT-style code.
+// A DOM failure the wrapper cannot turn into a result; carries an qv::HResult-style code.
 class XmlError : public std::runtime_error {
 public:
-    XmlError(HRESULT code, const std::string& what) : std::runtime_error(what), m_code(code) {}
-    HRESULT code() const { return m_code; }
+    XmlError(qv::HResult code, const std::string& what) : std::runtime_error(what), m_code(code) {}
+    qv::HResult code() const { return m_code; }
 
 private:
-    HRESULT m_code;
+    qv::HResult m_code;
 };
 
 class CXmlNode;
@@ -42,8 +42,8 @@ public:
     // the document as it was, so a later save writes every change.
     [[nodiscard]] int Save(const std::string& path);
     // Told the outcome of every Save of this document, whoever called it (the keyed-list
-    // helpers save without returning the result): the file and S_OK or the failure.
-    using SaveObserver = std::function<void(const std::string& path, HRESULT result)>;
+    // helpers save without returning the result): the file and qv::Result::Ok or the failure.
+    using SaveObserver = std::function<void(const std::string& path, qv::HResult result)>;
     void SetSaveObserver(SaveObserver observer) { m_saveObserver = std::move(observer); }
 
     // The document as Save would write it.

@@ -35,7 +35,7 @@ void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const 
         XmlAccess::Make(XmlAccess::Doc(list), item).SetAttribute(attrName, value);
     } else {
         if (!newItemName) return;
-        if (!list.IsValid()) throw XmlError(E_FAIL, "list element '" + listName + "' is missing");
+        if (!list.IsValid()) throw XmlError(qv::Result::Fail, "list element '" + listName + "' is missing");
         CXmlNode made = list.InsertChildElement(list.GetChildCount(), newItemName);
         made.SetAttribute(keyAttr, keyValue);
         made.SetAttribute(attrName, value);

@@ -70,12 +70,13 @@ CXmlNode CXmlNode::FindChild(const std::string& name) const {
 
 std::string CXmlNode::GetAttribute(const std::string& name) const {
     if (!IsValid()) return {};
-    if (m_impl->node.type() != pugi::node_element) throw XmlError(E_FAIL, "node cannot carry attributes");
+    if (m_impl->node.type() != pugi::node_element)
+        throw XmlError(qv::Result::Fail, "node cannot carry attributes");
     return m_impl->node.attribute(name.c_str()).value();
 }
 
 void CXmlNode::SetAttribute(const std::string& name, const std::string& value) {
-    if (!IsValid()) throw XmlError(E_INVALIDARG, "SetAttribute on an empty node");
+    if (!IsValid()) throw XmlError(qv::Result::InvalidArg, "SetAttribute on an empty node");
     if (m_impl->node.type() != pugi::node_element || name.empty()) return;
     pugi::xml_attribute a = m_impl->node.attribute(name.c_str());
     if (!a) a = m_impl->node.append_attribute(name.c_str());
@@ -83,8 +84,8 @@ void CXmlNode::SetAttribute(const std::string& name, const std::string& value) {
 }
 
 CXmlNode CXmlNode::InsertChildElement(int index, const std::string& name) {
-    if (!IsValid()) throw XmlError(E_INVALIDARG, "InsertChildElement on an empty node");
-    if (name.empty()) throw XmlError(E_INVALIDARG, "element without a name");
+    if (!IsValid()) throw XmlError(qv::Result::InvalidArg, "InsertChildElement on an empty node");
+    if (name.empty()) throw XmlError(qv::Result::InvalidArg, "element without a name");
     const pugi::xml_node at = XmlAccess::Node(GetChild(index));
     pugi::xml_node made = at ? m_impl->node.insert_child_before(pugi::node_element, at)
                              : m_impl->node.append_child(pugi::node_element);
@@ -96,7 +97,7 @@ CXmlNode CXmlNode::InsertChildElement(int index, const std::string& name) {
 CXmlNode CXmlNode::RemoveChild(const CXmlNode& child) {
     if (!IsValid() || !child.IsValid()) return CXmlNode();
     pugi::xml_node c = child.m_impl->node;
-    if (c.parent() != m_impl->node) throw XmlError(E_INVALIDARG, "not a child of this node");
+    if (c.parent() != m_impl->node) throw XmlError(qv::Result::InvalidArg, "not a child of this node");
     // The DOM frees removed nodes, so the caller gets a copy that lives on its own.
     auto holder = std::make_shared<XmlDocState>();
     pugi::xml_node copy = holder->doc.append_copy(c);

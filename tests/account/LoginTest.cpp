@@ -61,7 +61,7 @@ TEST(LoginTest, LoginAgainstDemoSite) {
                  {"demo", "demo1234", false}};
     for (const auto& c : cases) {
         std::string answer;
-        ASSERT_EQ(HttpGetText(BuildLoginUrl(c.user, c.password), answer), S_OK);
+        ASSERT_EQ(HttpGetText(BuildLoginUrl(c.user, c.password), answer), qv::Result::Ok);
         EXPECT_EQ(IsLoginSuccess(answer), c.ok) << c.user << " " << answer;
     }
 }

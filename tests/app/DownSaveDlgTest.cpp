@@ -89,11 +89,11 @@ TEST_F(DownSaveDlgTest, TheThirtyFifthTickEnablesConfirm) {
         EXPECT_EQ(dlg.ProgressBar()->GetPos(), std::min(100, 3 * tick)) << tick;
         EXPECT_FALSE(Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled()) << tick;
     }
-    EXPECT_EQ(dlg.GetDlgItemText(CDownSaveDlg::kBookEdit), "");
+    EXPECT_EQ(dlg.GetDlgItemString(CDownSaveDlg::kBookEdit), "");
     dlg.OnTimer(CDownSaveDlg::kBarTimer);
     EXPECT_TRUE(Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled());
-    EXPECT_EQ(dlg.GetDlgItemText(CDownSaveDlg::kBookEdit), "静夜思");
-    EXPECT_EQ(dlg.GetDlgItemText(CDownSaveDlg::kLinkEdit), "quvo://dl/abc静夜思.torrent");
+    EXPECT_EQ(dlg.GetDlgItemString(CDownSaveDlg::kBookEdit), "静夜思");
+    EXPECT_EQ(dlg.GetDlgItemString(CDownSaveDlg::kLinkEdit), "quvo://dl/abc静夜思.torrent");
 }
 
 // Confirm is impossible before the bar has filled (35 ticks of 100 ms; Qt may fire a
@@ -123,7 +123,7 @@ TEST_F(DownSaveDlgTest, ConfirmFetchesIntoTheLocalPathWithTheCategoryOfThatMomen
               });
     script.Start();
     clock.start();
-    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Ok);
     EXPECT_TRUE(adShown);
     EXPECT_TRUE(changedDuringFetch);
     EXPECT_GE(enabledAt, 3200);
@@ -148,7 +148,7 @@ TEST_F(DownSaveDlgTest, CancelDuringTheFetchStopsItAndLeavesNothing) {
                   Button(&dlg, CDownSaveDlg::kCancel)->click();
               });
     script.Start();
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Cancel);
     EXPECT_LT(sinceCancel.elapsed(), 5000);
     EXPECT_FALSE(dlg.IsFetching());
     WaitFor([] { return linktest::OpenMessageBox() != nullptr; }, 500ms, true);
@@ -175,7 +175,7 @@ TEST_F(DownSaveDlgTest, OnlyAFetchedTorrentEndsTheDialogWithOk) {
                             Button(&dlg, CCaptionDlg::kCloseId)->click();
                     });
         script.Start();
-        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Cancel);
         EXPECT_TRUE(stillOpenAfterEnter);
         EXPECT_FALSE(FileExists(LocalPath("keys.torrent")));
     }

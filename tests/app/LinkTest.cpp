@@ -133,7 +133,7 @@ TEST_F(LinkTest, ALinkBecomesATaskAfterAFailedFetchAndARetry) {
         .Then(ConfirmReady,
               [&] {
                   mainShown = dlg.isVisible() && !dlg.isMinimized();
-                  dialogBook = OpenDialog()->GetDlgItemText(CDownSaveDlg::kBookEdit);
+                  dialogBook = OpenDialog()->GetDlgItemString(CDownSaveDlg::kBookEdit);
                   dialogPath = OpenDialog()->LocalTorrentPath();
                   ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/demo/fault?set=404")), 200);
                   OpenDialog()
@@ -284,7 +284,7 @@ TEST_F(LinkTest, ASecondLinkOpensASecondDialogOnTop) {
               })
         .Then(secondReady,
               [&] {
-                  topBook = top->GetDlgItemText(CDownSaveDlg::kBookEdit);
+                  topBook = top->GetDlgItemString(CDownSaveDlg::kBookEdit);
                   EXPECT_TRUE(first && first->isVisible());
                   Button(top, CDownSaveDlg::kConfirm)->click();
               })
@@ -313,7 +313,7 @@ TEST_F(LinkTest, TheStartUpLinkIsHandledOnceAfterInitialisation) {
                     dlg.OnInstanceCommand(kCmdExitApp);  // as "quorvia install" asks
                 });
     script.Start();
-    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Ok);
     EXPECT_EQ(dialogsSeen, 1);
     EXPECT_EQ(pendingWhileOpen, "");
     EXPECT_EQ(OpenDialog(), nullptr);
@@ -335,7 +335,7 @@ TEST_F(LinkTest, ADownloadLinkClickedInTheHomePageOpensTheDialog) {
     std::string book;
     UiScript script;
     script.Then(ConfirmReady, [&] {
-        book = OpenDialog()->GetDlgItemText(CDownSaveDlg::kBookEdit);
+        book = OpenDialog()->GetDlgItemString(CDownSaveDlg::kBookEdit);
         Button(OpenDialog(), CDownSaveDlg::kCancel)->click();
     });
     script.Start();

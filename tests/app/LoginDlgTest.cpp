@@ -63,7 +63,7 @@ private:
         m_timer.stop();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->done(0);
-            if (auto* dlg = qobject_cast<CLoginDlg*>(w)) dlg->EndDialog(IDCANCEL);
+            if (auto* dlg = qobject_cast<CLoginDlg*>(w)) dlg->EndDialog(qv::DialogResult::Cancel);
         }
     }
 
@@ -145,22 +145,22 @@ TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
         [&] {
             dlg = OpenLoginDlg();
             if (!dlg) return false;
-            fieldsWereEmpty = dlg->GetDlgItemText(1007).empty() && dlg->GetDlgItemText(1008).empty() &&
+            fieldsWereEmpty = dlg->GetDlgItemString(1007).empty() && dlg->GetDlgItemString(1008).empty() &&
                               !Checked(dlg, 1005) && !Checked(dlg, 1006);
             Later(dlg, [&] { dlg->SendCommand(1002); });
             return true;
         },
         TakeBox(empty, &owner),
         [&] {
-            dlg->SetDlgItemText(1007, kName);
-            dlg->SetDlgItemText(1008, "wrong");
+            dlg->SetDlgItemString(1007, kName);
+            dlg->SetDlgItemString(1008, "wrong");
             Later(dlg, [&] {
                 dlg->SendCommand(1002);
                 // The answer cannot arrive before this returns: the dialog is busy now.
                 busySeen = dlg->IsBusy() && !dlg->GetDlgItem(1002)->isEnabled() &&
                            !dlg->GetDlgItem(1007)->isEnabled() && QApplication::overrideCursor() &&
                            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-                dlg->SendCommand(IDCANCEL);  // cannot close while the site is asked
+                dlg->SendCommand(qv::DialogResult::Cancel);  // cannot close while the site is asked
                 dlg->SendCommand(1002);      // nor ask twice
             });
             return true;
@@ -171,7 +171,7 @@ TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
                         !QApplication::overrideCursor();
             TheIni().SetString(kConfigSection, "siteRoot",
                                "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()));
-            dlg->SetDlgItemText(1008, kPassword);
+            dlg->SetDlgItemString(1008, kPassword);
             Later(dlg, [&] { dlg->SendCommand(1002); });
             return true;
         },
@@ -215,8 +215,8 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
             Script script({[&] {
                 CLoginDlg* dlg = OpenLoginDlg();
                 if (!dlg) return false;
-                dlg->SetDlgItemText(1007, kName);
-                dlg->SetDlgItemText(1008, kPassword);
+                dlg->SetDlgItemString(1007, kName);
+                dlg->SetDlgItemString(1008, kPassword);
                 dlg->Item<QCheckBox>(1005)->setChecked(c.autoLogin);
                 dlg->Item<QCheckBox>(1006)->setChecked(c.remember);
                 Later(dlg, [dlg] { dlg->SendCommand(1002); });
@@ -251,10 +251,10 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
             Script script({[&] {
                 CLoginDlg* dlg = OpenLoginDlg();
                 if (!dlg) return false;
-                filled = dlg->GetDlgItemText(1007) == c.storedName &&
-                         dlg->GetDlgItemText(1008) == c.storedPassword &&
+                filled = dlg->GetDlgItemString(1007) == c.storedName &&
+                         dlg->GetDlgItemString(1008) == c.storedPassword &&
                          Checked(dlg, 1006) == !c.storedName.empty() && !Checked(dlg, 1005);
-                Later(dlg, [dlg] { dlg->SendCommand(IDCANCEL); });
+                Later(dlg, [dlg] { dlg->SendCommand(qv::DialogResult::Cancel); });
                 return true;
             }});
             next.SendCommand(1002);
@@ -276,8 +276,8 @@ TEST_F(LoginDlgTest, CredentialsThatCannotBeStoredAreToldAndTheLoginStands) {
     Script script({[&] {
                        CLoginDlg* dlg = OpenLoginDlg();
                        if (!dlg) return false;
-                       dlg->SetDlgItemText(1007, kName);
-                       dlg->SetDlgItemText(1008, kPassword);
+                       dlg->SetDlgItemString(1007, kName);
+                       dlg->SetDlgItemString(1008, kPassword);
                        dlg->Item<QCheckBox>(1006)->setChecked(true);
                        Later(dlg, [dlg] { dlg->SendCommand(1002); });
                        return true;

@@ -120,7 +120,7 @@ TEST_F(MainDlgTest, StartsMaximisedAndLaysOutByTheClientSize) {
     EXPECT_EQ(Geo(dlg, 1926).topLeft(), QPoint(1000 - 53, 6));
     EXPECT_EQ(dlg.CaptionBand(), 28);
     // Timer 2 lays the tabs out for the maximised width once.
-    dlg.SendMessage(0, 0, 0);
+    dlg.SendMsg(0, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !dlg.HasTimer(2); }, 5s, true));
 }
 
@@ -141,7 +141,7 @@ TEST_F(MainDlgTest, TabsAndPagesShowOneViewAtATime) {
     EXPECT_FALSE(c->isHidden());
 
     // Pages: home view first; each button shows its page alone.
-    EXPECT_EQ(c->HomeView()->ShowCommand(), SW_SHOW);
+    EXPECT_EQ(c->HomeView()->ShowCommand(), qv::ShowCmd::Show);
     struct Case {
         int button;
         CKXDialog* page;
@@ -151,13 +151,13 @@ TEST_F(MainDlgTest, TabsAndPagesShowOneViewAtATime) {
                  {1013, c->SettingsPage()}};
     for (const Case& k : cases) {
         c->SendCommand(k.button);
-        EXPECT_EQ(c->HomeView()->ShowCommand(), SW_HIDE) << k.button;
+        EXPECT_EQ(c->HomeView()->ShowCommand(), qv::ShowCmd::Hide) << k.button;
         for (const Case& other : cases) EXPECT_EQ(other.page->isHidden(), other.page != k.page) << k.button;
         for (int b = 1009; b <= 1013; ++b) EXPECT_EQ(c->Item<CKXButtonImage>(b)->IsSelected(), b == k.button);
         EXPECT_EQ(k.page->geometry(), QRect(0, 40, c->width(), c->height() - 40));
     }
     c->SendCommand(1009);
-    EXPECT_EQ(c->HomeView()->ShowCommand(), SW_SHOWNORMAL);
+    EXPECT_EQ(c->HomeView()->ShowCommand(), qv::ShowCmd::Normal);
     EXPECT_TRUE(c->ReaderPage()->isHidden());
     EXPECT_EQ(c->HomeView()->ErrorPage(), kResPage148);
 }
@@ -168,7 +168,7 @@ TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
     const int result = RunModal(dlg, [&] {
         dlg.SendCommand(1924);
         hidden = dlg.isHidden();
-        dlg.SendMessage(1029, 0, WM_LBUTTONDBLCLK);  // tray double click
+        dlg.SendMsg(1029, 0, qv::Msg::LButtonDblClk);  // tray double click
         shownAgain = dlg.isVisible();
         dlg.SendCommand(1924);
         dlg.OnInstanceCommand(32823);  // a second start shows it too
@@ -176,7 +176,7 @@ TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
     });
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_FALSE(dlg.Tray()->IsAdded());
 }
 
@@ -201,7 +201,7 @@ TEST_F(MainDlgTest, TrayClickOrDoubleClickRestoresTheWindow) {
         doubleClickRestored = dlg.isVisible();
         dlg.SendCommand(kCmdExitApp);
     });
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_FALSE(item.empty());
     EXPECT_TRUE(clickRestored);
     EXPECT_TRUE(doubleClickRestored);
@@ -237,7 +237,7 @@ TEST_F(MainDlgTest, WithoutATrayTheCloseButtonMinimisesAndSaysSoOnce) {
         minimisedAgain = dlg.isVisible() && dlg.isMinimized();
         dlg.SendCommand(kCmdExitApp);
     });
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_TRUE(minimisedFirst);
     EXPECT_TRUE(minimisedAgain);
     EXPECT_EQ(boxes, QStringList{QString::fromUtf8(CMainDlg::kNoTrayNotice)});
@@ -247,7 +247,7 @@ TEST_F(MainDlgTest, WithoutATrayTheCloseButtonMinimisesAndSaysSoOnce) {
 TEST_F(MainDlgTest, DirectCloseEndsTheWindowFromTheCloseButton) {
     TheIni().SetInt(kConfigSection, "directClose", 1);
     TestMainDlg dlg;
-    EXPECT_EQ(RunModal(dlg, [&] { dlg.SendCommand(1924); }), IDCANCEL);
+    EXPECT_EQ(RunModal(dlg, [&] { dlg.SendCommand(1924); }), qv::DialogResult::Cancel);
 }
 
 TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
@@ -263,9 +263,9 @@ TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
             }
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        dlg.SendMessage(1029, 0, WM_RBUTTONDOWN);
+        dlg.SendMsg(1029, 0, qv::Msg::RButtonDown);
     });
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_EQ(seen,
               (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
 }
@@ -284,7 +284,7 @@ TEST_F(MainDlgTest, ExitEndsOpenDialogsAndBoxes) {
         dlg.SendCommand(32824);
         aboutReturned = true;
     });
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_TRUE(boxReturned);
     EXPECT_TRUE(aboutReturned);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -321,9 +321,9 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
         QTimer* poll = new QTimer(&dlg);
         QObject::connect(poll, &QTimer::timeout, &dlg, [&, poll] {
             auto* save = linktest::TopLevel<CDownSaveDlg>();
-            if (step == 0 && save && save->GetDlgItemText(CDownSaveDlg::kBookEdit) != "") {
+            if (step == 0 && save && save->GetDlgItemString(CDownSaveDlg::kBookEdit) != "") {
                 shownForTheLink = dlg.isVisible();
-                dialogBook = save->GetDlgItemText(CDownSaveDlg::kBookEdit);
+                dialogBook = save->GetDlgItemString(CDownSaveDlg::kBookEdit);
                 senderWaited = step == 0;
                 save->Cancel();
             } else if (step == 1) {
@@ -342,7 +342,7 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
         poll->start(20);
     });
     second.join();
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_TRUE(hiddenBeforeLink);
     EXPECT_TRUE(shownForTheLink);
     EXPECT_EQ(dialogBook, "书名");

@@ -22,7 +22,7 @@ using testsupport::WaitFor;
 TEST(SaveFailureNotice, LibrarySaveFailureIsShownOnce) {
     testsupport::TempDir dir;
     const std::string folder = dir / "lib";
-    ASSERT_EQ(CreateDirectoryChain(folder), S_OK);
+    ASSERT_EQ(CreateDirectoryChain(folder), qv::Result::Ok);
     const std::string path = folder + "/download.xml";
     ASSERT_EQ(TheLibrary().Open(path).status, LibraryOpenStatus::kCreated);
     InstallLibrarySaveFailureNotice(TheLibrary());
@@ -51,7 +51,7 @@ TEST(SaveFailureNotice, LibrarySaveFailureIsShownOnce) {
                             "”：文件夹不存在。本次的改动仍保留在程序中，下次保存时会再次写入。");
     EXPECT_EQ(captions[0], "test_app");
 
-    ASSERT_EQ(CreateDirectoryChain(folder), S_OK);
+    ASSERT_EQ(CreateDirectoryChain(folder), qv::Result::Ok);
     TheLibrary().Close();
     EXPECT_NE(testsupport::ReadFile(path).find("page=\"4\""), std::string::npos);
     TheLibrary().SetSaveFailureHandler({});

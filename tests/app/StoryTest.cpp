@@ -137,7 +137,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
         .Then([&] { return ConfirmReady(dialog); },
               [&] {
                   tEnabled = Clock::now();
-                  dialogBook = dialog->GetDlgItemText(CDownSaveDlg::kBookEdit);
+                  dialogBook = dialog->GetDlgItemString(CDownSaveDlg::kBookEdit);
                   secondWaitedForTheDialog = second->Running();
                   auto* box = dialog->Item<CKXComboBoxEx>(CDownSaveDlg::kCategoryBox);
                   box->setCurrentIndex(box->findText(QStringLiteral("小说传记")));
@@ -172,8 +172,8 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
             },
             [&] {
                 auto* reader = dynamic_cast<CReadWindowDlg*>(main->Container()->ReaderPage());
-                pageBox = reader->GetDlgItemText(1096);
-                totalBox = reader->GetDlgItemText(1144);
+                pageBox = reader->GetDlgItemString(1096);
+                totalBox = reader->GetDlgItemString(1144);
                 // The same story with a .torrent that is not one.
                 ASSERT_EQ(testsupport::SimpleGet(site.Url("/demo/fault?set=garbage-torrent")), 200);
                 third = StartSecondInstance(links[1], logs / "third.log");

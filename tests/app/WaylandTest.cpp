@@ -40,7 +40,7 @@ constexpr unsigned kRunInstaller = 0x406;
 // Records the click messages of its notices.
 class Owner : public INoticeOwner {
 public:
-    void SendMessage(unsigned msg, std::uintptr_t, std::intptr_t) override { messages.push_back(msg); }
+    void SendMsg(unsigned msg, std::uintptr_t, std::intptr_t) override { messages.push_back(msg); }
     std::vector<unsigned> messages;
 };
 

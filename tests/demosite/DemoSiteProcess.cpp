@@ -62,7 +62,7 @@ std::string DemoSiteProcess::PublicKey() const {
     return key;
 }
 
-void MessageQueue::PostMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+void MessageQueue::PostMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_messages.push_back({msg, wParam, lParam});
 }

@@ -60,7 +60,7 @@ public:
         std::uintptr_t wParam;
         std::intptr_t lParam;
     };
-    void PostMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void PostMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override;
     std::vector<Message> Snapshot() const;
     std::size_t Size() const;
     // Removes and returns what has arrived.

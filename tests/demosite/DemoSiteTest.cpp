@@ -49,8 +49,8 @@ TEST_F(DemoSiteTest, SitePaths) {
         {"/register.html", "注册"},
         {"/passport.php?action=userinfo", "我的账户"},
         {"/comment.php?bID=1001", "山居小记"},
-        {SearchPath("灯塔"), "海港来信"},
-        {SearchPath("长河"), "长河笔记"},
+        {SearchUrlPath("灯塔"), "海港来信"},
+        {SearchUrlPath("长河"), "长河笔记"},
         {BookPagePath("2345"), "长河笔记"},
         {BookPagePath("1002"), "海港来信"},
         {"/quickread/", "速读"},
@@ -58,7 +58,7 @@ TEST_F(DemoSiteTest, SitePaths) {
     };
     for (const auto& c : cases)
         EXPECT_NE(Get(s_site->Url(c.path)).find(c.marker), std::string::npos) << c.path;
-    EXPECT_NE(Get(s_site->Url(SearchPath("不存在的词"))).find("没有找到"), std::string::npos);
+    EXPECT_NE(Get(s_site->Url(SearchUrlPath("不存在的词"))).find("没有找到"), std::string::npos);
     Get(s_site->Url("/book/9/2345_MjM0NQ==.html"), 404);
 }
 

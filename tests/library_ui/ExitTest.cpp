@@ -62,7 +62,7 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
         dlg.SendCommand(kCmdExitApp);
         rowsAtExit = panel->TaskList()->GetItemCount();
     });
-    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Ok);
     EXPECT_EQ(rowsAtExit, 0);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(DLBT_Downloader_GetState(handle), DLBT_STATE_UNKNOWN);

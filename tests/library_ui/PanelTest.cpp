@@ -156,15 +156,15 @@ TEST_F(PanelTest, SplittersReLayThePanes) {
                 tab0 = tab->geometry();
     EXPECT_EQ(list0.right() + 1, panel->width()) << "the lists reach the right edge";
     EXPECT_GT(tab0.top(), info0.bottom()) << "tabs under the panes";
-    panel->SendMessage(kMsgSplitterMoved, static_cast<std::uintptr_t>(bar->x() + 40),
-                       reinterpret_cast<std::intptr_t>(bar));
+    panel->SendMsg(kMsgSplitterMoved, static_cast<std::uintptr_t>(bar->x() + 40),
+                   reinterpret_cast<std::intptr_t>(bar));
     EXPECT_EQ(tree->width(), tree0.width() + 40);
     EXPECT_EQ(list->x(), list0.x() + 40);
     EXPECT_EQ(list->geometry().right(), list0.right());
     EXPECT_EQ(info->x(), info0.x() + 40);
     EXPECT_EQ(tab->x(), tab0.x() + 40);
-    panel->SendMessage(kMsgSplitterMoved, static_cast<std::uintptr_t>(barY->y() - 50),
-                       reinterpret_cast<std::intptr_t>(barY));
+    panel->SendMsg(kMsgSplitterMoved, static_cast<std::uintptr_t>(barY->y() - 50),
+                   reinterpret_cast<std::intptr_t>(barY));
     EXPECT_EQ(list->height(), list0.height() - 50);
     EXPECT_EQ(info->y(), info0.y() - 50);
     EXPECT_EQ(info->geometry().bottom(), info0.bottom());
@@ -413,7 +413,7 @@ TEST_F(PanelTest, SearchBookAndCommentPages) {
                     {"灯塔", s_site->Url("/search.php?keyword=%E7%81%AF%E5%A1%94")}};
     for (const Case& c : searches) {
         dltest::OpenRecorder::Clear();
-        panel->SetDlgItemText(IDC_DM_SEARCHBOX, c.text);
+        panel->SetDlgItemString(IDC_DM_SEARCHBOX, c.text);
         panel->SendCommand(IDC_DM_SEARCH);
         ASSERT_TRUE(WaitFor([] { return !dltest::OpenRecorder::Calls().empty(); }, 5s));
         EXPECT_EQ(dltest::OpenRecorder::Calls(), std::vector<std::string>({c.url})) << c.text;

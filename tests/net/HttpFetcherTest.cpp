@@ -339,12 +339,12 @@ TEST_F(HttpFetcherTest, SecondFetchDuringFetchIsDropped) {
 }
 
 // An owner may start the next fetch as soon as it sees the last notification, even while the
-// worker is still on its way out (here it is held inside PostMessage).
+// worker is still on its way out (here it is held inside PostMsg).
 TEST_F(HttpFetcherTest, FetchAgainRightAfterDone) {
     class SlowTarget : public MessageQueue {
     public:
-        void PostMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
-            MessageQueue::PostMessage(msg, wParam, lParam);
+        void PostMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+            MessageQueue::PostMsg(msg, wParam, lParam);
             if (FetchCodeOf(wParam) == FETCH_DONE && lParam == 1) std::this_thread::sleep_for(300ms);
         }
     };

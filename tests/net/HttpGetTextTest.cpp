@@ -29,7 +29,7 @@ TEST_F(HttpGetTextTest, JoinsLines) {
     for (const auto& c : cases) {
         std::string text;
         long status = -1;
-        EXPECT_EQ(HttpGetText(Lines(c.body), text, &status), S_OK);
+        EXPECT_EQ(HttpGetText(Lines(c.body), text, &status), qv::Result::Ok);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(status, 200);
     }
@@ -38,7 +38,7 @@ TEST_F(HttpGetTextTest, JoinsLines) {
 TEST_F(HttpGetTextTest, FollowsRedirect) {
     std::string text;
     long status = 0;
-    EXPECT_EQ(HttpGetText(s_site->Url("/fault/redirect?to=/bt/ver.txt"), text, &status), S_OK);
+    EXPECT_EQ(HttpGetText(s_site->Url("/fault/redirect?to=/bt/ver.txt"), text, &status), qv::Result::Ok);
     EXPECT_EQ(text, "1.0.0.2\n");
     EXPECT_EQ(status, 200);
 }
@@ -46,7 +46,7 @@ TEST_F(HttpGetTextTest, FollowsRedirect) {
 TEST_F(HttpGetTextTest, ErrorStatusGivesFailAndEmptyText) {
     std::string text = "stale";
     long status = 0;
-    EXPECT_EQ(HttpGetText(s_site->Url("/fault/status/404"), text, &status), E_FAIL);
+    EXPECT_EQ(HttpGetText(s_site->Url("/fault/status/404"), text, &status), qv::Result::Fail);
     EXPECT_EQ(text, "");
     EXPECT_EQ(status, 404);
 }
@@ -55,7 +55,7 @@ TEST_F(HttpGetTextTest, NetworkErrorGivesFailWithErrorCode) {
     std::string text;
     long status = 0;
     EXPECT_EQ(HttpGetText("http://127.0.0.1:" + std::to_string(FreeTcpPort()) + "/bt/ver.txt", text, &status),
-              E_FAIL);
+              qv::Result::Fail);
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 100);  // curl's error code, not an HTTP status
 }
@@ -70,7 +70,7 @@ TEST_F(HttpGetTextTest, RefusesOtherUrls) {
         SCOPED_TRACE(url);
         std::string text = "stale";
         long status = -1;
-        EXPECT_EQ(HttpGetText(url, text, &status), E_INVALIDARG);
+        EXPECT_EQ(HttpGetText(url, text, &status), qv::Result::InvalidArg);
         EXPECT_EQ(text, "");
         EXPECT_EQ(status, 0);
     }
@@ -78,7 +78,7 @@ TEST_F(HttpGetTextTest, RefusesOtherUrls) {
 
 TEST_F(HttpGetTextTest, SendsAgentsAndAccept) {
     std::string text;
-    ASSERT_EQ(HttpGetText(s_site->Url("/fault/headers"), text), S_OK);
+    ASSERT_EQ(HttpGetText(s_site->Url("/fault/headers"), text), qv::Result::Ok);
     EXPECT_NE(text.find("Accept: text/*"), std::string::npos) << text;
     EXPECT_NE(text.find("User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1;"),
               std::string::npos)

@@ -132,7 +132,7 @@ TEST(SiteLinksTest, SitePaths) {
     EXPECT_EQ(BookPagePath("0123"), "/book/0/123_MDEyMw==.html");
     EXPECT_EQ(BookPagePath(""), "/book/0/0_.html");
     EXPECT_EQ(CommentPath("7"), "/comment.php?bID=7");
-    EXPECT_EQ(SearchPath("灯塔"), "/search.php?keyword=%E7%81%AF%E5%A1%94");
+    EXPECT_EQ(SearchUrlPath("灯塔"), "/search.php?keyword=%E7%81%AF%E5%A1%94");
 }
 
 TEST(SiteLinksTest, CliDecodesLinks) {

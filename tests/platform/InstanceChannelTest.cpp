@@ -120,7 +120,7 @@ TEST_F(InstanceChannel, BusyRunningInstanceTakesTheLinkLater) {
 // that instance lives; once it is gone, the sender runs as the first instance itself.
 TEST_F(InstanceChannel, SenderRunsInPlaceOfAnInstanceThatEnded) {
     if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
-    ASSERT_EQ(CreateDirectoryChain(dir / "home"), S_OK);
+    ASSERT_EQ(CreateDirectoryChain(dir / "home"), qv::Result::Ok);
     WriteFile(dir / "home/conf.ini", LoopbackConfIni("http://127.0.0.1:" + std::to_string(FreeTcpPort())));
     auto receiver = StartReceiver({"--no-listen"});
     ChildProcess sender(BinDir() + "/quorvia", {"quvo://lost"}, env, dir / "second.log");
@@ -145,7 +145,7 @@ TEST_F(InstanceChannel, RuntimeFolderInSomeoneElsesHands) {
     env["XDG_RUNTIME_DIR"] = "";  // none (the test runner may have one)
     env["TMPDIR"] = dir / "tmp";
     const std::string shared = dir / ("tmp/quorvia-" + std::to_string(::getuid()));
-    ASSERT_EQ(CreateDirectoryChain(dir / "tmp/elsewhere"), S_OK);
+    ASSERT_EQ(CreateDirectoryChain(dir / "tmp/elsewhere"), qv::Result::Ok);
     struct Case {
         const char* what;
         std::function<bool()> plant;
@@ -176,7 +176,7 @@ TEST_F(InstanceChannel, RuntimeFolderInSomeoneElsesHands) {
     // The program folder's private folder is taken too: no start at all.
     if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
     std::filesystem::remove_all(dir / "home");
-    ASSERT_EQ(CreateDirectoryChain(dir / "home"), S_OK);
+    ASSERT_EQ(CreateDirectoryChain(dir / "home"), qv::Result::Ok);
     ASSERT_EQ(::symlink((dir / "tmp/elsewhere").c_str(), (dir / "home/.instance").c_str()), 0);
     ChildProcess refused(BinDir() + "/quorvia", {"quvo://abcd"}, env, dir / "refused.log");
     ASSERT_TRUE(
@@ -205,7 +205,7 @@ TEST_F(InstanceChannel, RealFirstInstanceAnswersAndExits) {
     if (!std::getenv("DISPLAY")) env["QT_QPA_PLATFORM"] = "offscreen";
     // Every site address on a closed port of 127.0.0.1: its pages and the update check fail
     // at once, and nothing leaves this machine.
-    ASSERT_EQ(CreateDirectoryChain(dir / "home"), S_OK);
+    ASSERT_EQ(CreateDirectoryChain(dir / "home"), qv::Result::Ok);
     WriteFile(dir / "home/conf.ini", LoopbackConfIni("http://127.0.0.1:" + std::to_string(FreeTcpPort())));
     ChildProcess first(BinDir() + "/quorvia", {}, env, dir / "first.log");
     ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "run/quorvia/instance.sock"); }, 30s))

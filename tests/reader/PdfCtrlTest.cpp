@@ -84,6 +84,19 @@ TEST(PageCache, EvictsFarthestPageWithinBudget) {
     EXPECT_NE(cache.Find(20, QSize(400, 400)), nullptr);
     cache.Clear();
     EXPECT_EQ(cache.Bytes(), 0u);
+
+    // Pinned pages (thumbnails on screen) stay however far they are; the others make room.
+    cache.SetBudget(3 * 40000, 0);
+    cache.SetPinned(100, 101);
+    for (int page : {100, 101, 5, 6, 50}) cache.Insert(page, size, image(), false, 5);
+    EXPECT_NE(cache.Find(100, size), nullptr);
+    EXPECT_NE(cache.Find(101, size), nullptr);
+    EXPECT_EQ(cache.Find(5, size), nullptr) << "the one page not pinned gave way to the newest";
+    EXPECT_NE(cache.Find(50, size), nullptr);
+    cache.SetPinned(0, -1);
+    cache.Insert(7, size, image(), false, 5);
+    EXPECT_EQ(cache.Find(101, size), nullptr) << "unpinned, it is the farthest";
+    EXPECT_LE(cache.Bytes(), cache.Budget());
 }
 
 // Opens `file` and waits until the view has read it; the page count (0: not opened).
@@ -137,7 +150,7 @@ TEST_F(PdfCtrlTest, NoDocumentReportsNothing) {
     ctrl->GoToPage(3);
     ctrl->LastPage();
     ctrl->ScrollStep(false);
-    EXPECT_FALSE(ctrl->FindText("x"));
+    EXPECT_FALSE(ctrl->FindInDocument("x"));
     EXPECT_EQ(ctrl->GetCurrentPage(), 0);
 }
 
@@ -317,7 +330,7 @@ TEST_F(PdfCtrlTest, SearchFindsNextHitAndWraps) {
     QObject::connect(ctrl.get(), &CPdfCtrl::SearchFinished, [&](bool found) { finished.push_back(found); });
     auto find = [&](const char* text) {
         finished.clear();
-        ctrl->FindText(text);
+        ctrl->FindInDocument(text);
         EXPECT_TRUE(WaitFor([&] { return !finished.empty(); }, 10s, true));
         return std::make_pair(ctrl->HitPage(), ctrl->HitIndex());
     };
@@ -357,7 +370,7 @@ TEST_F(PdfCtrlTest, SearchFindsNextHitAndWraps) {
 
 TEST_F(PdfCtrlTest, SearchTakesOnePagePerTurn) {
     Open(40, [](int n) { return n == 40 ? std::string("needle") : std::string("hay"); });
-    ctrl->FindText("needle");
+    ctrl->FindInDocument("needle");
     EXPECT_TRUE(ctrl->SearchBusy()) << "nothing is searched inside the call";
     QApplication::processEvents();
     EXPECT_TRUE(ctrl->SearchBusy());
@@ -421,7 +434,7 @@ TEST_F(PdfCtrlTest, PageThatFailsToRenderIsBlankPaper) {
     ShowAndWaitRendered();
     EXPECT_EQ(QColor(PixelAtPagePoint(3, inkX, inkY)), QColor(Qt::black)) << "the pages around it render";
     ctrl->FirstPage();  // a search walks over the broken page to the next one
-    EXPECT_TRUE(ctrl->FindText("Page 3"));
+    EXPECT_TRUE(ctrl->FindInDocument("Page 3"));
     ASSERT_TRUE(WaitFor([&] { return !ctrl->SearchBusy(); }, 10s, true));
     EXPECT_EQ(ctrl->HitPage(), 3);
 }
@@ -601,6 +614,14 @@ TEST_F(PdfCtrlTest, PreviewsAheadStandInUntilThePageArrives) {
     EXPECT_EQ(ctrl->CachedPreviews(), 0);
     ctrl->GoToPage(100);
     EXPECT_EQ(ctrl->ShownImageSize(100), QSize());
+
+    // On again, a page that has its own image still gets its thumbnail.
+    ShowAndWaitRendered();
+    ctrl->SetPreviewsEnabled(true);
+    ctrl->SetThumbnailRange(100, 100);
+    QApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
+    EXPECT_FALSE(ctrl->Preview(100).isNull());
 }
 
 // Thumbnails never hold up the view. With the helper process they are rendered there,
@@ -616,8 +637,9 @@ TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
         Open(400);
         ctrl->SetSinglePage(true);
         ShowAndWaitRendered();
-        ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 60s, true));
-        EXPECT_EQ(ctrl->HelperReady(), helper);
+        // The helper opens the book once the first spread is on screen.
+        ASSERT_TRUE(
+            WaitFor([&] { return ctrl->PendingRenders() == 0 && ctrl->HelperReady() == helper; }, 60s, true));
         std::vector<int> previews;  // of thumbnails only
         bool shown = false;
         int previewsBeforeShown = -1;
@@ -641,27 +663,6 @@ TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
         for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
     }
 }
-// A book whose outline is slow to read: Qt's bookmark model loads (parses) the target page
-// of every entry under PDFium's lock, and every entry here points at a page heavy with
-// drawing. Pages 1-4 are light.
-constexpr int kSlowBookPages = 12;
-constexpr std::size_t kSlowBookEntries = 240;
-void MakeSlowOutlineBook(const std::string& path) {
-    std::vector<readertest::OutlineNode> outline;
-    for (std::size_t i = 0; i < kSlowBookEntries; ++i)
-        outline.push_back({"第" + std::to_string(i + 1) + "节", 5 + static_cast<int>(i % 8), {}});
-    readertest::MakeHandWrittenPdf(path, kSlowBookPages, outline, {}, [](int page) {
-        if (page <= 4) return std::string();
-        std::string ops = "0.9 g\n";
-        for (int i = 0; i < 2500; ++i) {
-            char op[48];
-            std::snprintf(op, sizeof op, "%d %d 2 2 re f\n", 20 + (i * 7) % 380, 20 + (i / 50) % 500);
-            ops += op;
-        }
-        return ops;
-    });
-}
-
 // Sets the helper program for one test and puts back the one before.
 class HelperProgram {
 public:
@@ -678,8 +679,8 @@ private:
 // to meanwhile render at once, long before a slow outline is known.
 TEST_F(PdfCtrlTest, SlowOutlineNeverHoldsUpThePages) {
     path = dir / "slow-outline.pdf";
-    MakeSlowOutlineBook(path);
-    ASSERT_EQ(OpenAndWait(*ctrl, path), kSlowBookPages);
+    readertest::MakeSlowOutlineBook(path);
+    ASSERT_EQ(OpenAndWait(*ctrl, path), readertest::kSlowBookPages);
     ctrl->SetSinglePage(true);
     ShowAndWaitRendered();
     ASSERT_TRUE(WaitFor([&] { return ctrl->HelperReady(); }, 20s, true));
@@ -691,8 +692,8 @@ TEST_F(PdfCtrlTest, SlowOutlineNeverHoldsUpThePages) {
     }
     EXPECT_FALSE(ctrl->OutlineKnown()) << "the pages waited for the outline";
     ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 120s, true));
-    ASSERT_EQ(ctrl->Outline().size(), kSlowBookEntries);
-    EXPECT_EQ(ctrl->Outline().back().page, 4 + static_cast<int>((kSlowBookEntries - 1) % 8));
+    ASSERT_EQ(ctrl->Outline().size(), readertest::kSlowBookEntries);
+    EXPECT_EQ(ctrl->Outline().back().page, 4 + static_cast<int>((readertest::kSlowBookEntries - 1) % 8));
 }
 
 // Whatever becomes of the helper (missing, ending at once, killed amid the outline, or
@@ -710,8 +711,8 @@ TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
         ctrl->resize(600, 400);
         ctrl->SetSinglePage(true);
         path = dir / "slow-outline.pdf";
-        MakeSlowOutlineBook(path);
-        ASSERT_EQ(OpenAndWait(*ctrl, path), kSlowBookPages);
+        readertest::MakeSlowOutlineBook(path);
+        ASSERT_EQ(OpenAndWait(*ctrl, path), readertest::kSlowBookPages);
         if (fault == Fault::kFileGone) std::remove(path.c_str());  // the view keeps it open
         ShowAndWaitRendered();
         ctrl->RequestOutline();
@@ -720,10 +721,11 @@ TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
             EXPECT_EQ(qv::platform::RunAndWait("kill", {"-KILL", std::to_string(ctrl->HelperPid())}), 0);
         }
         ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 120s, true));
-        EXPECT_EQ(ctrl->Outline().size(), kSlowBookEntries);
+        EXPECT_EQ(ctrl->Outline().size(), readertest::kSlowBookEntries);
         ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
         EXPECT_FALSE(ctrl->HelperReady());
-        for (int page = 2; page <= kSlowBookPages; ++page) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+        for (int page = 2; page <= readertest::kSlowBookPages; ++page)
+            EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
         ctrl->GoToPage(6);
         ShowAndWaitRendered();
         if (fault == Fault::kKilled) {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -47,7 +48,7 @@ public:
     std::vector<int> menusShown;
 
 protected:
-    bool ChooseColor(std::uint32_t& c) override {
+    bool PickColor(std::uint32_t& c) override {
         c = colorToChoose;
         return colorChosen;
     }
@@ -98,7 +99,7 @@ protected:
         TheLibrary().Close();
     }
 
-    std::string Text(int id) { return reader->GetDlgItemText(id); }
+    std::string Text(int id) { return reader->GetDlgItemString(id); }
     int Page() { return reader->PdfCtrl()->GetCurrentPage(); }
     void Click(QWidget* w, QPoint pos) {
         QMouseEvent press(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
@@ -114,7 +115,7 @@ protected:
         QApplication::sendEvent(w, &press);
         return press.isAccepted();
     }
-    void Wheel(int delta) { reader->SendMessage(kMsgReaderWheel, static_cast<std::uint16_t>(delta), 0); }
+    void Wheel(int delta) { reader->SendMsg(kMsgReaderWheel, static_cast<std::uint16_t>(delta), 0); }
     std::string LibraryText() { return testsupport::ReadFile(libraryPath); }
     // OpenBook, then the wait until the view has read the file.
     void OpenAndWait(const std::string& path, const std::string& id) {
@@ -251,8 +252,8 @@ TEST_F(ReadWindowTest, ToolbarFitsNarrowReaders) {
 // A five-digit page number and total show whole; the search box and button after them
 // keep their order and size.
 TEST_F(ReadWindowTest, PageBoxesHoldFiveDigits) {
-    reader->SetDlgItemText(1096, "12345");
-    reader->SetDlgItemText(1144, "/ 12345");
+    reader->SetDlgItemString(1096, "12345");
+    reader->SetDlgItemString(1144, "/ 12345");
     auto* page = reader->GetDlgItem(1096);
     auto* total = reader->GetDlgItem(1144);
     auto* search = reader->GetDlgItem(1092);
@@ -268,8 +269,8 @@ TEST_F(ReadWindowTest, PageBoxesHoldFiveDigits) {
 TEST(ReadWindowDlg, UsableBeforeCreate) {
     CReadWindowDlg reader;
     reader.CloseIfOpen("");
-    reader.SendMessage(kMsgReaderWheel, 120, 0);
-    EXPECT_EQ(reader.GetDlgItemText(1096), "0");
+    reader.SendMsg(kMsgReaderWheel, 120, 0);
+    EXPECT_EQ(reader.GetDlgItemString(1096), "0");
 }
 
 // Two-page ↔ single, fit page on switching, continuous and zoom only in single-page.
@@ -800,6 +801,25 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
     ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(300).isNull(); }, 20s, true));
 }
 
+// Contents that arrive after the reader scrolled the thumbnails leave them where they are.
+TEST_F(ReadWindowTest, LateContentsLeaveTheThumbnailsWhereTheyAre) {
+    const std::string slow = dir / "slow-outline.pdf";
+    readertest::MakeSlowOutlineBook(slow);
+    OpenAndWait(slow, "");
+    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    CReaderSidePanel* panel = reader->SidePanel();
+    panel->setCurrentIndex(1);
+    QListView* thumbs = panel->Thumbnails();
+    ASSERT_TRUE(thumbs->isVisible());
+    thumbs->scrollToBottom();
+    const int bottom = thumbs->verticalScrollBar()->value();
+    ASSERT_GT(bottom, 0);
+    ASSERT_FALSE(reader->PdfCtrl()->OutlineKnown()) << "the outline came before the scroll";
+    ASSERT_TRUE(WaitFor([&] { return reader->PdfCtrl()->OutlineKnown(); }, 120s, true));
+    QApplication::processEvents();
+    EXPECT_EQ(thumbs->verticalScrollBar()->value(), bottom);
+}
+
 // A book's place (page, zoom, layout) is kept when it is closed, when another is opened
 // and when the reader goes (the program ends), by the book's id (so a move to another
 // category keeps it) or, for other files, by path. The library file is not touched.
@@ -835,6 +855,10 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     EXPECT_EQ(Page(), 6);
     EXPECT_FALSE(pdf->IsSinglePage());
     EXPECT_FALSE(pdf->IsContinuous());
+    // Opened again while open: where it was just left.
+    pdf->GoToPage(3);
+    OpenAndWait(book, "");
+    EXPECT_EQ(Page(), 3);
 
     // The book moves to another category: new folder, same id.
     const std::string movedDir = dir / "古典哲学";

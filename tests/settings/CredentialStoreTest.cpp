@@ -28,18 +28,18 @@ struct UserHome {
 TEST(CredentialStore, RoundTripEmptyAndNeverStored) {
     UserHome user;
     std::string out = "untouched";
-    EXPECT_EQ(LoadProtectedString("un_tag", out), E_FAIL);  // fresh system: nothing stored
+    EXPECT_EQ(LoadProtectedString("un_tag", out), qv::Result::Fail);  // fresh system: nothing stored
     EXPECT_EQ(out, "untouched");
-    ASSERT_EQ(StoreProtectedString("un_tag", "读者甲"), S_OK);
-    ASSERT_EQ(StoreProtectedString("ps_tag", "p@ss=word"), S_OK);
-    EXPECT_EQ(LoadProtectedString("un_tag", out), S_OK);
+    ASSERT_EQ(StoreProtectedString("un_tag", "读者甲"), qv::Result::Ok);
+    ASSERT_EQ(StoreProtectedString("ps_tag", "p@ss=word"), qv::Result::Ok);
+    EXPECT_EQ(LoadProtectedString("un_tag", out), qv::Result::Ok);
     EXPECT_EQ(out, "读者甲");
-    EXPECT_EQ(LoadProtectedString("ps_tag", out), S_OK);
+    EXPECT_EQ(LoadProtectedString("ps_tag", out), qv::Result::Ok);
     EXPECT_EQ(out, "p@ss=word");
     // The empty text is stored: the read succeeds, unlike a value never stored.
-    ASSERT_EQ(StoreProtectedString("ps_tag", ""), S_OK);
+    ASSERT_EQ(StoreProtectedString("ps_tag", ""), qv::Result::Ok);
     out = "x";
-    EXPECT_EQ(LoadProtectedString("ps_tag", out), S_OK);
+    EXPECT_EQ(LoadProtectedString("ps_tag", out), qv::Result::Ok);
     EXPECT_EQ(out, "");
 
     struct stat st {};
@@ -56,16 +56,16 @@ TEST(CredentialStore, RoundTripEmptyAndNeverStored) {
 TEST(CredentialStore, AnotherUsersOrAlteredValueDoesNotOpen) {
     UserHome alice, bob;
     alice.Use();
-    ASSERT_EQ(StoreProtectedString("ps_tag", "secret"), S_OK);
+    ASSERT_EQ(StoreProtectedString("ps_tag", "secret"), qv::Result::Ok);
     const std::string aliceStore = ReadFile(CredentialStorePath());
     bob.Use();
-    ASSERT_EQ(StoreProtectedString("un_tag", "bob"), S_OK);  // bob has a key of his own
+    ASSERT_EQ(StoreProtectedString("un_tag", "bob"), qv::Result::Ok);  // bob has a key of his own
     WriteFile(CredentialStorePath(), aliceStore);
     ::chmod(CredentialStorePath().c_str(), 0600);
     std::string out = "unchanged";
-    const HRESULT hr = LoadProtectedString("ps_tag", out);
-    EXPECT_TRUE(Failed(hr));
-    EXPECT_NE(hr, E_FAIL);  // the value was read but did not open
+    const qv::HResult hr = LoadProtectedString("ps_tag", out);
+    EXPECT_TRUE(qv::Failed(hr));
+    EXPECT_NE(hr, qv::Result::Fail);  // the value was read but did not open
     EXPECT_EQ(out, "unchanged");
 
     alice.Use();
@@ -73,16 +73,16 @@ TEST(CredentialStore, AnotherUsersOrAlteredValueDoesNotOpen) {
     const auto pos = text.find('=') + 20;
     text[pos] = text[pos] == 'A' ? 'B' : 'A';
     WriteFile(CredentialStorePath(), text);
-    EXPECT_TRUE(Failed(LoadProtectedString("ps_tag", out)));
+    EXPECT_TRUE(qv::Failed(LoadProtectedString("ps_tag", out)));
     EXPECT_EQ(out, "unchanged");
 }
 
 TEST(CredentialStore, OversizedValueCannotBeLoaded) {
     UserHome user;
-    ASSERT_EQ(StoreProtectedString("un_tag", std::string(4200, 'a')), S_OK);
+    ASSERT_EQ(StoreProtectedString("un_tag", std::string(4200, 'a')), qv::Result::Ok);
     std::string out;
-    EXPECT_EQ(LoadProtectedString("un_tag", out), E_FAIL);
-    ASSERT_EQ(StoreProtectedString("un_tag", std::string(4000, 'a')), S_OK);
-    EXPECT_EQ(LoadProtectedString("un_tag", out), S_OK);
+    EXPECT_EQ(LoadProtectedString("un_tag", out), qv::Result::Fail);
+    ASSERT_EQ(StoreProtectedString("un_tag", std::string(4000, 'a')), qv::Result::Ok);
+    EXPECT_EQ(LoadProtectedString("un_tag", out), qv::Result::Ok);
     EXPECT_EQ(out.size(), 4000u);
 }

@@ -93,12 +93,12 @@ TEST(UrlScheme, AssociationKeepsOtherLinesAndUnregisterRemovesOurs) {
 TEST(Autostart, OnOffKeepsTheEntry) {
     XdgHome home;
     EXPECT_EQ(ReadAutostartValue(), "");
-    ASSERT_EQ(WriteAutostartValue("/opt/q 1/quorvia"), S_OK);
+    ASSERT_EQ(WriteAutostartValue("/opt/q 1/quorvia"), qv::Result::Ok);
     EXPECT_EQ(ReadAutostartValue(), "/opt/q 1/quorvia");
     std::string exec;
     ReadDesktopEntryValue(ReadFile(AutostartFilePath()), "Exec", exec);
     EXPECT_EQ(exec, "\"/opt/q 1/quorvia\"");  // no arguments at autostart
-    ASSERT_EQ(WriteAutostartValue(""), S_OK);
+    ASSERT_EQ(WriteAutostartValue(""), qv::Result::Ok);
     EXPECT_TRUE(FileExists(AutostartFilePath()));
     EXPECT_EQ(ReadAutostartValue(), "");
     std::string hidden;

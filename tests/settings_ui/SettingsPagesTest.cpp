@@ -98,18 +98,18 @@ TEST_F(SettingsPagesTest, WithoutConfIniThePagesShowTheDefaults) {
     EXPECT_TRUE(Checked(base, B::kCloseToTray));
     EXPECT_FALSE(Checked(base, B::kAutoLogin));
     EXPECT_TRUE(Checked(base, B::kSound));
-    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), CIOUti::GetAppPath() + "Downloads/");
-    EXPECT_EQ(base->GetDlgItemText(B::kMinEdit), "2");
-    EXPECT_EQ(base->GetDlgItemText(B::kMaxEdit), "16");
+    EXPECT_EQ(base->GetDlgItemString(B::kFolderEdit), CIOUti::GetAppPath() + "Downloads/");
+    EXPECT_EQ(base->GetDlgItemString(B::kMinEdit), "2");
+    EXPECT_EQ(base->GetDlgItemString(B::kMaxEdit), "16");
     EXPECT_EQ(base->Item<QCheckBox>(B::kAutostart)->text(), QString::fromUtf8("随系统启动时运行"));
 
     auto* option = MakePage<COptionDlg>();
-    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "无限制");
-    EXPECT_EQ(option->GetDlgItemText(O::kUpEdit), "无限制");
+    EXPECT_EQ(option->GetDlgItemString(O::kDownEdit), "无限制");
+    EXPECT_EQ(option->GetDlgItemString(O::kUpEdit), "无限制");
     for (int id : {O::kDht, O::kUpnp, O::kFirewall}) EXPECT_TRUE(Checked(option, id)) << id;
     EXPECT_FALSE(option->GetDlgItem(O::kFirewall)->isEnabled())
         << "nothing on this platform acts on the firewall box";
-    EXPECT_EQ(option->GetDlgItemText(O::kPortEdit), "0");
+    EXPECT_EQ(option->GetDlgItemString(O::kPortEdit), "0");
 }
 
 TEST_F(SettingsPagesTest, ThePagesShowTheStoredValues) {
@@ -117,22 +117,22 @@ TEST_F(SettingsPagesTest, ThePagesShowTheStoredValues) {
     WriteConf(
         "[CONFIG]\ndirectClose=1\nautoLogin=2\nsoundPrompt=0\nsavePath=" + folder.path() +
         "\nminMem=4\nmaxMem=300\nmaxDownSpeed=无限制\nmaxUploadSpeed=50\nDHT=0\nUPnP=0\nICF=0\nport=6881\n");
-    ASSERT_EQ(WriteAutostartValue("/opt/quorvia/quorvia"), S_OK);
+    ASSERT_EQ(WriteAutostartValue("/opt/quorvia/quorvia"), qv::Result::Ok);
     auto* base = MakePage<CBaseSettingDlg>();
     EXPECT_TRUE(Checked(base, B::kAutostart));
     EXPECT_FALSE(Checked(base, B::kCloseToTray));
     EXPECT_FALSE(Checked(base, B::kAutoLogin)) << "only autoLogin 1 ticks the box";
     EXPECT_FALSE(Checked(base, B::kSound));
-    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), folder.path() + "/");
-    EXPECT_EQ(base->GetDlgItemText(B::kMinEdit), "4");
-    EXPECT_EQ(base->GetDlgItemText(B::kMaxEdit), "300")
+    EXPECT_EQ(base->GetDlgItemString(B::kFolderEdit), folder.path() + "/");
+    EXPECT_EQ(base->GetDlgItemString(B::kMinEdit), "4");
+    EXPECT_EQ(base->GetDlgItemString(B::kMaxEdit), "300")
         << "a stored value outside the spin range is shown as stored";
 
     auto* option = MakePage<COptionDlg>();
-    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "无限制");
-    EXPECT_EQ(option->GetDlgItemText(O::kUpEdit), "50");
+    EXPECT_EQ(option->GetDlgItemString(O::kDownEdit), "无限制");
+    EXPECT_EQ(option->GetDlgItemString(O::kUpEdit), "50");
     for (int id : {O::kDht, O::kUpnp, O::kFirewall}) EXPECT_FALSE(Checked(option, id)) << id;
-    EXPECT_EQ(option->GetDlgItemText(O::kPortEdit), "6881");
+    EXPECT_EQ(option->GetDlgItemString(O::kPortEdit), "6881");
 }
 
 // The advanced page's boxes and the kernel's start-up read DHT and UPnP alike: a switch is
@@ -163,9 +163,9 @@ TEST_F(SettingsPagesTest, BasicPageStoresEachKey) {
     WriteConf("[CONFIG]\nsavePath=/old/place\n");
     auto* base = MakePage<CBaseSettingDlg>();
     for (int id : {B::kAutostart, B::kCloseToTray, B::kAutoLogin, B::kSound}) Check(base, id, true);
-    base->SetDlgItemText(B::kFolderEdit, chosen.path());
-    base->SetDlgItemText(B::kMinEdit, "4");
-    base->SetDlgItemText(B::kMaxEdit, "500");
+    base->SetDlgItemString(B::kFolderEdit, chosen.path());
+    base->SetDlgItemString(B::kMinEdit, "4");
+    base->SetDlgItemString(B::kMaxEdit, "500");
     base->SendCommand(B::kConfirm);
     EXPECT_EQ(OnDisk("directClose"), "0");
     EXPECT_EQ(OnDisk("soundPrompt"), "1");
@@ -178,13 +178,13 @@ TEST_F(SettingsPagesTest, BasicPageStoresEachKey) {
     EXPECT_NE(entry.find("Hidden=false"), std::string::npos) << entry;
     EXPECT_EQ(Credential("un_"), "读者&demo");
     EXPECT_EQ(Credential("ps_"), "pw");
-    EXPECT_EQ(base->GetDlgItemText(B::kMaxEdit), "500") << "the page keeps showing its values";
+    EXPECT_EQ(base->GetDlgItemString(B::kMaxEdit), "500") << "the page keeps showing its values";
 
     // Everything off, and a folder that is not usable: the old folder stays, the autostart
     // entry stays with an empty value, the remembered credentials stay.
     SetLoggedIn("", "");
     for (int id : {B::kAutostart, B::kCloseToTray, B::kAutoLogin, B::kSound}) Check(base, id, false);
-    base->SetDlgItemText(B::kFolderEdit, chosen.path() + "/missing");
+    base->SetDlgItemString(B::kFolderEdit, chosen.path() + "/missing");
     base->SendCommand(B::kConfirm);
     EXPECT_EQ(OnDisk("directClose"), "1");
     EXPECT_EQ(OnDisk("soundPrompt"), "0");
@@ -215,7 +215,8 @@ TEST_F(SettingsPagesTest, BrowseButtonPutsTheChosenFolderInTheBox) {
     });
     base->SendCommand(B::kBrowse);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), chosen.path()) << "as chosen, without an added separator";
+    EXPECT_EQ(base->GetDlgItemString(B::kFolderEdit), chosen.path())
+        << "as chosen, without an added separator";
     EXPECT_EQ(OnDisk("savePath"), "<absent>") << "nothing is stored before 确定";
 }
 
@@ -232,16 +233,16 @@ TEST_F(SettingsPagesTest, AdvancedPageStoresAndAppliesTheLimits) {
         {"0", "3000000", "70000", "0", "3000000", "70000", 0, 0},  // too large for the kernel: no limit
     };
     for (const auto& c : cases) {
-        option->SetDlgItemText(O::kDownEdit, c.down);
-        option->SetDlgItemText(O::kUpEdit, c.up);
-        option->SetDlgItemText(O::kPortEdit, c.port);
+        option->SetDlgItemString(O::kDownEdit, c.down);
+        option->SetDlgItemString(O::kUpEdit, c.up);
+        option->SetDlgItemString(O::kPortEdit, c.port);
         option->SendCommand(O::kConfirm);
         EXPECT_EQ(OnDisk("maxDownSpeed"), c.storedDown) << c.down;
         EXPECT_EQ(OnDisk("maxUploadSpeed"), c.storedUp) << c.up;
         EXPECT_EQ(OnDisk("port"), c.storedPort) << c.port;
         EXPECT_EQ(DLBT_GetDownloadSpeedLimit(), c.kernelDown) << c.down;
         EXPECT_EQ(DLBT_GetUploadSpeedLimit(), c.kernelUp) << c.up;
-        EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), c.down) << "the page keeps what was typed";
+        EXPECT_EQ(option->GetDlgItemString(O::kDownEdit), c.down) << "the page keeps what was typed";
     }
     Check(option, O::kDht, false);
     Check(option, O::kUpnp, false);
@@ -255,9 +256,9 @@ TEST_F(SettingsPagesTest, RandomPortIsProposedNotStored) {
     auto* option = MakePage<COptionDlg>();
     const std::time_t before = std::time(nullptr);
     option->SendCommand(O::kRandomPort);
-    const std::string first = option->GetDlgItemText(O::kPortEdit);
+    const std::string first = option->GetDlgItemString(O::kPortEdit);
     option->SendCommand(O::kRandomPort);
-    const std::string second = option->GetDlgItemText(O::kPortEdit);
+    const std::string second = option->GetDlgItemString(O::kPortEdit);
     const int port = std::atoi(first.c_str());
     EXPECT_GE(port, 1025);
     EXPECT_LE(port, 32666);
@@ -274,23 +275,23 @@ TEST_F(SettingsPagesTest, CancelPutsBackTheStoredValues) {
     auto* base = MakePage<CBaseSettingDlg>();
     Check(base, B::kCloseToTray, true);
     Check(base, B::kSound, false);
-    base->SetDlgItemText(B::kMinEdit, "12");
-    base->SetDlgItemText(B::kFolderEdit, "/elsewhere");
+    base->SetDlgItemString(B::kMinEdit, "12");
+    base->SetDlgItemString(B::kFolderEdit, "/elsewhere");
     base->SendCommand(B::kCancel);
     EXPECT_FALSE(Checked(base, B::kCloseToTray));
     EXPECT_TRUE(Checked(base, B::kSound));
-    EXPECT_EQ(base->GetDlgItemText(B::kMinEdit), "8");
-    EXPECT_EQ(base->GetDlgItemText(B::kFolderEdit), CIOUti::GetAppPath() + "Downloads/");
+    EXPECT_EQ(base->GetDlgItemString(B::kMinEdit), "8");
+    EXPECT_EQ(base->GetDlgItemString(B::kFolderEdit), CIOUti::GetAppPath() + "Downloads/");
 
     auto* option = MakePage<COptionDlg>();
-    option->SetDlgItemText(O::kDownEdit, "5");
-    option->SetDlgItemText(O::kUpEdit, "无限制");
-    option->SetDlgItemText(O::kPortEdit, "1234");
+    option->SetDlgItemString(O::kDownEdit, "5");
+    option->SetDlgItemString(O::kUpEdit, "无限制");
+    option->SetDlgItemString(O::kPortEdit, "1234");
     Check(option, O::kDht, true);
     option->SendCommand(O::kCancel);
-    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "无限制");
-    EXPECT_EQ(option->GetDlgItemText(O::kUpEdit), "20");
-    EXPECT_EQ(option->GetDlgItemText(O::kPortEdit), "7000");
+    EXPECT_EQ(option->GetDlgItemString(O::kDownEdit), "无限制");
+    EXPECT_EQ(option->GetDlgItemString(O::kUpEdit), "20");
+    EXPECT_EQ(option->GetDlgItemString(O::kPortEdit), "7000");
     EXPECT_FALSE(Checked(option, O::kDht));
     EXPECT_EQ(OnDisk("port"), "7000") << "cancel stores nothing";
 }
@@ -311,7 +312,7 @@ TEST_F(SettingsPagesTest, NumberBoxesAndSpinArrows) {
     auto* option = MakePage<COptionDlg>();
     auto* downSpin = option->Item<CKXSpinButton>(O::kDownSpin);
     QTest::mouseClick(downSpin, Qt::LeftButton, {}, QPoint(downSpin->width() / 2, 2));
-    EXPECT_EQ(option->GetDlgItemText(O::kDownEdit), "10") << "up from 无限制 (0)";
+    EXPECT_EQ(option->GetDlgItemString(O::kDownEdit), "10") << "up from 无限制 (0)";
 }
 
 TEST(SpeedLimitsAtStart, StoredLimitsReachTheKernel) {

@@ -73,7 +73,7 @@ protected:
         panel = new CSysSettingDlg(&host);
         panel->Create(&host);
         panel->setGeometry(0, 0, 1000, 600);
-        panel->SendMessage(kMsgSplitterMoved, 0, 0);
+        panel->SendMsg(kMsgSplitterMoved, 0, 0);
         panel->show();
     }
     bool Selected(int id) { return panel->Item<CKXButtonImage>(id)->IsSelected(); }
@@ -197,7 +197,7 @@ TEST_F(SysSettingDlgTest, LayoutFollowsSizeAndSplitters) {
     EXPECT_EQ(base->geometry(), QRect(leftPos + 12 + (gap2 - 520) / 2, 0, 520, 600 - 95));
 
     // Dragging the right splitter moves the ad column and the strip's edge.
-    panel->SendMessage(kMsgSplitterMoved, 700, reinterpret_cast<std::intptr_t>(right));
+    panel->SendMsg(kMsgSplitterMoved, 700, reinterpret_cast<std::intptr_t>(right));
     EXPECT_EQ(right->x(), 700);
     EXPECT_EQ(panel->AdView()->geometry(), QRect(706, 0, 1000 - 706, 600));
     EXPECT_EQ(panel->AdStrip()->width(), 700);

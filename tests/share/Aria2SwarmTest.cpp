@@ -61,8 +61,8 @@ TEST(ShareSwarm, TorrentFromThePageTravelsBetweenAria2AndOurKernel) {
     {
         sharetest::ModalAnswerer answers;
         sharetest::PageHost host;
-        host.page->SetDlgItemText(M::kSource, dir / "seed/书");
-        host.page->SetDlgItemText(M::kSavePath, torrent);
+        host.page->SetDlgItemString(M::kSource, dir / "seed/书");
+        host.page->SetDlgItemString(M::kSavePath, torrent);
         host.page->Item<CKXButtonImage>(M::kMake)->click();
         ASSERT_TRUE(WaitFor([&] { return !answers.messages.empty(); }, 60s, true));
         ASSERT_EQ(answers.messages[0], "   感谢您，种子制作成功！  ");

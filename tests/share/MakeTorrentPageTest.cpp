@@ -81,8 +81,8 @@ protected:
     void TearDown() override { SetLoggedIn("", ""); }
 
     CMakeTorrentDlg* Page() { return host.page; }
-    std::string Text(int id) { return Page()->GetDlgItemText(id); }
-    void Set(int id, const std::string& text) { Page()->SetDlgItemText(id, text); }
+    std::string Text(int id) { return Page()->GetDlgItemString(id); }
+    void Set(int id, const std::string& text) { Page()->SetDlgItemString(id, text); }
     CKXComboBoxEx* NetworkType() { return Page()->Item<CKXComboBoxEx>(M::kNetworkType); }
     QWidget* Control(int id) { return Page()->GetDlgItem(id); }
 
@@ -164,7 +164,7 @@ TEST_F(MakeTorrentPage, OutcomesOfAMake) {
     WriteFile(dir / "book.pdf", FixedBytes(300000, 7, 1, 251));
     // A torrent in a folder that cannot be written: saving over it fails.
     const std::string oldFile = dir / "locked/old.torrent";
-    ASSERT_EQ(CreateDirectoryChain(dir / "locked"), S_OK);
+    ASSERT_EQ(CreateDirectoryChain(dir / "locked"), qv::Result::Ok);
     WriteFile(oldFile, "older torrent");
     ReadOnlyFolder locked(dir / "locked");
     ASSERT_TRUE(locked.ok);
@@ -270,8 +270,8 @@ TEST_F(MakeTorrentPage, CancelStopsAMakeAndWritesNothing) {
 TEST_F(MakeTorrentPage, ClosingDuringAMakeWritesNothing) {
     WriteSparseFile(dir / "big.bin", 16LL << 30);
     auto other = std::make_unique<sharetest::PageHost>();
-    other->page->SetDlgItemText(M::kSource, dir / "big.bin");
-    other->page->SetDlgItemText(M::kSavePath, dir / "big.torrent");
+    other->page->SetDlgItemString(M::kSource, dir / "big.bin");
+    other->page->SetDlgItemString(M::kSavePath, dir / "big.torrent");
     other->page->Item<CKXButtonImage>(M::kMake)->click();
     ASSERT_TRUE(WaitFor([&] { return !other->page->StatusText().isEmpty(); }, 10s, true));
     ASSERT_TRUE(other->page->IsMaking());
@@ -288,7 +288,7 @@ TEST_F(MakeTorrentPage, PublisherFollowsTheLogin) {
     SetLoggedIn("读者甲", "pw");
     EXPECT_EQ(Text(M::kPublisher), "读者甲");
     sharetest::PageHost later;  // a page made after the login shows the name at once
-    EXPECT_EQ(later.page->GetDlgItemText(M::kPublisher), "读者甲");
+    EXPECT_EQ(later.page->GetDlgItemString(M::kPublisher), "读者甲");
 }
 
 // "浏览" of the source offers a file or a folder; each proposes a save path. The save

@@ -119,7 +119,7 @@ TEST_F(SharePanel, StartsInPublishMode) {
     EXPECT_FALSE(Button(R::kShare)->IsSelected());
     EXPECT_EQ(ControlId(panel->UploadView()), R::kUploadView);
     EXPECT_EQ(ControlId(panel->AdView()), R::kAdView);
-    EXPECT_EQ(panel->GetDlgItemText(R::kWelcome), "欢迎与广大读者朋友共分享!");
+    EXPECT_EQ(panel->GetDlgItemString(R::kWelcome), "欢迎与广大读者朋友共分享!");
 
     // Left splitter 6 wide right of "发布资源"; the centre below the title strip; the
     // ad column 246 wide with its splitter; the status strip under the maker page.
@@ -152,7 +152,7 @@ TEST_F(SharePanel, ShareReloadsAndPublishKeepsTheFields) {
                                                   {M::kTrackers, "a|b\nc"},
                                                   {M::kSavePath, "/tmp/书.pdf.torrent"},
                                                   {M::kRemark, "备注"}};
-    for (const auto& [id, text] : fields) maker->SetDlgItemText(id, text);
+    for (const auto& [id, text] : fields) maker->SetDlgItemString(id, text);
 
     for (int click = 1; click <= 2; ++click) {
         Button(R::kShare)->click();
@@ -172,8 +172,8 @@ TEST_F(SharePanel, ShareReloadsAndPublishKeepsTheFields) {
     EXPECT_TRUE(panel->IsPublishMode());
     EXPECT_TRUE(maker->isVisible());
     EXPECT_TRUE(panel->UploadView()->isHidden());
-    EXPECT_EQ(panel->UploadView()->ShowCommand(), SW_HIDE);
-    for (const auto& [id, text] : fields) EXPECT_EQ(maker->GetDlgItemText(id), text) << id;
+    EXPECT_EQ(panel->UploadView()->ShowCommand(), qv::ShowCmd::Hide);
+    for (const auto& [id, text] : fields) EXPECT_EQ(maker->GetDlgItemString(id), text) << id;
 }
 
 // The maker page is 560 wide in the middle of a wider gap and fills a narrower one, 6
@@ -246,8 +246,8 @@ TEST_F(SharePanel, StatusStripShowsTheMake) {
         return image;
     };
     const QImage idle = strip();
-    maker->SetDlgItemText(M::kSource, dir / "big.bin");
-    maker->SetDlgItemText(M::kSavePath, dir / "big.torrent");
+    maker->SetDlgItemString(M::kSource, dir / "big.bin");
+    maker->SetDlgItemString(M::kSavePath, dir / "big.torrent");
     maker->Item<CKXButtonImage>(M::kMake)->click();
     ASSERT_TRUE(WaitFor([&] { return maker->StatusText().contains(QStringLiteral("已完成")); }, 60s, true));
     EXPECT_NE(strip(), idle);

@@ -99,6 +99,6 @@ TEST(CaptionDlg, CloseButtonHidesOrAsksCanClose) {
         dlg.SendCommand(CCaptionDlg::kCloseId);
     });
     result = dlg.DoModal();
-    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(result, qv::DialogResult::Cancel);
     EXPECT_EQ(dlg.canCloseAsked, 3);
 }

@@ -32,7 +32,7 @@ protected:
     }
     bool OnCommand(int id) override {
         commands.push_back(id);
-        return id != IDOK;
+        return id != qv::DialogResult::Ok;
     }
     bool OnMessage(unsigned msg, std::uintptr_t w, std::intptr_t l, std::intptr_t& result) override {
         messages.emplace_back(msg, w, l);
@@ -65,9 +65,9 @@ TEST(KXDialog, BuildsTemplateChildrenWithIdsBeforeInit) {
     EXPECT_EQ(b->geometry(), QRect(134, 5, 75, 21));  // 89,3 50x14 in dialog units
     EXPECT_EQ(ControlId(b), 1138);
     EXPECT_EQ(dlg.GetDlgItem(4242), nullptr);
-    dlg.SetDlgItemText(1138, "注册");
+    dlg.SetDlgItemString(1138, "注册");
     EXPECT_EQ(b->text(), QStringLiteral("注册"));
-    EXPECT_EQ(dlg.GetDlgItemText(1138), "注册");
+    EXPECT_EQ(dlg.GetDlgItemString(1138), "注册");
 }
 
 TEST(KXDialog, ClicksBecomeCommandsAndUnhandledOkEndsTheDialog) {
@@ -76,16 +76,16 @@ TEST(KXDialog, ClicksBecomeCommandsAndUnhandledOkEndsTheDialog) {
     dlg.show();
     QTest::mouseClick(dlg.Item<CKXButtonImage>(1140), Qt::LeftButton);
     ASSERT_EQ(dlg.commands, std::vector<int>{1140});
-    // IDOK is not taken by the handler, so the base ends the dialog with it.
-    QTimer::singleShot(0, &dlg, [&] { dlg.SendCommand(IDOK); });
-    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // qv::DialogResult::Ok is not taken by the handler, so the base ends the dialog with it.
+    QTimer::singleShot(0, &dlg, [&] { dlg.SendCommand(qv::DialogResult::Ok); });
+    EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Ok);
     EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST(KXDialog, SentMessagesReturnResultsAndPostedOnesArriveFromOtherThreads) {
     ProbeDlg dlg(105);
-    EXPECT_EQ(dlg.SendMessage(1034, 21, -5), 42);
-    std::thread worker([&] { dlg.PostMessage(1035, 3, 4); });
+    EXPECT_EQ(dlg.SendMsg(1034, 21, -5), 42);
+    std::thread worker([&] { dlg.PostMsg(1035, 3, 4); });
     worker.join();
     ASSERT_TRUE(WaitFor([&] { return dlg.messages.size() == 2; }, std::chrono::seconds(2), true));
     EXPECT_EQ(dlg.messages[1], std::make_tuple(1035u, std::uintptr_t{3}, std::intptr_t{4}));
@@ -140,14 +140,16 @@ TEST(KXDialog, ChildPanelIgnoresEscape) {
 }
 
 // A dialog destroyed inside its own modal loop (by its parent going, or deleted by a
-// handler, after it ended or not) leaves the loop with its code, or IDCANCEL.
+// handler, after it ended or not) leaves the loop with its code, or qv::DialogResult::Cancel.
 TEST(KXDialog, DestroyedInsideItsModalLoopLeavesTheLoop) {
     struct Case {
         bool viaParent;
         int endedWith;  // 0: not ended before it goes
         int expected;
     };
-    const Case cases[] = {{false, 0, IDCANCEL}, {true, 0, IDCANCEL}, {false, IDOK, IDOK}};
+    const Case cases[] = {{false, 0, qv::DialogResult::Cancel},
+                          {true, 0, qv::DialogResult::Cancel},
+                          {false, qv::DialogResult::Ok, qv::DialogResult::Ok}};
     for (const Case& c : cases) {
         auto parent = std::make_unique<QWidget>();
         auto* dlg = new ProbeDlg(105);

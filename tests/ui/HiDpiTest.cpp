@@ -100,8 +100,8 @@ TEST_F(HiDpi, TextLinesAndListPicturesAreSharp) {
 
     CProgressListCtrl list;
     list.resize(300, 80);
-    list.InsertColumn(0, "s", DT_LEFT, 40);
-    list.InsertColumn(1, "name", DT_LEFT, 100);
+    list.InsertColumn(0, "s", qv::TextFormat::Left, 40);
+    list.InsertColumn(1, "name", qv::TextFormat::Left, 100);
     list.SetImageList(TheSkins().SysFile("DM_List.bmp", true), 16);
     list.InsertItem(0, "book");
     list.SetItemImage(0, 0, 0);

@@ -44,8 +44,8 @@ TEST(SkinProgressCtrl, PositionRoundsDownToTheStep) {
 TEST(ProgressListCtrl, EmptyListPaintsFillerRowsFrom21) {
     CProgressListCtrl list;
     list.resize(300, 120);
-    list.InsertColumn(0, "a", DT_LEFT, 100);
-    list.InsertColumn(1, "b", DT_LEFT, 100);
+    list.InsertColumn(0, "a", qv::TextFormat::Left, 100);
+    list.InsertColumn(1, "b", qv::TextFormat::Left, 100);
     const QImage img = list.grab().toImage();
     // Rows 21 pixels high from y 21: even colour, then odd; grid lines white.
     EXPECT_EQ(At(img, 50, 30), list.evenRowColor);
@@ -58,8 +58,8 @@ TEST(ProgressListCtrl, EmptyListPaintsFillerRowsFrom21) {
 TEST(ProgressListCtrl, ProgressCellAt100FillsItsInnerRectangle) {
     CProgressListCtrl list;
     list.resize(400, 100);
-    list.InsertColumn(0, "name", DT_LEFT, 100);
-    list.InsertColumn(1, "progress", DT_LEFT, 200);
+    list.InsertColumn(0, "name", qv::TextFormat::Left, 100);
+    list.InsertColumn(1, "progress", qv::TextFormat::Left, 200);
     list.progressBack.SetImage(Solid(kBack), QMargins(2, 2, 2, 2));
     list.progressBar.SetImage(Solid(kBar), QMargins(1, 1, 1, 1));
     list.AddProgressColumn(1);
@@ -88,11 +88,11 @@ TEST(ProgressListCtrl, ProgressCellAt100FillsItsInnerRectangle) {
 
 TEST(ProgressListCtrl, ColumnFormatsAndProgressText) {
     CProgressListCtrl list;
-    list.SetColumnTextFormat(150, DT_CENTER);
-    list.SetColumnTextFormat(-1, DT_CENTER);
+    list.SetColumnTextFormat(150, qv::TextFormat::Center);
+    list.SetColumnTextFormat(-1, qv::TextFormat::Center);
     for (int c = 0; c < 100; ++c) EXPECT_EQ(list.GetColumnTextFormat(c), 0);
-    list.SetColumnTextFormat(3, DT_RIGHT);
-    EXPECT_EQ(list.GetColumnTextFormat(3), DT_RIGHT);
+    list.SetColumnTextFormat(3, qv::TextFormat::Right);
+    EXPECT_EQ(list.GetColumnTextFormat(3), qv::TextFormat::Right);
     EXPECT_EQ(list.GetColumnTextFormat(150), 0);
     const std::pair<const char*, int> texts[] = {{"", 0},    {"0", 0},    {"37", 37},
                                                  {"abc", 0}, {"12%", 12}, {"100", 100}};
@@ -105,8 +105,8 @@ TEST(ProgressListCtrl, ColumnFormatsAndProgressText) {
 TEST(ProgressListCtrl, ImageColumnDrawsTheCellImageCentred) {
     CProgressListCtrl list;
     list.resize(300, 80);
-    list.InsertColumn(0, "s", DT_LEFT, 40);
-    list.InsertColumn(1, "name", DT_LEFT, 100);
+    list.InsertColumn(0, "s", qv::TextFormat::Left, 40);
+    list.InsertColumn(1, "name", qv::TextFormat::Left, 100);
     QPixmap strip(32, 16);
     strip.fill(Qt::green);
     QPainter(&strip).fillRect(16, 0, 16, 16, Qt::magenta);
@@ -159,10 +159,10 @@ TEST(ProgressListCtrl, HeaderClickSortsByTheColumnsCode) {
 // fits, the picture column and the progress column show nothing.
 TEST(ProgressListCtrl, TooltipShowsTheWholeTextOfACutCell) {
     CProgressListCtrl list;
-    list.InsertColumn(0, "pic", DT_LEFT, 30);
-    list.InsertColumn(1, "short", DT_RIGHT, 80);
-    list.InsertColumn(2, "long", DT_RIGHT, 80);
-    list.InsertColumn(3, "bar", DT_RIGHT, 80);
+    list.InsertColumn(0, "pic", qv::TextFormat::Left, 30);
+    list.InsertColumn(1, "short", qv::TextFormat::Right, 80);
+    list.InsertColumn(2, "long", qv::TextFormat::Right, 80);
+    list.InsertColumn(3, "bar", qv::TextFormat::Right, 80);
     list.imageColumn = 0;
     list.AddProgressColumn(3);
     list.resize(400, 120);

@@ -41,7 +41,7 @@ struct Click {
 
 class RecordingOwner : public INoticeOwner {
 public:
-    void SendMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+    void SendMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override {
         clicks.push_back({msg, reinterpret_cast<const char*>(wParam)});
         EXPECT_EQ(lParam, 0);
         if (onClick) onClick();

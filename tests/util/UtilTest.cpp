@@ -150,29 +150,29 @@ TEST(UrlEncode, OnlyLettersAndDigitsStay) {
 TEST(FileSystem, FoldersAndAtomicWrites) {
     TempDir dir;
     const std::string deep = dir / "a/b/c";
-    EXPECT_EQ(CreateDirectoryChain(deep), S_OK);
-    EXPECT_EQ(CreateDirectoryChain(deep), S_OK);  // an existing folder counts as created
+    EXPECT_EQ(CreateDirectoryChain(deep), qv::Result::Ok);
+    EXPECT_EQ(CreateDirectoryChain(deep), qv::Result::Ok);  // an existing folder counts as created
     EXPECT_TRUE(IsUsableFolder(deep));
-    EXPECT_EQ(CreateDirectoryChain("\\server\\share"), E_INVALIDARG);
+    EXPECT_EQ(CreateDirectoryChain("\\server\\share"), qv::Result::InvalidArg);
     EXPECT_FALSE(IsUsableFolder(""));
     EXPECT_FALSE(IsUsableFolder(dir / "missing"));
 
     const std::string file = dir / "f.txt";
-    ASSERT_EQ(WriteFileAtomic(file, "old"), S_OK);
-    ASSERT_EQ(WriteFileAtomic(file, "new"), S_OK);
+    ASSERT_EQ(WriteFileAtomic(file, "old"), qv::Result::Ok);
+    ASSERT_EQ(WriteFileAtomic(file, "new"), qv::Result::Ok);
     EXPECT_EQ(ReadFile(file), "new");
-    ASSERT_EQ(WriteFileAtomic(dir / "secret", "x", 0600), S_OK);
+    ASSERT_EQ(WriteFileAtomic(dir / "secret", "x", 0600), qv::Result::Ok);
     struct stat st {};
     ::stat((dir / "secret").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // A write that cannot finish leaves the old file as it was and no temporary behind.
     if (::geteuid() != 0) {
         ::chmod(dir.path().c_str(), 0500);
-        EXPECT_TRUE(Failed(WriteFileAtomic(file, "newer")));
+        EXPECT_TRUE(qv::Failed(WriteFileAtomic(file, "newer")));
         ::chmod(dir.path().c_str(), 0700);
         EXPECT_EQ(ReadFile(file), "new");
     }
-    EXPECT_TRUE(Failed(WriteFileAtomic(dir / "no/such/folder/f", "x")));
+    EXPECT_TRUE(qv::Failed(WriteFileAtomic(dir / "no/such/folder/f", "x")));
 
     EXPECT_EQ(WithTrailingSeparator("/a/b\\"), "/a/b/");
     EXPECT_EQ(BaseName("x/y\\z.torrent"), "z.torrent");
@@ -281,17 +281,17 @@ TEST(WriteFileAtomic, ReplacesWholeOrReportsWhy) {
     TempDir dir;
     const std::string file = dir / "Setup.exe";
     WriteFile(file, "old");
-    ASSERT_EQ(WriteFileAtomic(file, "new"), S_OK);
+    ASSERT_EQ(WriteFileAtomic(file, "new"), qv::Result::Ok);
     EXPECT_EQ(ReadFile(file), "new");
     std::string longName;
     while (longName.size() + 3 <= kFileNameMax) longName += "书";  // 3 bytes each
-    ASSERT_EQ(WriteFileAtomic(dir / longName, "long"), S_OK);
+    ASSERT_EQ(WriteFileAtomic(dir / longName, "long"), qv::Result::Ok);
     EXPECT_EQ(ReadFile(dir / longName), "long");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 
-    const HRESULT hr = WriteFileAtomic(dir / "no/such/folder/f", "x");
-    EXPECT_TRUE(Failed(hr));
-    EXPECT_EQ(SystemErrorFromHResult(hr), ENOENT);
+    const qv::HResult hr = WriteFileAtomic(dir / "no/such/folder/f", "x");
+    EXPECT_TRUE(qv::Failed(hr));
+    EXPECT_EQ(qv::SystemErrorFromHResult(hr), ENOENT);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 

@@ -148,9 +148,9 @@ TEST(HtmlView, LoadsAPageAndShowsItself) {
     EXPECT_TRUE(view.IsCompleted());
     EXPECT_FALSE(view.isHidden());
     EXPECT_TRUE(BodyText(view).contains("page a"));
-    view.ShowPage(SW_HIDE);
+    view.ShowPage(qv::ShowCmd::Hide);
     EXPECT_TRUE(view.isHidden());
-    view.ShowPage(SW_SHOWNORMAL);
+    view.ShowPage(qv::ShowCmd::Normal);
     EXPECT_FALSE(view.isHidden());
 }
 
@@ -171,7 +171,7 @@ TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
 
     using State = QWebEnginePage::LifecycleState;
     EXPECT_EQ(b.page()->lifecycleState(), State::Active);
-    b.ShowPage(SW_HIDE);
+    b.ShowPage(qv::ShowCmd::Hide);
     EXPECT_EQ(b.page()->lifecycleState(), State::Frozen);
     EXPECT_EQ(a.page()->lifecycleState(), State::Active);
     host.hide();  // the window hidden to the tray takes its views along
@@ -179,11 +179,11 @@ TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
     host.show();
     EXPECT_EQ(a.page()->lifecycleState(), State::Active);
     EXPECT_EQ(b.page()->lifecycleState(), State::Frozen);
-    b.ShowPage(SW_SHOWNORMAL);
+    b.ShowPage(qv::ShowCmd::Normal);
     EXPECT_EQ(b.page()->lifecycleState(), State::Active);
     EXPECT_TRUE(BodyText(b).contains("page b"));  // its scripts run again
     // A hidden view still loads what it is sent to.
-    b.ShowPage(SW_HIDE);
+    b.ShowPage(qv::ShowCmd::Hide);
     b.LoadPage(site.Url("/a.html"));
     ASSERT_TRUE(WaitFor([&] { return b.IsLoaded(); }, 30s, true));
     EXPECT_EQ(b.page()->lifecycleState(), State::Frozen);

@@ -70,7 +70,7 @@ std::string DemoPageText(const DemoBook& book, int page) {
 }
 
 bool EnsureDemoPdfs(const std::string& folder) {
-    if (!IsUsableFolder(folder) && CreateDirectoryChain(folder) != S_OK) return false;
+    if (!IsUsableFolder(folder) && CreateDirectoryChain(folder) != qv::Result::Ok) return false;
     for (const auto& book : DemoBooks()) {
         const std::string path = WithTrailingSeparator(folder) + book.fileName;
         if (FileExists(path)) continue;

@@ -107,7 +107,7 @@ bool DemoSite::Prepare() {
     const std::string data = WithTrailingSeparator(m_options.dataFolder);
     m_bookFolder = data + "books";
     m_torrentFolder = data + "torrents";
-    if (CreateDirectoryChain(m_bookFolder) != S_OK) {
+    if (CreateDirectoryChain(m_bookFolder) != qv::Result::Ok) {
         std::cerr << "quorvia-demo-site: cannot create " << m_bookFolder << "\n";
         return false;
     }
@@ -171,7 +171,7 @@ bool DemoSite::PrepareInstaller() {
     sodium_bin2hex(hex, sizeof hex, pk, sizeof pk);
     m_publicKeyHex = hex;
     const std::string keyFile = WithTrailingSeparator(m_options.dataFolder) + "update-key.txt";
-    if (Failed(WriteFileAtomic(keyFile, m_publicKeyHex + "\n"))) {
+    if (qv::Failed(WriteFileAtomic(keyFile, m_publicKeyHex + "\n"))) {
         std::cerr << "quorvia-demo-site: cannot write " << keyFile << "\n";
         return false;
     }

@@ -22,7 +22,7 @@ DemoSeeder::~DemoSeeder() { Stop(); }
 
 bool DemoSeeder::MakeTorrents(const std::string& bookFolder, const std::string& torrentFolder,
                               const std::string& trackerUrl) {
-    if (!IsUsableFolder(torrentFolder) && CreateDirectoryChain(torrentFolder) != S_OK) return false;
+    if (!IsUsableFolder(torrentFolder) && CreateDirectoryChain(torrentFolder) != qv::Result::Ok) return false;
     for (const auto& book : DemoBooks()) {
         const std::string source = WithTrailingSeparator(bookFolder) + book.fileName;
         DLBT_HANDLE t = DLBT_CreateTorrent(262144, Utf8ToWide(source).c_str(), L"悦卷网", L"",

@@ -37,7 +37,8 @@ std::error_code WriteAutostartValue(const std::string& exePathOrEmpty) {
     entry += std::string("Hidden=") + (on ? "false" : "true") + "\n";
     entry += "Terminal=false\n";
     const std::string path = xdg::AutostartFilePath();
-    if (const HRESULT hr = CreateDirectoryChain(DirName(path)); Failed(hr)) return xdg::ErrorFromResult(hr);
+    if (const qv::HResult hr = CreateDirectoryChain(DirName(path)); qv::Failed(hr))
+        return xdg::ErrorFromResult(hr);
     return xdg::ErrorFromResult(WriteFileAtomic(path, entry, 0644));
 }
 

@@ -34,7 +34,8 @@ std::error_code LoadOrCreateKey(std::string& key, bool create) {
     if (!create) return Errno(EACCES);
     // A damaged key is not silently replaced: old values would be lost.
     if (FileExists(path)) return Errno(EBADMSG);
-    if (const HRESULT hr = CreateDirectoryChain(Folder()); Failed(hr)) return xdg::ErrorFromResult(hr);
+    if (const qv::HResult hr = CreateDirectoryChain(Folder()); qv::Failed(hr))
+        return xdg::ErrorFromResult(hr);
     ::chmod(Folder().c_str(), 0700);
     key.assign(crypto_secretbox_KEYBYTES, '\0');
     randombytes_buf(key.data(), key.size());

@@ -51,7 +51,7 @@ bool UpdateMimeApps(bool add) {
     if (!add && !hadLine) return true;
     if (add && text == out) return true;
     CreateDirectoryChain(DirName(path));
-    return Succeeded(WriteFileAtomic(path, out, 0644));
+    return qv::Succeeded(WriteFileAtomic(path, out, 0644));
 }
 
 void RefreshDesktopDatabase() {
@@ -75,7 +75,7 @@ std::error_code RegisterUrlScheme(const std::string& exePath) {
     std::string text, stored;
     const bool same = ReadWholeFile(path, text) && xdg::ReadDesktopEntryValue(text, "Exec", stored) &&
                       EqualsIgnoringAsciiCase(stored, command);
-    HRESULT hr = S_OK;
+    qv::HResult hr = qv::Result::Ok;
     if (!same) {
         const std::string entry =
             "[Desktop Entry]\n"
@@ -92,8 +92,8 @@ std::error_code RegisterUrlScheme(const std::string& exePath) {
             "NoDisplay=true\n"
             "Terminal=false\n";
         hr = CreateDirectoryChain(ApplicationsFolder());
-        if (Succeeded(hr)) hr = WriteFileAtomic(path, entry, 0644);
-        if (Succeeded(hr)) RefreshDesktopDatabase();
+        if (qv::Succeeded(hr)) hr = WriteFileAtomic(path, entry, 0644);
+        if (qv::Succeeded(hr)) RefreshDesktopDatabase();
     }
     UpdateMimeApps(true);
     return xdg::ErrorFromResult(hr);

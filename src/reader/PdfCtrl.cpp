@@ -90,6 +90,8 @@ void CPdfCtrl::OnLoadDone(reader::CLoadDoneEvent* done) {
     m_search->SetDocument(m_doc, m_pageCount);
     Relayout();
     ShowRow(RowOfCurrent());
+    // The first spread goes to the worker now, before those told of the opening do their part.
+    IssueRenders();
     emit DocumentOpened(m_pageCount);
 }
 

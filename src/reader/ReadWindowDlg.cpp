@@ -337,14 +337,27 @@ void CReadWindowDlg::OnScrollAction(int action) {
 
 // --- opening and closing -------------------------------------------------------
 
+struct CReadWindowDlg::LeftPlace {
+    std::string bookId, file;
+    ReadingPlace place;
+    bool keepPicture = true;  // the picture it has stays (it never moved from it)
+    QImage picture;           // else this one replaces it (null: none)
+};
+
 void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId) {
     EnsureInitialised();
     if (!FileExists(path)) return;
-    StorePlace();  // of the book open until now
+    // The place of the book open until now is written once the next one is being read:
+    // its two files (one a picture to encode) then cost the opening nothing.
+    std::optional<LeftPlace> left = TakePlace(/*withPicture=*/true);
     CLibrary& library = Library();
     m_filePath = path;
     m_bookId = bookId;
     if (m_bookId.empty()) m_bookId = library.FindBookIdByFile(path);
+    if (left && (left->file == path || (!left->bookId.empty() && left->bookId == m_bookId))) {
+        WritePlace(*left);  // the same book again opens where it was just left
+        left.reset();
+    }
     // The book opens where it was left, in the layout it was read in.
     const std::optional<ReadingPlace> place = Places().Find(m_bookId, path);
     m_pdf->show();
@@ -355,6 +368,7 @@ void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId
     if (place) m_pdf->SetOpeningPicture(Pictures().Find(m_bookId, path));
     if (m_panel) m_panel->Reset();
     Refresh();
+    if (left) WritePlace(*left);
 
     m_bookmarkPage.clear();
     if (m_bookId.empty()) {
@@ -374,19 +388,30 @@ void CReadWindowDlg::OnDocumentOpened(int pageCount) {
 }
 
 void CReadWindowDlg::StorePlace(bool withPicture) {
+    if (std::optional<LeftPlace> left = TakePlace(withPicture)) WritePlace(*left);
+}
+
+std::optional<CReadWindowDlg::LeftPlace> CReadWindowDlg::TakePlace(bool withPicture) {
     // Only a book whose pages are known has a place; one still being read keeps its old one.
-    if (m_filePath.empty() || !m_pdf || m_pdf->GetPageCount() == 0) return;
-    ReadingPlace place;
-    place.page = m_pdf->GetCurrentPage();
-    place.zoom = m_pdf->Zoom();
-    place.twoPage = m_twoPage;
-    place.continuous = m_continuous;
-    Places().Store(m_bookId, m_filePath, place);
+    if (m_filePath.empty() || !m_pdf || m_pdf->GetPageCount() == 0) return std::nullopt;
+    LeftPlace left;
+    left.bookId = m_bookId;
+    left.file = m_filePath;
+    left.place.page = m_pdf->GetCurrentPage();
+    left.place.zoom = m_pdf->Zoom();
+    left.place.twoPage = m_twoPage;
+    left.place.continuous = m_continuous;
     // A book closed before it moved from where it was opened keeps the picture it has.
     // While the reader goes, its windows are half gone and cannot be painted: the picture
     // of another place goes then.
-    if (!m_pdf->ShowsOpeningPicture())
-        Pictures().Store(m_bookId, m_filePath, withPicture ? m_pdf->SpreadPicture() : QImage());
+    left.keepPicture = m_pdf->ShowsOpeningPicture();
+    if (!left.keepPicture && withPicture) left.picture = m_pdf->SpreadPicture();
+    return left;
+}
+
+void CReadWindowDlg::WritePlace(const LeftPlace& left) {
+    Places().Store(left.bookId, left.file, left.place);
+    if (!left.keepPicture) Pictures().Store(left.bookId, left.file, left.picture);
 }
 
 void CReadWindowDlg::ApplyLayout(const ReadingPlace& place) {

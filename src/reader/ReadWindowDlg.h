@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -97,6 +98,11 @@ private:
     std::string PlacesFolder();
     CReadingPlaces& Places();
     COpeningPictures& Pictures();
+    // A book's place as it is left, taken before the view lets go of the book and
+    // written after.
+    struct LeftPlace;
+    std::optional<LeftPlace> TakePlace(bool withPicture);
+    void WritePlace(const LeftPlace& left);
     void ApplyLayout(const ReadingPlace& place);
     void ZoomStep(int direction);
     void ToggleSidePanel();

@@ -64,6 +64,15 @@ void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<Rende
         m_doc = std::move(doc);
         m_jobs.assign(jobs.begin(), jobs.end());
         m_awaitingJobs = false;
+        if (m_busy) {
+            // The view asks again for what it has not received; the one being rendered is
+            // on its way and would only be rendered twice.
+            const RenderJob& now = m_inFlight;
+            std::erase_if(m_jobs, [&](const RenderJob& job) {
+                return job.page == now.page && job.size == now.size && job.kind == now.kind &&
+                       job.epoch == now.epoch;
+            });
+        }
     }
     m_wake.notify_all();
 }
@@ -156,6 +165,7 @@ void CRenderWorker::Run() {
                 m_jobs.pop_front();
                 doc = m_doc;
                 m_busy = true;
+                m_inFlight = job;
             }
         }
         if (loadId != 0) RunLoad(loadPath, loadId);

@@ -98,7 +98,8 @@ public:
     // page render waits.
     void Dispose(std::shared_ptr<QPdfDocument> doc);
 
-    // Replaces the queue. `doc` is kept alive by the worker while it renders from it.
+    // Replaces the queue, less the job being rendered now if it is asked for again. `doc`
+    // is kept alive by the worker while it renders from it.
     void SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<RenderJob> jobs);
     // Runs `call` with `doc` on the worker and posts the event it returns (if any) to the
     // receiver: before the next render, or, when `afterPages`, once no page is waiting
@@ -139,6 +140,7 @@ private:
     std::vector<std::shared_ptr<QPdfDocument>> m_disposals;
     bool m_awaitingJobs = false;  // a document was opened and the view has not asked for pages yet
     bool m_busy = false;
+    RenderJob m_inFlight;  // while m_busy
     int m_undelivered = 0;
     bool m_stop = false;
     std::thread m_thread;

@@ -207,9 +207,9 @@ void CReaderSidePanel::OnOutlineReady() {
     m_contentsStack->setCurrentWidget(outline.empty() ? static_cast<QWidget*>(m_noContents) : m_tree);
     m_noContents->setVisible(outline.empty());
     if (outline.size() <= 200) m_tree->expandAll();
-    const int page = m_currentPage;
-    m_currentPage = 0;
-    SetCurrentPage(page);
+    // Only the contents learn the page: the thumbnails, which may be scrolled elsewhere
+    // meanwhile, stay where the reader left them.
+    HighlightCurrentEntry();
 }
 
 QTreeWidgetItem* CReaderSidePanel::CurrentEntry() const {
@@ -225,9 +225,7 @@ QTreeWidgetItem* CReaderSidePanel::CurrentEntry() const {
     return best;
 }
 
-void CReaderSidePanel::SetCurrentPage(int page) {
-    if (page == m_currentPage) return;
-    m_currentPage = page;
+void CReaderSidePanel::HighlightCurrentEntry() {
     if (QTreeWidgetItem* entry = CurrentEntry()) {
         const QSignalBlocker quiet(m_tree);
         m_tree->setCurrentItem(entry);
@@ -235,6 +233,12 @@ void CReaderSidePanel::SetCurrentPage(int page) {
     } else {
         m_tree->clearSelection();
     }
+}
+
+void CReaderSidePanel::SetCurrentPage(int page) {
+    if (page == m_currentPage) return;
+    m_currentPage = page;
+    HighlightCurrentEntry();
     if (page >= 1 && page <= m_model->rowCount(QModelIndex())) {
         const QModelIndex at = m_model->index(page - 1);
         const QSignalBlocker quiet(m_thumbs);

@@ -38,6 +38,7 @@ public:
     QLabel* NoContentsLabel() const { return m_noContents; }
     // The entry highlighted for the current page; null when there is none.
     QTreeWidgetItem* CurrentEntry() const;
+    void HighlightCurrentEntry();
 
 signals:
     void PageChosen(int page);

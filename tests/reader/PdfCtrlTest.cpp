@@ -663,27 +663,6 @@ TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
         for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
     }
 }
-// A book whose outline is slow to read: Qt's bookmark model loads (parses) the target page
-// of every entry under PDFium's lock, and every entry here points at a page heavy with
-// drawing. Pages 1-4 are light.
-constexpr int kSlowBookPages = 12;
-constexpr std::size_t kSlowBookEntries = 240;
-void MakeSlowOutlineBook(const std::string& path) {
-    std::vector<readertest::OutlineNode> outline;
-    for (std::size_t i = 0; i < kSlowBookEntries; ++i)
-        outline.push_back({"第" + std::to_string(i + 1) + "节", 5 + static_cast<int>(i % 8), {}});
-    readertest::MakeHandWrittenPdf(path, kSlowBookPages, outline, {}, [](int page) {
-        if (page <= 4) return std::string();
-        std::string ops = "0.9 g\n";
-        for (int i = 0; i < 2500; ++i) {
-            char op[48];
-            std::snprintf(op, sizeof op, "%d %d 2 2 re f\n", 20 + (i * 7) % 380, 20 + (i / 50) % 500);
-            ops += op;
-        }
-        return ops;
-    });
-}
-
 // Sets the helper program for one test and puts back the one before.
 class HelperProgram {
 public:
@@ -700,8 +679,8 @@ private:
 // to meanwhile render at once, long before a slow outline is known.
 TEST_F(PdfCtrlTest, SlowOutlineNeverHoldsUpThePages) {
     path = dir / "slow-outline.pdf";
-    MakeSlowOutlineBook(path);
-    ASSERT_EQ(OpenAndWait(*ctrl, path), kSlowBookPages);
+    readertest::MakeSlowOutlineBook(path);
+    ASSERT_EQ(OpenAndWait(*ctrl, path), readertest::kSlowBookPages);
     ctrl->SetSinglePage(true);
     ShowAndWaitRendered();
     ASSERT_TRUE(WaitFor([&] { return ctrl->HelperReady(); }, 20s, true));
@@ -713,8 +692,8 @@ TEST_F(PdfCtrlTest, SlowOutlineNeverHoldsUpThePages) {
     }
     EXPECT_FALSE(ctrl->OutlineKnown()) << "the pages waited for the outline";
     ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 120s, true));
-    ASSERT_EQ(ctrl->Outline().size(), kSlowBookEntries);
-    EXPECT_EQ(ctrl->Outline().back().page, 4 + static_cast<int>((kSlowBookEntries - 1) % 8));
+    ASSERT_EQ(ctrl->Outline().size(), readertest::kSlowBookEntries);
+    EXPECT_EQ(ctrl->Outline().back().page, 4 + static_cast<int>((readertest::kSlowBookEntries - 1) % 8));
 }
 
 // Whatever becomes of the helper (missing, ending at once, killed amid the outline, or
@@ -732,8 +711,8 @@ TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
         ctrl->resize(600, 400);
         ctrl->SetSinglePage(true);
         path = dir / "slow-outline.pdf";
-        MakeSlowOutlineBook(path);
-        ASSERT_EQ(OpenAndWait(*ctrl, path), kSlowBookPages);
+        readertest::MakeSlowOutlineBook(path);
+        ASSERT_EQ(OpenAndWait(*ctrl, path), readertest::kSlowBookPages);
         if (fault == Fault::kFileGone) std::remove(path.c_str());  // the view keeps it open
         ShowAndWaitRendered();
         ctrl->RequestOutline();
@@ -742,10 +721,11 @@ TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
             EXPECT_EQ(qv::platform::RunAndWait("kill", {"-KILL", std::to_string(ctrl->HelperPid())}), 0);
         }
         ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 120s, true));
-        EXPECT_EQ(ctrl->Outline().size(), kSlowBookEntries);
+        EXPECT_EQ(ctrl->Outline().size(), readertest::kSlowBookEntries);
         ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
         EXPECT_FALSE(ctrl->HelperReady());
-        for (int page = 2; page <= kSlowBookPages; ++page) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
+        for (int page = 2; page <= readertest::kSlowBookPages; ++page)
+            EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
         ctrl->GoToPage(6);
         ShowAndWaitRendered();
         if (fault == Fault::kKilled) {

@@ -176,4 +176,20 @@ void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<Ou
     file.write(pdf.data(), static_cast<qint64>(pdf.size()));
 }
 
+void MakeSlowOutlineBook(const std::string& path) {
+    std::vector<OutlineNode> outline;
+    for (std::size_t i = 0; i < kSlowBookEntries; ++i)
+        outline.push_back({"第" + std::to_string(i + 1) + "节", 5 + static_cast<int>(i % 8), {}});
+    MakeHandWrittenPdf(path, kSlowBookPages, outline, {}, [](int page) {
+        if (page <= 4) return std::string();
+        std::string ops = "0.9 g\n";
+        for (int i = 0; i < 2500; ++i) {
+            char op[48];
+            std::snprintf(op, sizeof op, "%d %d 2 2 re f\n", 20 + (i * 7) % 380, 20 + (i / 50) % 500);
+            ops += op;
+        }
+        return ops;
+    });
+}
+
 }  // namespace readertest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,5 +38,12 @@ constexpr double kA5Width = 420, kA5Height = 595;
 void MakeHandWrittenPdf(const std::string& path, int pages, const std::vector<OutlineNode>& outline,
                         const std::function<std::string(int)>& chinese = {},
                         const std::function<std::string(int)>& drawing = {});
+
+// A book whose outline is slow to read: Qt's bookmark model loads (parses) the target page
+// of every entry under PDFium's lock, and every entry here points at a page heavy with
+// drawing. Pages 1-4 are light.
+constexpr int kSlowBookPages = 12;
+constexpr std::size_t kSlowBookEntries = 240;
+void MakeSlowOutlineBook(const std::string& path);
 
 }  // namespace readertest

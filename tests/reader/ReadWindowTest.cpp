@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -800,6 +801,25 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
     ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(300).isNull(); }, 20s, true));
 }
 
+// Contents that arrive after the reader scrolled the thumbnails leave them where they are.
+TEST_F(ReadWindowTest, LateContentsLeaveTheThumbnailsWhereTheyAre) {
+    const std::string slow = dir / "slow-outline.pdf";
+    readertest::MakeSlowOutlineBook(slow);
+    OpenAndWait(slow, "");
+    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    CReaderSidePanel* panel = reader->SidePanel();
+    panel->setCurrentIndex(1);
+    QListView* thumbs = panel->Thumbnails();
+    ASSERT_TRUE(thumbs->isVisible());
+    thumbs->scrollToBottom();
+    const int bottom = thumbs->verticalScrollBar()->value();
+    ASSERT_GT(bottom, 0);
+    ASSERT_FALSE(reader->PdfCtrl()->OutlineKnown()) << "the outline came before the scroll";
+    ASSERT_TRUE(WaitFor([&] { return reader->PdfCtrl()->OutlineKnown(); }, 120s, true));
+    QApplication::processEvents();
+    EXPECT_EQ(thumbs->verticalScrollBar()->value(), bottom);
+}
+
 // A book's place (page, zoom, layout) is kept when it is closed, when another is opened
 // and when the reader goes (the program ends), by the book's id (so a move to another
 // category keeps it) or, for other files, by path. The library file is not touched.
@@ -835,6 +855,10 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     EXPECT_EQ(Page(), 6);
     EXPECT_FALSE(pdf->IsSinglePage());
     EXPECT_FALSE(pdf->IsContinuous());
+    // Opened again while open: where it was just left.
+    pdf->GoToPage(3);
+    OpenAndWait(book, "");
+    EXPECT_EQ(Page(), 3);
 
     // The book moves to another category: new folder, same id.
     const std::string movedDir = dir / "古典哲学";

@@ -9,7 +9,7 @@
 
 struct XmlDocState;
 
-// A DOM failure the wrapper cannot turn into a result; carries an qv::HResult-style code.
+// A DOM failure the wrapper cannot turn into a result; carries a code in the qv::HResult form.
 class XmlError : public std::runtime_error {
 public:
     XmlError(qv::HResult code, const std::string& what) : std::runtime_error(what), m_code(code) {}

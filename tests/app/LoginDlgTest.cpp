@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "DemoSiteProcess.h"
+#include "MainDlgTestSupport.h"
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "account/Login.h"
@@ -23,6 +24,7 @@
 #include "util/AppPath.h"
 
 using namespace std::chrono_literals;
+using apptest::TestMainDlg;
 using testsupport::WaitFor;
 
 namespace {
@@ -31,17 +33,6 @@ const std::string kName = "读者&张三";
 const std::string kPassword = "密 码1";
 
 // What start-up would own; it outlives every window of the test.
-AppServices& Services() {
-    static AppServices services;
-    return services;
-}
-
-class InitMainDlg : public CMainDlg {
-public:
-    InitMainDlg() : CMainDlg(Services()) {}
-    using CKXDialog::EnsureInitialised;
-};
-
 // Steps run one after the other from a timer, so that they also run inside the modal
 // loops of the dialog and its message boxes. A step returns false until it is done.
 // Past the deadline every open box and the dialog are closed, so a test never hangs.
@@ -135,7 +126,7 @@ protected:
 };
 
 TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
-    InitMainDlg main;
+    TestMainDlg main;
     main.EnsureInitialised();
     CLoginDlg* dlg = nullptr;
     std::string empty, mismatch, network;
@@ -161,7 +152,7 @@ TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
                            !dlg->GetDlgItem(1007)->isEnabled() && QApplication::overrideCursor() &&
                            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
                 dlg->SendCommand(qv::DialogResult::Cancel);  // cannot close while the site is asked
-                dlg->SendCommand(1002);      // nor ask twice
+                dlg->SendCommand(1002);                      // nor ask twice
             });
             return true;
         },
@@ -210,7 +201,7 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
     for (const auto& c : cases) {
         SetUp();
         {
-            InitMainDlg main;
+            TestMainDlg main;
             main.EnsureInitialised();
             Script script({[&] {
                 CLoginDlg* dlg = OpenLoginDlg();
@@ -240,7 +231,7 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
         std::string user, password;
         LoadProtectedString(std::string("un_") + kCredentialTag, user);
         LoadProtectedString(std::string("ps_") + kCredentialTag, password);
-        InitMainDlg next;
+        TestMainDlg next;
         next.SetSavedCredentials(user, password);
         next.EnsureInitialised();
         EXPECT_TRUE(WaitFor([&] { return next.LoginStatus() == c.labelAtNextStart; }, 20s, true))
@@ -270,7 +261,7 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
 TEST_F(LoginDlgTest, CredentialsThatCannotBeStoredAreToldAndTheLoginStands) {
     ReadOnlyFolder locked(XdgConfigHome() + "/Quorvia");
     ASSERT_TRUE(locked.ok);
-    InitMainDlg main;
+    TestMainDlg main;
     main.EnsureInitialised();
     std::string told;
     Script script({[&] {

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "LinkTestSupport.h"
+#include "MainDlgTestSupport.h"
 #include "SessionBus.h"
 #include "TestSupport.h"
 #include "app/AppServices.h"
@@ -32,6 +33,8 @@
 #include "web/ResScheme.h"
 
 using namespace std::chrono_literals;
+using apptest::Services;
+using apptest::TestMainDlg;
 using testsupport::WaitFor;
 
 namespace {
@@ -52,17 +55,6 @@ protected:
 };
 
 // What start-up would own; it outlives every window of the test.
-AppServices& Services() {
-    static AppServices services;
-    return services;
-}
-
-class TestMainDlg : public CMainDlg {
-public:
-    TestMainDlg() : CMainDlg(Services()) {}
-    using CKXDialog::EnsureInitialised;
-};
-
 class MainDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -35,6 +35,8 @@ function(quorvia_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # A few files compile as one: each would otherwise pay the front end for the same headers.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUORVIA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
     quorvia_use_qt_pch(${name} "${ARG_DEPS}")

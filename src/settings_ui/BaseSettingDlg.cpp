@@ -68,15 +68,6 @@ int RegisterBaseSettingTemplate() {
     return kIddBaseSetting;
 }
 
-bool IsChecked(const CKXDialog* dlg, int id) {
-    const auto* box = dlg->Item<QCheckBox>(id);
-    return box && box->isChecked();
-}
-
-void SetChecked(const CKXDialog* dlg, int id, bool on) {
-    if (auto* box = dlg->Item<QCheckBox>(id)) box->setChecked(on);
-}
-
 }  // namespace
 
 CBaseSettingDlg::CBaseSettingDlg() : CKXDialog(RegisterBaseSettingTemplate()) {}
@@ -114,10 +105,10 @@ bool CBaseSettingDlg::OnInitDialog() {
 
 void CBaseSettingDlg::LoadValues() {
     const CIniFile& ini = TheIni();
-    SetChecked(this, kAutostart, !ReadAutostartValue().empty());
-    SetChecked(this, kCloseToTray, GetSwitch(ini, Switch::CloseToTray));
-    SetChecked(this, kAutoLogin, GetSwitch(ini, Switch::AutoLogin));
-    SetChecked(this, kSound, GetSwitch(ini, Switch::SoundPrompt));
+    CheckDlgButton(kAutostart, !ReadAutostartValue().empty());
+    CheckDlgButton(kCloseToTray, GetSwitch(ini, Switch::CloseToTray));
+    CheckDlgButton(kAutoLogin, GetSwitch(ini, Switch::AutoLogin));
+    CheckDlgButton(kSound, GetSwitch(ini, Switch::SoundPrompt));
     SetDlgItemString(kFolderEdit, GetSaveFolder());
     SetDlgItemString(kMinEdit, ini.GetString(kConfigSection, "minMem", "2"));
     SetDlgItemString(kMaxEdit, ini.GetString(kConfigSection, "maxMem", "16"));
@@ -147,15 +138,15 @@ void CBaseSettingDlg::BrowseFolder() {
 
 void CBaseSettingDlg::Save() {
     if (const qv::HResult hr =
-            WriteAutostartValue(IsChecked(this, kAutostart) ? GetExePath() : std::string());
+            WriteAutostartValue(IsDlgButtonChecked(kAutostart) ? GetExePath() : std::string());
         qv::Failed(hr))
         AppMessageBox(this, "无法保存“随系统启动时运行”的设置“" + AutostartLocation() + "”：" +
                                 FileErrorText(hr) + "。");
 
     CIniFile& ini = TheIni();
-    SetSwitch(ini, Switch::CloseToTray, IsChecked(this, kCloseToTray));
-    SetSwitch(ini, Switch::SoundPrompt, IsChecked(this, kSound));
-    const bool autoLogin = IsChecked(this, kAutoLogin);
+    SetSwitch(ini, Switch::CloseToTray, IsDlgButtonChecked(kCloseToTray));
+    SetSwitch(ini, Switch::SoundPrompt, IsDlgButtonChecked(kSound));
+    const bool autoLogin = IsDlgButtonChecked(kAutoLogin);
     SetSwitch(ini, Switch::AutoLogin, autoLogin);
     // Clearing the box leaves the remembered credentials as they are.
     if (autoLogin) {

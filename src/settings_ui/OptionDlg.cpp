@@ -69,15 +69,6 @@ int RegisterOptionTemplate() {
     return kIddOption;
 }
 
-bool IsChecked(const CKXDialog* dlg, int id) {
-    const auto* box = dlg->Item<QCheckBox>(id);
-    return box && box->isChecked();
-}
-
-void SetChecked(const CKXDialog* dlg, int id, bool on) {
-    if (auto* box = dlg->Item<QCheckBox>(id)) box->setChecked(on);
-}
-
 // A limit box's number: "无限制" (or nothing) is 0.
 int LimitOf(std::string text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -128,9 +119,9 @@ void COptionDlg::LoadValues() {
         const std::string value = ini.GetString(kConfigSection, key, "0");
         SetDlgItemString(editId, value == "0" ? kUnlimited : value);
     }
-    SetChecked(this, kDht, GetSwitch(ini, Switch::Dht));
-    SetChecked(this, kUpnp, GetSwitch(ini, Switch::Upnp));
-    SetChecked(this, kFirewall, GetSwitch(ini, Switch::Firewall));
+    CheckDlgButton(kDht, GetSwitch(ini, Switch::Dht));
+    CheckDlgButton(kUpnp, GetSwitch(ini, Switch::Upnp));
+    CheckDlgButton(kFirewall, GetSwitch(ini, Switch::Firewall));
     SetDlgItemString(kPortEdit, ini.GetString(kConfigSection, "port", "0"));
 }
 
@@ -164,10 +155,10 @@ void COptionDlg::Save() {
     ini.SetInt(kConfigSection, "maxUploadSpeed", up);
     DLBT_SetUploadSpeedLimit(SpeedLimitBytes(up));
 
-    SetSwitch(ini, Switch::Dht, IsChecked(this, kDht));
-    SetSwitch(ini, Switch::Upnp, IsChecked(this, kUpnp));
+    SetSwitch(ini, Switch::Dht, IsDlgButtonChecked(kDht));
+    SetSwitch(ini, Switch::Upnp, IsDlgButtonChecked(kUpnp));
     // Nothing on this platform acts on it (the box is disabled); the value is kept.
-    SetSwitch(ini, Switch::Firewall, IsChecked(this, kFirewall));
+    SetSwitch(ini, Switch::Firewall, IsDlgButtonChecked(kFirewall));
     ini.SetInt(kConfigSection, "port", ParseLeadingNumber(GetDlgItemString(kPortEdit)));
     if (ini.WriteIniFile() != 0) AppMessageBox(this, SettingsSaveFailureText(ini));
 }

@@ -1,5 +1,6 @@
 #include "ui/KXDialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -93,6 +94,15 @@ std::string CKXDialog::GetDlgItemString(int id) const {
     if (!w) return {};
     QVariant v = w->property("text");
     return v.isValid() ? v.toString().toStdString() : std::string();
+}
+
+bool CKXDialog::IsDlgButtonChecked(int id) const {
+    const auto* button = Item<QAbstractButton>(id);
+    return button && button->isChecked();
+}
+
+void CKXDialog::CheckDlgButton(int id, bool on) {
+    if (auto* button = Item<QAbstractButton>(id)) button->setChecked(on);
 }
 
 void CKXDialog::PostMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -54,6 +54,9 @@ public:
     }
     void SetDlgItemString(int id, const std::string& text);
     std::string GetDlgItemString(int id) const;
+    // A check box's state; false when `id` is no checkable button.
+    bool IsDlgButtonChecked(int id) const;
+    void CheckDlgButton(int id, bool on);
 
     // IMessageTarget: thread-safe, never blocks.
     void PostMsg(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override;

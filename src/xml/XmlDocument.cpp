@@ -168,6 +168,28 @@ std::string CXmlDocument::ToText() const {
     return out;
 }
 
+bool CXmlDocument::PrintAhead(int items) {
+    if (!m_doc || m_doc->printedAhead) return false;
+    const pugi::xml_node root = m_doc->doc.document_element();
+    if (!PrintsChildrenOnLines(root)) {
+        m_doc->printedAhead = true;  // ToText prints such a root whole
+        return false;
+    }
+    // The items sit two levels down: ToText takes them from here.
+    for (pugi::xml_node list = root.first_child(); list; list = list.next_sibling()) {
+        if (!PrintsChildrenOnLines(list) || m_doc->printed.count(list.internal_object())) continue;
+        for (pugi::xml_node item = list.first_child(); item; item = item.next_sibling()) {
+            if (m_doc->printed.count(item.internal_object())) continue;
+            if (items-- <= 0) return true;
+            std::string text;
+            Print(item, 2, text);
+            m_doc->printed.emplace(item.internal_object(), std::move(text));
+        }
+    }
+    m_doc->printedAhead = true;
+    return false;
+}
+
 int CXmlDocument::Save(const std::string& path) {
     qv::HResult hr = qv::Result::Fail;
     std::string target;

@@ -17,6 +17,7 @@ struct XmlDocState {
     // their items) as the last ToText left them: a change reprints only its own item and
     // list instead of the whole file. Every change goes through Touched or Removed.
     std::unordered_map<pugi::xml_node_struct*, std::string> printed;
+    bool printedAhead = false;  // every item has been printed once
 
     // `node` or something inside it changed: its text and every enclosing one are stale.
     void Touched(pugi::xml_node node) {

@@ -229,8 +229,8 @@ TEST(XmlDocument, TextIsWhatTheParserWouldWrite) {
     }
 }
 
-// After each kind of change, a document whose text was taken before the change writes
-// the same as one that never wrote any.
+// After each kind of change, a document whose text was taken (or printed ahead) before the
+// change writes the same as one that never wrote any.
 TEST(XmlDocument, TextFollowsEveryChange) {
     const std::string input =
         "<?xml version=\"1.0\"?><DL><list><task id=\"1\" p=\"0\"/><task id=\"2\" p=\"0\"/></list>"
@@ -266,19 +266,24 @@ TEST(XmlDocument, TextFollowsEveryChange) {
          },
          "<list>\n\t\t<task id=\"new\" />"},
     };
-    for (const auto& c : cases) {
-        CXmlDocument warm, fresh;
-        ASSERT_EQ(warm.LoadText(input), 1);
-        ASSERT_EQ(fresh.LoadText(input), 1);
-        static_cast<void>(warm.ToText());
-        c.change(warm);
-        c.change(fresh);
-        const std::string text = warm.ToText();
-        EXPECT_EQ(text, fresh.ToText()) << c.name;
-        EXPECT_NE(text.find(c.shows), std::string::npos) << c.name << "\n" << text;
-        // A second change after the first text: kept texts are dropped again.
-        SetListItemAttribute(warm, "list", "id", "2", "p", "99", 0, nullptr);
-        SetListItemAttribute(fresh, "list", "id", "2", "p", "99", 0, nullptr);
-        EXPECT_EQ(warm.ToText(), fresh.ToText()) << c.name;
-    }
+    for (const auto& c : cases)
+        for (const bool ahead : {false, true}) {
+            CXmlDocument warm, fresh;
+            ASSERT_EQ(warm.LoadText(input), 1);
+            ASSERT_EQ(fresh.LoadText(input), 1);
+            if (ahead)
+                while (warm.PrintAhead(1)) {
+                }
+            else
+                static_cast<void>(warm.ToText());
+            c.change(warm);
+            c.change(fresh);
+            const std::string text = warm.ToText();
+            EXPECT_EQ(text, fresh.ToText()) << c.name;
+            EXPECT_NE(text.find(c.shows), std::string::npos) << c.name << "\n" << text;
+            // A second change after the first text: kept texts are dropped again.
+            SetListItemAttribute(warm, "list", "id", "2", "p", "99", 0, nullptr);
+            SetListItemAttribute(fresh, "list", "id", "2", "p", "99", 0, nullptr);
+            EXPECT_EQ(warm.ToText(), fresh.ToText()) << c.name;
+        }
 }

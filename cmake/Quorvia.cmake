@@ -53,6 +53,8 @@ function(quorvia_test name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
   quorvia_use_test_pch(${name} "${ARG_DEPS}")
+  # A program's test files compile as one: each would otherwise pay the front end again.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)

@@ -64,7 +64,8 @@ public:
     DirectDiskIo(lt::io_context& ios, const lt::settings_interface& settings, lt::counters& counters)
         : ios_(ios), inner_(lt::posix_disk_io_constructor(ios, settings, counters)) {}
 
-    lt::storage_holder new_torrent(const lt::storage_params& p, const std::shared_ptr<void>& torrent) override {
+    lt::storage_holder new_torrent(const lt::storage_params& p,
+                                   const std::shared_ptr<void>& torrent) override {
         lt::storage_holder inner = inner_->new_torrent(p, torrent);
         const int index = static_cast<int>(static_cast<lt::storage_index_t>(inner));
         Storage& s = storages_[index];
@@ -104,7 +105,8 @@ public:
     }
 
     bool async_write(lt::storage_index_t st, const lt::peer_request& r, const char* buf,
-                     std::shared_ptr<lt::disk_observer> o, std::function<void(const lt::storage_error&)> handler,
+                     std::shared_ptr<lt::disk_observer> o,
+                     std::function<void(const lt::storage_error&)> handler,
                      lt::disk_job_flags_t flags) override {
         const int index = static_cast<int>(st);
         if (WriteDirect(index, r, buf)) {
@@ -119,8 +121,8 @@ public:
 
     void async_hash(lt::storage_index_t st, lt::piece_index_t piece, lt::span<lt::sha256_hash> v2,
                     lt::disk_job_flags_t flags,
-                    std::function<void(lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error&)> handler)
-        override {
+                    std::function<void(lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error&)>
+                        handler) override {
         auto s = storages_.find(static_cast<int>(st));
         if (s != storages_.end()) {
             auto it = s->second.hashing.find(static_cast<int>(piece));
@@ -129,7 +131,8 @@ public:
                 const lt::sha1_hash sha1 = it->second.sha1.final();
                 s->second.hashing.erase(it);
                 if (whole && v2.empty() && (flags & lt::disk_interface::v1_hash)) {
-                    boost::asio::post(ios_, [h = std::move(handler), piece, sha1] { h(piece, sha1, lt::storage_error()); });
+                    boost::asio::post(
+                        ios_, [h = std::move(handler), piece, sha1] { h(piece, sha1, lt::storage_error()); });
                     return;
                 }
             }
@@ -138,8 +141,8 @@ public:
     }
 
     void async_hash2(lt::storage_index_t st, lt::piece_index_t piece, int offset, lt::disk_job_flags_t flags,
-                     std::function<void(lt::piece_index_t, const lt::sha256_hash&, const lt::storage_error&)> handler)
-        override {
+                     std::function<void(lt::piece_index_t, const lt::sha256_hash&, const lt::storage_error&)>
+                         handler) override {
         inner_->async_hash2(st, piece, offset, flags, std::move(handler));
     }
 
@@ -168,9 +171,9 @@ public:
         inner_->async_stop_torrent(st, std::move(handler));
     }
 
-    void async_rename_file(
-        lt::storage_index_t st, lt::file_index_t index, std::string name,
-        std::function<void(const std::string&, lt::file_index_t, const lt::storage_error&)> handler) override {
+    void async_rename_file(lt::storage_index_t st, lt::file_index_t index, std::string name,
+                           std::function<void(const std::string&, lt::file_index_t, const lt::storage_error&)>
+                               handler) override {
         StopDirect(static_cast<int>(st));
         inner_->async_rename_file(st, index, std::move(name), std::move(handler));
     }
@@ -182,9 +185,8 @@ public:
     }
 
     // A skipped file lives in the POSIX back end's part file, which only it knows.
-    void async_set_file_priority(
-        lt::storage_index_t st, Priorities prio,
-        std::function<void(const lt::storage_error&, Priorities)> handler) override {
+    void async_set_file_priority(lt::storage_index_t st, Priorities prio,
+                                 std::function<void(const lt::storage_error&, Priorities)> handler) override {
         if (!AllWanted(prio)) StopDirect(static_cast<int>(st));
         inner_->async_set_file_priority(st, std::move(prio), std::move(handler));
     }
@@ -261,7 +263,8 @@ private:
             if (s->files->pad_file_at(slice.file_index)) return false;
             OpenFile* f = File(index, slice.file_index);
             const std::string path = s->files->file_path(slice.file_index, s->savePath);
-            if (!io(*f, path, static_cast<std::uint64_t>(slice.offset), done, static_cast<std::size_t>(slice.size)))
+            if (!io(*f, path, static_cast<std::uint64_t>(slice.offset), done,
+                    static_cast<std::size_t>(slice.size)))
                 return false;
             done += static_cast<int>(slice.size);
         }
@@ -269,19 +272,21 @@ private:
     }
 
     bool ReadDirect(int index, const lt::peer_request& r, char* out) {
-        return EachSlice(index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
-            if (!f.reader.IsOpen() && f.reader.Open(path)) return false;
-            return !f.reader.ReadAt(at, out + done, n);
-        });
+        return EachSlice(
+            index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
+                if (!f.reader.IsOpen() && f.reader.Open(path)) return false;
+                return !f.reader.ReadAt(at, out + done, n);
+            });
     }
 
     // A missing folder, a full disk, a file that cannot be opened: the POSIX back end makes
     // the folder or reports the error as it always has.
     bool WriteDirect(int index, const lt::peer_request& r, const char* buf) {
-        return EachSlice(index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
-            if (!f.writer.IsOpen() && f.writer.Open(path)) return false;
-            return !f.writer.WriteAt(at, buf + done, n);
-        });
+        return EachSlice(
+            index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
+                if (!f.writer.IsOpen() && f.writer.Open(path)) return false;
+                return !f.writer.WriteAt(at, buf + done, n);
+            });
     }
 
     void HashWritten(int index, const lt::peer_request& r, const char* buf) {

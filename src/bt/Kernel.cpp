@@ -118,7 +118,8 @@ void Kernel::Run() {
 void Kernel::Tick() {
     const auto now = Clock::now();
     const bool stale = now - m_lastTick > std::chrono::seconds(5);
-    const bool due = !(m_updatePending && !stale) && now - m_lastTick >= std::chrono::milliseconds(m_pollMs.load());
+    const bool due =
+        !(m_updatePending && !stale) && now - m_lastTick >= std::chrono::milliseconds(m_pollMs.load());
     if (m_refreshNow && !due) {
         m_refreshNow = false;
         m_session->post_torrent_updates();

@@ -17,7 +17,7 @@ public:
     CFileWriter(const CFileWriter&) = delete;
     CFileWriter& operator=(const CFileWriter&) = delete;
 
-    // The folder must exist (std::errc::no_such_file_or_directory otherwise).
+    // The folder must exist (an error otherwise).
     [[nodiscard]] std::error_code Open(const std::string& path);
     bool IsOpen() const;
     void Close();

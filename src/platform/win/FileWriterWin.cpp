@@ -22,9 +22,10 @@ void CFileWriter::Close() {
 
 std::error_code CFileWriter::Open(const std::string& path) {
     Close();
-    const HANDLE h = ::CreateFileW(win::WithBackslashes(win::Widen(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    const HANDLE h =
+        ::CreateFileW(win::WithBackslashes(win::Widen(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return win::LastError();
     m_impl->file = h;
     return {};

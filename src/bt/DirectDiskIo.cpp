@@ -1,6 +1,7 @@
 #include "bt/DirectDiskIo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -37,7 +38,14 @@ struct OpenFile {
     qv::platform::CFileReader reader;
     qv::platform::CFileWriter writer;
     std::uint64_t lastUse = 0;
+    std::chrono::steady_clock::time_point named;  // when the path was last seen to name it
 };
+
+// How long a file kept open is trusted to be the one its path names. A book deleted or
+// replaced meanwhile is then opened again by name, as a back end that opens it for every
+// block would: a seeder reports it missing, a download does not pour pieces into a file
+// that is gone.
+constexpr std::chrono::seconds kRecheckName{1};
 
 // A piece hashed as its blocks are written, while they come in order from its start.
 struct PieceHash {
@@ -236,8 +244,9 @@ private:
         return it != storages_.end() && it->second.direct ? &it->second : nullptr;
     }
 
-    OpenFile* File(int index, lt::file_index_t file) {
+    OpenFile* File(int index, lt::file_index_t file, const std::string& path) {
         const auto key = std::make_pair(index, static_cast<int>(file));
+        const auto now = std::chrono::steady_clock::now();
         auto it = open_.find(key);
         if (it == open_.end()) {
             if (open_.size() >= kMaxOpenFiles) {
@@ -247,6 +256,12 @@ private:
                 open_.erase(oldest);
             }
             it = open_.try_emplace(key).first;
+            it->second.named = now;
+        } else if (now - it->second.named >= kRecheckName) {
+            OpenFile& f = it->second;
+            f.named = now;
+            if (f.reader.IsOpen() && !f.reader.StillAt(path)) f.reader.Close();
+            if (f.writer.IsOpen() && !f.writer.StillAt(path)) f.writer.Close();
         }
         it->second.lastUse = ++uses_;
         return &it->second;
@@ -261,8 +276,8 @@ private:
         int done = 0;
         for (const lt::file_slice& slice : s->files->map_block(r.piece, r.start, r.length)) {
             if (s->files->pad_file_at(slice.file_index)) return false;
-            OpenFile* f = File(index, slice.file_index);
             const std::string path = s->files->file_path(slice.file_index, s->savePath);
+            OpenFile* f = File(index, slice.file_index, path);
             if (!io(*f, path, static_cast<std::uint64_t>(slice.offset), done,
                     static_cast<std::size_t>(slice.size)))
                 return false;

@@ -21,6 +21,8 @@ public:
     [[nodiscard]] std::error_code Open(const std::string& path);
     bool IsOpen() const;
     void Close();
+    // False once `path` no longer names the open file (deleted, or replaced by another).
+    bool StillAt(const std::string& path) const;
 
     // Writes all `size` bytes at `offset`, growing the file as needed.
     [[nodiscard]] std::error_code WriteAt(std::uint64_t offset, const char* data, std::size_t size);

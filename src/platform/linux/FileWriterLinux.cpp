@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/FileWriter.h"
+#include "platform/linux/FileIdentity.h"
 
 namespace qv::platform {
 
@@ -16,6 +17,8 @@ CFileWriter::CFileWriter() : m_impl(std::make_unique<Impl>()) {}
 CFileWriter::~CFileWriter() { Close(); }
 
 bool CFileWriter::IsOpen() const { return m_impl->fd >= 0; }
+
+bool CFileWriter::StillAt(const std::string& path) const { return posix::StillNamed(m_impl->fd, path); }
 
 void CFileWriter::Close() {
     if (m_impl->fd >= 0) ::close(m_impl->fd);

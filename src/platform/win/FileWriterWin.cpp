@@ -1,5 +1,6 @@
 #include "platform/FileWriter.h"
 
+#include "platform/win/FileIdentity.h"
 #include "platform/win/Win32.h"
 #include "platform/win/WinText.h"
 
@@ -14,6 +15,8 @@ CFileWriter::CFileWriter() : m_impl(std::make_unique<Impl>()) {}
 CFileWriter::~CFileWriter() { Close(); }
 
 bool CFileWriter::IsOpen() const { return m_impl->file != INVALID_HANDLE_VALUE; }
+
+bool CFileWriter::StillAt(const std::string& path) const { return win::StillNamed(m_impl->file, path); }
 
 void CFileWriter::Close() {
     if (IsOpen()) ::CloseHandle(m_impl->file);

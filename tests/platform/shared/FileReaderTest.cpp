@@ -46,7 +46,7 @@ TEST(FileWriter, WritesAtOffsetsKeepsWhatIsThereAndGrows) {
     ASSERT_FALSE(file.Open(path));
     ASSERT_FALSE(file.WriteAt(2, "ab", 2));
     ASSERT_FALSE(file.WriteAt(12, "xy", 2));  // past the end: a gap of zeros
-    CFileReader reader;  // while the writer holds it open
+    CFileReader reader;                       // while the writer holds it open
     ASSERT_FALSE(reader.Open(path));
     char back[2] = {};
     ASSERT_FALSE(reader.ReadAt(2, back, 2));
@@ -61,6 +61,33 @@ TEST(FileWriter, WritesAtOffsetsKeepsWhatIsThereAndGrows) {
     EXPECT_EQ(ReadText(dir / "new.bin"), "z");
     EXPECT_TRUE(file.Open(dir / "no folder/new.bin"));
     EXPECT_FALSE(file.IsOpen());
+}
+
+// A file kept open tells when its name has gone (deleted) or moved on (replaced).
+TEST(FileWriter, KnowsWhetherItsPathStillNamesIt) {
+    ScratchDir dir;
+    const std::string path = dir / "书.pdf";
+    qv::platform::CFileWriter writer;
+    CFileReader reader;
+    EXPECT_FALSE(writer.StillAt(path));  // nothing open
+    ASSERT_FALSE(writer.Open(path));
+    ASSERT_FALSE(reader.Open(path));
+    EXPECT_TRUE(writer.StillAt(path));
+    EXPECT_TRUE(reader.StillAt(path));
+    EXPECT_FALSE(writer.StillAt(dir / "other.pdf"));
+
+#ifndef _WIN32  // Windows refuses to replace a file that is open
+    WriteText(dir / "new.pdf", "other bytes");
+    std::filesystem::rename(PathOf(dir / "new.pdf"), PathOf(path));
+    EXPECT_FALSE(writer.StillAt(path));
+    EXPECT_FALSE(reader.StillAt(path));
+    ASSERT_FALSE(writer.Open(path));
+    ASSERT_FALSE(reader.Open(path));
+#endif
+
+    std::filesystem::remove(PathOf(path));
+    EXPECT_FALSE(writer.StillAt(path));
+    EXPECT_FALSE(reader.StillAt(path));
 }
 
 #ifndef _WIN32

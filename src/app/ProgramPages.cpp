@@ -3,12 +3,16 @@
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "library_ui/DownloadMngrDlg.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "reader/ReadWindowDlg.h"
+#include "reader/ReaderIds.h"
+#include "settings_ui/SettingsIds.h"
 #include "settings_ui/SysSettingDlg.h"
 #include "share/ShareResDlg.h"
+#include "share/ShareTemplates.h"
 
 void RegisterProgramPages(AppServices& services) {
-    CBookShareDlg::RegisterPageFactory(107, [&services] {
+    CBookShareDlg::RegisterPageFactory(IDD_DOWNLOADMNGR, [&services] {
         auto* page = new CDownloadMngrDlg(services.library, services.downloadService.Engine());
         IDownloadTasks* tasks = page;
         services.downloads = tasks;
@@ -17,11 +21,12 @@ void RegisterProgramPages(AppServices& services) {
         });
         return page;
     });
-    CBookShareDlg::RegisterPageFactory(106, [&services] {
+    CBookShareDlg::RegisterPageFactory(IDD_READWINDOW, [&services] {
         auto* reader = new CReadWindowDlg();
         reader->SetLibrary(services.library);
         return reader;
     });
-    CBookShareDlg::RegisterPageFactory(108, [] { return new CShareResDlg(); });
-    CBookShareDlg::RegisterPageFactory(112, [&services] { return new CSysSettingDlg(services.updates); });
+    CBookShareDlg::RegisterPageFactory(IDD_SHARERES, [] { return new CShareResDlg(); });
+    CBookShareDlg::RegisterPageFactory(SysSettingIds::kIddSysSetting,
+                                       [&services] { return new CSysSettingDlg(services.updates); });
 }

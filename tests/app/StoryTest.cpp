@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "app/ReaderApp.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
@@ -33,6 +34,7 @@
 #include "platform/InstanceChannel.h"
 #include "reader/PdfCtrl.h"
 #include "reader/ReadWindowDlg.h"
+#include "reader/ReaderIds.h"
 #include "ui/KXComboBoxEx.h"
 #include "ui/KXTreeCtrlEx.h"
 #include "util/FileSystem.h"
@@ -148,7 +150,8 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
         .Then([&] { return panel->TaskList()->GetItemCount() == 1; },
               [&] {
                   tRow = Clock::now();
-                  downloadPageShown = main->Container()->CurrentPage() == 1010 && panel->isVisible();
+                  downloadPageShown =
+                      main->Container()->CurrentPage() == BookShareIds::kDownloadButton && panel->isVisible();
                   downloadingNodeSelected = panel->Tree()->currentItem() == panel->DownloadingNode();
                   rowName = panel->TaskList()->GetItemText(0, TaskCol::kName);
               })
@@ -172,8 +175,8 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
             },
             [&] {
                 auto* reader = dynamic_cast<CReadWindowDlg*>(main->Container()->ReaderPage());
-                pageBox = reader->GetDlgItemString(1096);
-                totalBox = reader->GetDlgItemString(1144);
+                pageBox = reader->GetDlgItemString(IDC_PAGE_BOX);
+                totalBox = reader->GetDlgItemString(IDC_TOTAL);
                 // The same story with a .torrent that is not one.
                 ASSERT_EQ(testsupport::SimpleGet(site.Url("/demo/fault?set=garbage-torrent")), 200);
                 third = StartSecondInstance(links[1], logs / "third.log");
@@ -192,7 +195,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
               [&] {
                   rowsAfterGarbage = panel->TaskList()->GetItemCount();
                   testsupport::SimpleGet(site.Url("/demo/fault?clear=all"));
-                  main->SendCommand(32826);
+                  main->SendCommand(kCmdExitApp);
               });
     script.Start(240s);
 

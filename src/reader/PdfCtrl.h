@@ -64,7 +64,8 @@ public:
     static constexpr double kFitWidth = -2;
 
     // Preview height in device pixels (a stand-in and a thumbnail need no more at any
-    // screen resolution), and what the previews may hold: about 190 A4 pages.
+    // screen resolution), and what the previews may hold: about 190 A4 pages. The
+    // thumbnails on screen (a list's worth and a few around it) stay even beyond it.
     static constexpr int kPreviewHeight = 300;
     static constexpr std::size_t kPreviewBudget = std::size_t{48} << 20;
 

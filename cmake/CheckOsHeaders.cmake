@@ -8,9 +8,7 @@ set(os_header_regex
 
 # Files that still call the system directly; each moves behind src/platform, and leaves
 # this list when it does (the check fails for a file here that no longer needs to be).
-set(not_yet_moved
-    src/cli/CmdDownload.cpp
-    src/cli/CmdShelf.cpp)
+set(not_yet_moved)
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.hpp ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.cc)
 set(offenders)

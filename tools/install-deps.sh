@@ -3,7 +3,8 @@
 #   bash tools/install-deps.sh [GROUP...]
 # build    the build (client, CLI, demo site, test programs) and running the demo (default)
 # test     what the test suite runs besides the build, the package checks among them
-# package  building and checking the Debian package, and the screenshots
+# package  building and checking the Debian package
+# shots    the screenshots of the windows (tools/screenshots.sh)
 # bench    the benchmarks' build (each benchmark script installs the peers it compares with)
 # fuzz     the clang fuzzing build
 # windows  the platform layer's Windows back end, cross-built and tested under Wine
@@ -20,8 +21,9 @@ build=(
   libgtest-dev libgmock-dev googletest
   xvfb xauth fonts-noto-cjk fonts-wqy-microhei
 )
-package=(dpkg-dev file lintian appstream desktop-file-utils man-db x11-utils imagemagick)
-test=(opentracker aria2 mupdf-tools dbus-daemon dbus-bin weston qt6-wayland iproute2 util-linux "${package[@]}")
+package=(dpkg-dev file lintian appstream desktop-file-utils man-db x11-utils)
+shots=(imagemagick x11-utils)
+test=(opentracker aria2 xdotool mupdf-tools dbus-daemon dbus-bin weston qt6-wayland iproute2 util-linux "${package[@]}")
 bench=(libbenchmark-dev)
 fuzz=(clang libclang-rt-dev)
 windows=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build iproute2 util-linux)
@@ -34,10 +36,11 @@ for g in "${groups[@]}"; do
     build) PKGS+=("${build[@]}") ;;
     test) PKGS+=("${test[@]}") ;;
     package) PKGS+=("${package[@]}") ;;
+    shots) PKGS+=("${shots[@]}") ;;
     bench) PKGS+=("${bench[@]}") ;;
     fuzz) PKGS+=("${fuzz[@]}") ;;
     windows) PKGS+=("${windows[@]}") ;;
-    *) echo "install-deps.sh: no group $g (build, test, package, bench, fuzz, windows)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: no group $g (build, test, package, shots, bench, fuzz, windows)" >&2; exit 2 ;;
   esac
 done
 missing=()

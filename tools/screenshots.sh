@@ -6,7 +6,7 @@
 # discovery off).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh build package
+bash tools/install-deps.sh build shots
 bash tools/build.sh
 BUILD_DIR="$(pwd)/${QUORVIA_BUILD_DIR:-build}"
 cmake --build "$BUILD_DIR" --target quorvia-screenshots >/dev/null

@@ -69,7 +69,9 @@ if [ "$sanitize" = address ]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
   fi
 fi
-run=("${preload[@]}" xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j 2 "${exclude[@]}" "$@")
+# Three at a time on two cores: most tests spend their time waiting on peers, pages and
+# windows, and the longest (highest COST) start first.
+run=("${preload[@]}" xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j 3 "${exclude[@]}" "$@")
 # As root a namespace of its own; otherwise one inside a user namespace, where allowed.
 for ns in "unshare --net" "unshare --user --map-current-user --net"; do
   if $ns -- ip link set lo up 2>/dev/null; then

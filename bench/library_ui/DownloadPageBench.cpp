@@ -1,9 +1,10 @@
 // The download page at scale, on the real kernel, as the window's thread sees it:
-//  1. start-up with a library of 10,000 books and 1,000 tasks (900 restarted): from
-//     OnInitDialog to the first painted task list, beside loading the same file alone;
+//  1. start-up with a library of 10,000 books and 1,000 tasks (900 restarted): from the
+//     library's open through OnInitDialog to the first painted task list, beside loading
+//     the same file alone (goal: at most twice that);
 //  2. one poll tick (PollTasks and the detail refresh) with those 1,000 rows, 900 of them
 //     holding downloaders (goal: under 5 ms);
-//  3. StartTask, StopTasks and DeleteTasks of one task (goal: under 50 ms each), beside
+//  3. StartTask, StopTasks and DeleteTasks of one task (goal: under 5 ms each), beside
 //     the kernel's own release, which the window no longer waits for.
 
 #include <algorithm>
@@ -18,7 +19,10 @@
 #include <QEvent>
 
 #include "TestSupport.h"
+#include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
+#include "bt/Downloader.h"
+#include "bt/NewTorrent.h"
 #include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "library/LibraryWriter.h"
@@ -27,7 +31,6 @@
 #include "settings/Settings.h"
 #include "ui/ProgressListCtrl.h"
 #include "util/FileSystem.h"
-#include "util/TextCodec.h"
 #include "web/HtmlView.h"
 #include "web/ResScheme.h"
 
@@ -75,10 +78,9 @@ std::string MakeTorrent(const std::string& dir, int i) {
             data, "book " + std::to_string(i) + std::string(30000, static_cast<char>('a' + i % 26)))))
         std::abort();
     const std::string torrent = dir + "/save/torrent/" + std::to_string(i) + ".torrent";
-    DLBT_HANDLE t = DLBT_CreateTorrent(262144, Utf8ToWide(data).c_str(), L"", L"", L"", 0, nullptr, nullptr);
-    DLBT_AddTracker(t, L"http://127.0.0.1:9/announce", 0);  // nobody answers: the tasks stay downloading
-    if (DLBT_SaveTorrentFile(t, Utf8ToWide(torrent).c_str(), 0) != 0) std::abort();
-    DLBT_ReleaseTorrent(t);
+    std::optional<CNewTorrent> t = CNewTorrent::Make(data, 262144, {});
+    // Nobody answers: the tasks stay downloading.
+    if (!t || !t->AddTracker("http://127.0.0.1:9/announce", 0) || !t->Save(torrent)) std::abort();
     return torrent;
 }
 
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     CreateDirectoryChain(dir + "/save/torrent");
     TheIni().SetString(kConfigSection, "savePath", dir + "/save/");
     TheIni().SetString(kConfigSection, "siteRoot", "http://127.0.0.1:9");
-    if (!DLBT_Startup(0, L"127.0.0.1", DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP, nullptr)) return 1;
+    if (!StartKernelSession(0, "127.0.0.1", DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP)) return 1;
 
     // The library: `running` tasks to restart, the rest stopped, and `books` books whose
     // files are gone (the start-up fill then lists every one of them).
@@ -130,21 +132,29 @@ int main(int argc, char** argv) {
     }
     CKXHtmlView::HoldNavigations();  // as the main window does until it has been painted
     // As in the client, the library's saves are written by a worker.
-    CLibraryWriter writer(TheLibrary(), [] {});
-    TheLibrary().SetWriter(&writer);
-    TestPanel panel(TheLibrary(), library);
+    CLibrary shelf;
+    CLibraryWriter writer(shelf, [] {});
+    shelf.SetWriter(&writer);
+    TestPanel panel(shelf);
     panel.resize(1200, 700);
     PaintWatch watch;
+    // Start-up opens the library, then the page lists it.
     const auto t0 = Clock::now();
+    if (shelf.Open(library).status != LibraryOpenStatus::kLoaded) return 1;
+    const double opened = Ms(t0);
     panel.EnsureInitialised();
-    const double init = Ms(t0);
+    const double init = Ms(t0) - opened;
     panel.TaskList()->installEventFilter(&watch);
     panel.show();
     while (!watch.painted) app.processEvents(QEventLoop::AllEvents, 10);
-    std::printf("panel start-up to the first painted list: %8.1f ms (OnInitDialog %.1f ms)\n",
-                std::chrono::duration<double, std::milli>(watch.at - t0).count(), init);
+    std::printf(
+        "start-up to the first painted list:       %8.1f ms (library %.1f ms, OnInitDialog %.1f ms)\n",
+        std::chrono::duration<double, std::milli>(watch.at - t0).count(), opened, init);
     std::printf("rows: %d tasks, %d books\n", panel.TaskList()->GetItemCount(),
                 panel.BookList()->GetItemCount());
+    // The restored downloaders open on a worker meanwhile; the ticks below want them all.
+    while (panel.Engine().PendingOpens() > 0) app.processEvents(QEventLoop::AllEvents, 10);
+    std::printf("restored downloaders all open after:     %8.1f ms\n", Ms(t0));
 
     // 2. Poll ticks; the tick that also saves every task's progress is counted apart.
     const auto settle = Clock::now();
@@ -200,14 +210,13 @@ int main(int argc, char** argv) {
         // Their parts: the kernel's open, the library's save, and the kernel's release,
         // which the worker now runs.
         t = Clock::now();
-        if (TheLibrary().Save() != 1) return 3;
+        if (shelf.Save() != 1) return 3;
         save.push_back(Ms(t));
         t = Clock::now();
         writer.Flush();
         write.push_back(Ms(t));
         t = Clock::now();
-        DLBT_HANDLE h = DLBT_Downloader_Initialize(
-            Utf8ToWide(torrent).c_str(), Utf8ToWide(dir + "/save/其它类别").c_str(), 0, 1, 0, 0, 0, 0);
+        DLBT_HANDLE h = OpenDownloader(torrent, dir + "/save/其它类别");
         open.push_back(Ms(t));
         const auto wait = Clock::now();
         while (Ms(wait) < 300) app.processEvents(QEventLoop::AllEvents, 10);
@@ -225,7 +234,7 @@ int main(int argc, char** argv) {
 
     panel.ReleaseAllDownloaders();
     writer.Flush();
-    TheLibrary().SetWriter(nullptr);
+    shelf.SetWriter(nullptr);
     DLBT_PreShutdown();
     DLBT_Shutdown();
     return 0;

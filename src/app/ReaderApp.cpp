@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,8 +18,9 @@
 #include "bt/BtKernelStartup.h"
 #include "bt/DLBT.h"
 #include "library/Library.h"
-#include "platform/ExitSignals.h"
-#include "platform/InstanceChannel.h"
+#include "library_ui/LibraryOpen.h"
+#include "platform/SessionEnd.h"
+#include "platform/SingleInstance.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -63,16 +65,18 @@ int CReaderApp::Run(int argc, char** argv) {
     // portable copy registers itself for this user at every start.
     if (install || !IsSystemInstall()) RegisterUrlScheme();
 
-    CInstanceLock lock;
-    CInstanceLock::State state = lock.Acquire();
-    if (state == CInstanceLock::State::kTaken) {
+    using qv::platform::CInstanceGuard;
+    using qv::platform::ForwardResult;
+    CInstanceGuard guard;
+    CInstanceGuard::State state = guard.Acquire();
+    if (state == CInstanceGuard::State::kTaken) {
         // A running instance takes the request; when it ends first, this one runs instead.
-        const ForwardResult forwarded = RunSecondInstance(args, install, uninstall, lock);
+        const ForwardResult forwarded = RunSecondInstance(args, install, uninstall, guard);
         if (forwarded == ForwardResult::kDelivered) return 0;
-        state = forwarded == ForwardResult::kFirstGone ? CInstanceLock::State::kOurs
-                                                       : CInstanceLock::State::kUnavailable;
+        state = forwarded == ForwardResult::kFirstGone ? CInstanceGuard::State::kOurs
+                                                       : CInstanceGuard::State::kUnavailable;
     }
-    if (state == CInstanceLock::State::kUnavailable) return RefuseToStart(argc, argv);
+    if (state == CInstanceGuard::State::kUnavailable) return RefuseToStart(argc, argv);
     if (install) return 0;
     if (uninstall) {
         UnregisterUrlScheme();
@@ -96,8 +100,9 @@ int CReaderApp::RefuseToStart(int argc, char** argv) {
     return 1;
 }
 
-ForwardResult CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool install,
-                                            bool uninstall, CInstanceLock& lock) {
+qv::platform::ForwardResult CReaderApp::RunSecondInstance(const std::vector<std::string>& args, bool install,
+                                                          bool uninstall,
+                                                          qv::platform::CInstanceGuard& guard) {
     // The channel needs Qt's core only; a second instance never shows a window.
     int argc = 1;
     char name[] = "quorvia";
@@ -117,7 +122,7 @@ ForwardResult CReaderApp::RunSecondInstance(const std::vector<std::string>& args
             request.value = kCmdShowMainWindow;
         }
     }
-    return ForwardToRunningInstance(request, lock);
+    return qv::platform::ForwardToFirstInstance(request, guard);
 }
 
 int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args) {
@@ -168,13 +173,22 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
         QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text),
                                  QMessageBox::Ok);
     });
-    CInstanceServer server(&mainDlg);
-    server.Listen();
+    // Before the pages that show it are made; the reader and the shelf share it.
+    OpenLibraryAndTell(services.library, nullptr);
+    auto server = std::make_unique<qv::platform::CRequestServer>([&mainDlg](const InstanceRequest& request) {
+        if (request.kind == InstanceRequest::Kind::CopyData)
+            mainDlg.OnCopyData(request.value, request.data);
+        else
+            mainDlg.OnInstanceCommand(static_cast<int>(request.value));
+    });
+    server->Listen();
     // A logout or kill ends the program as the tray's exit does: downloads closed with
     // their companions, then the library and settings saved below.
-    CExitSignals exitSignals([&mainDlg](int) { mainDlg.SendCommand(kCmdExitApp); });
+    const qv::platform::CSessionEndWatch sessionEnd(
+        [&mainDlg](qv::platform::EndRequest) { mainDlg.SendCommand(kCmdExitApp); });
     mainDlg.DoModal();  // whatever it returns, the shutdown below runs
-    server.SetReceiver(nullptr);
+    // Ending: a later start waits until this process is gone, then runs in its place.
+    server.reset();
 
     // Fixed order: the main window has ended, then the kernel, then the library, then settings.
     DLBT_Shutdown();

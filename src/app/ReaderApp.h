@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/InstanceChannel.h"
+#include "platform/SingleInstance.h"
 
 // The program's start-up routine: scheme registration, the single-instance decision,
 // the install/uninstall switches, forwarding to a running instance, and for the first
@@ -21,9 +21,9 @@ public:
     static std::string FolderInUseText(const std::string& folder);
 
 private:
-    // Forwards this start's request to the running instance (which holds `lock`).
-    ForwardResult RunSecondInstance(const std::vector<std::string>& args, bool install, bool uninstall,
-                                    CInstanceLock& lock);
+    // Forwards this start's request to the running instance (which holds `guard`'s place).
+    qv::platform::ForwardResult RunSecondInstance(const std::vector<std::string>& args, bool install,
+                                                  bool uninstall, qv::platform::CInstanceGuard& guard);
     // No instance folder: tells the user why the program cannot run; the exit code.
     int RefuseToStart(int argc, char** argv);
     int RunFirstInstance(int argc, char** argv, const std::vector<std::string>& args);

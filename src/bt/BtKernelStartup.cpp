@@ -29,6 +29,11 @@ KernelStartupSettings ReadKernelStartupSettings(const CIniFile& ini) {
     return s;
 }
 
+bool StartKernelSession(int port, const std::string& bindAddress, unsigned flags) {
+    const std::wstring bind = Utf8ToWide(bindAddress);
+    return DLBT_Startup(port, bind.empty() ? nullptr : bind.c_str(), flags, kKernelAppId) != 0;
+}
+
 void StartBtKernel(const std::function<void(const std::string& caption, const std::string& text)>& notice) {
     const std::string exe = GetExePath();
     if (!exe.empty()) DLBT_AddAppToWindowsXPFirewall(Utf8ToWide(exe).c_str(), L"悦卷阅读器");
@@ -38,7 +43,7 @@ void StartBtKernel(const std::function<void(const std::string& caption, const st
         notice("悦卷网自动优化", ConnectionLimitNoticeText(limit));
 
     const KernelStartupSettings settings = ReadKernelStartupSettings(TheIni());
-    DLBT_Startup(settings.port, nullptr, settings.flags, kKernelAppId);
+    StartKernelSession(settings.port, {}, settings.flags);
     ApplyStoredSpeedLimits();
     if (settings.dht) DLBT_DHT_Start(0);
     DLBT_SetUserAgent(L"DLBT_3.4");

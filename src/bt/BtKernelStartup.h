@@ -20,6 +20,11 @@ struct KernelStartupSettings {
 };
 KernelStartupSettings ReadKernelStartupSettings(const CIniFile& ini);
 
+// Starts the kernel's session on `port` (0: any free one), bound to `bindAddress` (empty:
+// every address), with `flags` as DLBT_Startup takes them and the program's identifier.
+// False when it did not start.
+bool StartKernelSession(int port, const std::string& bindAddress, unsigned flags);
+
 // Starts the kernel as the client does at start-up: firewall entry, connection limit
 // (with `notice` called when the limit was raised — never on this platform), start-up
 // with the settings above, the stored speed limits, DHT when it is on, user agent,

@@ -66,3 +66,17 @@ std::optional<std::string> DownloaderFilePath(DLBT_HANDLE h, int index, bool onD
         return DLBT_Downloader_GetFilePathName(h, index, b, n, onDisk ? 1 : 0);
     });
 }
+
+std::vector<DownloaderPeer> DownloaderPeers(DLBT_HANDLE h) {
+    std::vector<DownloaderPeer> peers;
+    DLBT_PEER_INFO* list = nullptr;
+    const int count = DLBT_GetDownloaderPeerInfoList(h, &list);
+    if (!list) return peers;
+    for (int i = 0; i < count; ++i) {
+        const DLBT_PEER_INFO& p = list[i];
+        peers.push_back({WideToUtf8(p.ip), WideToUtf8(p.client), p.downloadSpeed, p.uploadSpeed,
+                         p.downloadedBytes, p.uploadedBytes});
+    }
+    DLBT_FreeDownloaderPeerInfoList(list);
+    return peers;
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bt/DLBT.h"
 
@@ -45,3 +47,15 @@ std::optional<std::string> DownloaderInfoHash(DLBT_HANDLE h);
 std::optional<std::string> DownloaderErrorText(DLBT_HANDLE h);
 // `onDisk`: the full path on disk; otherwise the path inside the torrent.
 std::optional<std::string> DownloaderFilePath(DLBT_HANDLE h, int index, bool onDisk);
+
+// A connected peer of a downloader.
+struct DownloaderPeer {
+    std::string ip;      // without the port
+    std::string client;  // the peer's program as it announces itself
+    int downloadSpeed = 0;
+    int uploadSpeed = 0;
+    std::int64_t downloadedBytes = 0;
+    std::int64_t uploadedBytes = 0;
+};
+// The connected peers as of the kernel's last refresh; empty for an unknown handle.
+std::vector<DownloaderPeer> DownloaderPeers(DLBT_HANDLE h);

@@ -1,7 +1,6 @@
 #include "bt/TrackerTiers.h"
 
 #include "util/Lines.h"
-#include "util/TextCodec.h"
 
 std::vector<TrackerTierEntry> SplitTrackerTiers(const std::string& siteTracker, const std::string& userText) {
     // The site's tracker leads, on its own line, so it is always tier 0.
@@ -27,9 +26,9 @@ std::vector<TrackerTierEntry> SplitTrackerTiers(const std::string& siteTracker, 
     return out;
 }
 
-int AddTrackerTiers(DLBT_HANDLE torrent, const std::string& siteTracker, const std::string& userText) {
+int AddTrackerTiers(CNewTorrent& torrent, const std::string& siteTracker, const std::string& userText) {
     int result = 0;
     for (const auto& e : SplitTrackerTiers(siteTracker, userText))
-        if (DLBT_AddTracker(torrent, Utf8ToWide(e.url).c_str(), e.tier) != 0) result = -1;
+        if (!torrent.AddTracker(e.url, e.tier)) result = -1;
     return result;
 }

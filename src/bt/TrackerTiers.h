@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bt/DLBT.h"
+#include "bt/NewTorrent.h"
 
 struct TrackerTierEntry {
     std::string url;
@@ -20,4 +20,4 @@ std::vector<TrackerTierEntry> SplitTrackerTiers(const std::string& siteTracker, 
 
 // Adds every entry of SplitTrackerTiers to a made torrent, in order. 0, or -1 when the
 // kernel refused one.
-int AddTrackerTiers(DLBT_HANDLE torrent, const std::string& siteTracker, const std::string& userText);
+int AddTrackerTiers(CNewTorrent& torrent, const std::string& siteTracker, const std::string& userText);

@@ -2,7 +2,6 @@
 // it at complete data and give --seed-seconds.
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -13,14 +12,10 @@
 #include "bt/Downloader.h"
 #include "bt/TorrentSummary.h"
 #include "cli/CliCommand.h"
+#include "platform/StopRequest.h"
 #include "util/Format.h"
-#include "util/TextCodec.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int) { g_stop = 1; }
 
 bool IsIpv4Address(const std::string& text) {
     int parts = 0;
@@ -102,11 +97,9 @@ int Download(const std::vector<std::string>& args) {
         return 1;
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    const qv::platform::CStopRequest stop;
     const bool local = !bind.empty();
-    if (!DLBT_Startup(port, local ? Utf8ToWide(bind).c_str() : nullptr,
-                      local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0, kKernelAppId)) {
+    if (!StartKernelSession(port, bind, local ? DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP : 0)) {
         std::cerr << "quorvia-cli: download: the kernel did not start\n";
         return 1;
     }
@@ -124,7 +117,7 @@ int Download(const std::vector<std::string>& args) {
 
     int result = 0;
     bool complete = false;
-    while (!g_stop) {
+    while (!stop.Requested()) {
         const int state = DLBT_Downloader_GetState(h);
         if (state == DLBT_STATE_ERROR) {
             const std::string why = DownloaderErrorText(h).value_or("storage error");
@@ -144,7 +137,8 @@ int Download(const std::vector<std::string>& args) {
         if (seedSeconds > 0) std::fprintf(stderr, "seeding for %d s\n", seedSeconds);
         // A deadline, not a tick count: the longest time taken (2^30 s) has no tick count in an int.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seedSeconds);
-        for (int tick = 0; std::chrono::steady_clock::now() < until && !g_stop; tick = (tick + 1) % 4) {
+        for (int tick = 0; std::chrono::steady_clock::now() < until && !stop.Requested();
+             tick = (tick + 1) % 4) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             if (tick == 0) PrintProgress(h);
         }

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -14,15 +13,12 @@
 #include "cli/CliCommand.h"
 #include "downloads/TaskEngine.h"
 #include "library/Library.h"
+#include "platform/StopRequest.h"
 #include "settings/IniFile.h"
 #include "util/AppPath.h"
 #include "util/FolderLock.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int) { g_stop = 1; }
 
 const char* StateText(TaskState state) {
     switch (state) {
@@ -99,8 +95,7 @@ int Shelf(const std::vector<std::string>& args) {
         return 1;
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    const qv::platform::CStopRequest stop;
     CIniFile& ini = TheIni();
     ini.SetFileName(folder + "conf.ini");
     ini.ReadIniFile();
@@ -129,7 +124,7 @@ int Shelf(const std::vector<std::string>& args) {
         using Clock = std::chrono::steady_clock;
         auto nextTick = Clock::now();
         int ticks = 0;
-        while (!g_stop) {
+        while (!stop.Requested()) {
             if (closed.exchange(false)) engine.OnReleasesFinished();
             if (Clock::now() >= nextTick) {
                 nextTick += std::chrono::seconds(1);

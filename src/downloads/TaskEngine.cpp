@@ -37,17 +37,23 @@ std::unique_ptr<TaskRow> MakeRow(DownloaderHandle h, const std::string& id, cons
 
 }  // namespace
 
-CTaskEngine::CTaskEngine(CLibrary& library, std::function<void()> wake) : m_library(library) {
+CTaskEngine::CTaskEngine(CLibrary& library, std::function<void()> wake)
+    : m_library(library), m_stopOpening(std::make_shared<std::atomic<bool>>(false)) {
     // The kernel's release returns only once the companion file is written and the
     // session has let go of the files: seconds on a busy disk. Several run at once, and
     // every downloader asked to close is closed, even at the end.
-    m_releaser = std::make_unique<CWorkQueue>(std::move(wake), 4, CWorkQueue::AtEnd::FinishQueued);
+    m_releaser = std::make_unique<CWorkQueue>(wake, 4, CWorkQueue::AtEnd::FinishQueued);
+    // Opens read the torrent, the companion and probe the folder; one at a time, in the
+    // list's order.
+    m_opener = std::make_unique<CWorkQueue>(std::move(wake), 1, CWorkQueue::AtEnd::FinishQueued);
 }
 
 CTaskEngine::~CTaskEngine() {
     // Downloaders still open close with their files kept; nothing is run after them. The
     // worker is joined before anything else goes: its wake-ups post to this object.
     m_exiting = true;
+    *m_stopOpening = true;
+    m_opener->Drain();  // an open under way hands its downloader in to be closed
     for (const auto& t : m_tasks)
         if (t->item.hDownloader) Release(t->item.hDownloader, false, nullptr);
     for (const auto& b : m_books)
@@ -166,16 +172,55 @@ int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, co
 
 void CTaskEngine::RestoreTasks() {
     for (const tag_TaskRecord& rec : ReadTaskRecords(m_library.Document())) {
-        const int progress = std::atoi(rec.progress.c_str());
         if (rec.status != "0") {
             AppendRow(MakeRow(nullptr, rec.id, rec.type, rec.torrent, rec.bookID, rec.bookName, rec.author,
-                              StoredState(rec.status), rec.size, progress));
-        } else if (!StartTask(rec.id, rec.torrent, rec.author, rec.bookName, rec.type, 0, rec.bookID)) {
-            // Refused: listed as failed; the file keeps "0", so the next start tries again.
-            AppendRow(MakeRow(nullptr, rec.id, rec.type, rec.torrent, rec.bookID, rec.bookName, rec.author,
-                              TaskState::Failed, rec.size, progress));
+                              StoredState(rec.status), rec.size, std::atoi(rec.progress.c_str())));
+            continue;
         }
+        // Shown as a new task is until its downloader reports figures.
+        auto row = MakeRow(nullptr, rec.id, rec.type, rec.torrent, rec.bookID, rec.bookName, rec.author,
+                           TaskState::Running, "", 0);
+        OpenInBackground(*row, rec);
+        AppendRow(std::move(row));
     }
+}
+
+void CTaskEngine::OpenInBackground(TaskRow& task, const tag_TaskRecord& stored) {
+    task.opening = true;
+    ++m_closing[task.item.torrent];  // nothing else opens it or moves its data meanwhile
+    auto opened = std::make_shared<DownloaderHandle>(nullptr);
+    m_opener->Post(
+        [opened, stop = m_stopOpening, torrent = task.item.torrent,
+         folder = GetCategoryFolder(task.item.type)] {
+            if (!*stop) *opened = OpenDownloader(torrent, folder);
+        },
+        [this, opened, id = task.item.id, torrent = task.item.torrent, size = stored.size,
+         progress = std::atoi(stored.progress.c_str())] { OnOpened(id, torrent, *opened, size, progress); });
+}
+
+void CTaskEngine::OnOpened(const std::string& id, const std::string& torrent, DownloaderHandle h,
+                           const std::string& storedSize, int storedProgress) {
+    int row = -1;
+    for (std::size_t i = 0; i < m_tasks.size() && row < 0; ++i)
+        if (m_tasks[i]->opening && m_tasks[i]->item.id == id) row = static_cast<int>(i);
+    TaskRow* task = row >= 0 ? m_tasks[static_cast<std::size_t>(row)].get() : nullptr;
+    if (task) task->opening = false;
+    if (!h) {
+        // Refused: listed as failed; the file keeps "0", so the next start tries again.
+        if (task && !m_exiting) {
+            task->size = storedSize;
+            task->progress = storedProgress;
+            SetState(row, task->state == TaskState::Stopped ? TaskState::Stopped : TaskState::Failed);
+        }
+    } else if (!task || m_exiting || task->state == TaskState::Stopped) {
+        // Deleted or stopped while it opened, or the program is ending.
+        Close(h, false, torrent, nullptr);
+    } else {
+        task->item.hDownloader = h;
+        if (task->state == TaskState::Paused) DLBT_Downloader_Pause(h);
+        Tell([row](ITaskListener& l) { l.OnTaskChanged(row); });
+    }
+    Unbusy(torrent);
 }
 
 // --- commands on the selected rows ---------------------------------------------------------
@@ -183,6 +228,11 @@ void CTaskEngine::RestoreTasks() {
 void CTaskEngine::PauseTasks(const std::vector<int>& rows) {
     for (int row : rows) {
         tag_TaskItem* item = TaskItemAt(row);
+        if (item && m_tasks[static_cast<std::size_t>(row)]->opening &&
+            m_tasks[static_cast<std::size_t>(row)]->state == TaskState::Running) {
+            SetState(row, TaskState::Paused);  // paused as soon as it is open
+            continue;
+        }
         if (!item || !item->hDownloader) continue;
         if (DLBT_Downloader_IsPaused(item->hDownloader) == 0) DLBT_Downloader_Pause(item->hDownloader);
         SetState(row, TaskState::Paused);
@@ -196,6 +246,12 @@ void CTaskEngine::ResumeTasks(const std::vector<int>& rows) {
 void CTaskEngine::ResumeRow(int row) {
     tag_TaskItem* item = TaskItemAt(row);
     if (!item) return;
+    if (TaskRow& task = *m_tasks[static_cast<std::size_t>(row)]; task.opening) {
+        // Runs as soon as it is open.
+        if (task.state == TaskState::Stopped) m_library.SaveTaskState(item->id, -1, std::string("0"));
+        SetState(row, TaskState::Running);
+        return;
+    }
     if (item->hDownloader) {
         // Continue also retries a download the kernel stopped on a disk error.
         if (DLBT_Downloader_IsPaused(item->hDownloader) > 0 ||
@@ -228,6 +284,13 @@ void CTaskEngine::ResumeRow(int row) {
 void CTaskEngine::StopTasks(const std::vector<int>& rows) {
     for (int row : rows) {
         tag_TaskItem* item = TaskItemAt(row);
+        if (item && m_tasks[static_cast<std::size_t>(row)]->opening &&
+            m_tasks[static_cast<std::size_t>(row)]->state != TaskState::Stopped) {
+            // Closed as soon as it is open; its stored progress stays.
+            m_library.SaveTaskState(item->id, -1, std::string("1"));
+            SetState(row, TaskState::Stopped);
+            continue;
+        }
         if (!item || !item->hDownloader) continue;
         const int progress = DLBT_Downloader_GetProgress(item->hDownloader);
         Close(item->hDownloader, false, item->torrent, nullptr);
@@ -337,6 +400,9 @@ void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::functio
 
 void CTaskEngine::ReleaseAllDownloaders() {
     m_exiting = true;
+    // Opens not begun are skipped; one under way hands its downloader in to be closed.
+    *m_stopOpening = true;
+    m_opener->Drain();
     // Nothing opens again now; what earlier commands started is finished first.
     for (auto it = m_whenClosed.begin(); it != m_whenClosed.end();)
         it = it->second.kind == WhenClosed::kOpens ? m_whenClosed.erase(it) : std::next(it);
@@ -359,16 +425,19 @@ void CTaskEngine::Close(DownloaderHandle h, bool deleteFiles, const std::string&
     ++m_closing[torrent];
     Release(h, deleteFiles, [this, torrent, after = std::move(after)] {
         if (after) after();
-        auto it = m_closing.find(torrent);
-        if (it != m_closing.end() && --it->second <= 0) {
-            m_closing.erase(it);
-            auto range = m_whenClosed.equal_range(torrent);
-            std::vector<std::function<void()>> actions;
-            for (auto a = range.first; a != range.second; ++a) actions.push_back(std::move(a->second.action));
-            m_whenClosed.erase(range.first, range.second);
-            for (auto& a : actions) a();
-        }
+        Unbusy(torrent);
     });
+}
+
+void CTaskEngine::Unbusy(const std::string& torrent) {
+    auto it = m_closing.find(torrent);
+    if (it == m_closing.end() || --it->second > 0) return;
+    m_closing.erase(it);
+    auto range = m_whenClosed.equal_range(torrent);
+    std::vector<std::function<void()>> actions;
+    for (auto a = range.first; a != range.second; ++a) actions.push_back(std::move(a->second.action));
+    m_whenClosed.erase(range.first, range.second);
+    for (auto& a : actions) a();
 }
 
 bool CTaskEngine::IsClosing(const std::string& torrent) const { return m_closing.count(torrent) != 0; }
@@ -387,8 +456,13 @@ void CTaskEngine::Release(DownloaderHandle h, bool deleteFiles, std::function<vo
 }
 
 void CTaskEngine::OnReleasesFinished() {
+    if (m_opener) m_opener->RunFinished();
     if (m_releaser) m_releaser->RunFinished();
 }
+
+int CTaskEngine::PendingOpens() const { return m_opener->Pending(); }
+
+void CTaskEngine::WaitForOpens() { m_opener->Drain(); }
 
 int CTaskEngine::PendingReleases() const { return m_releaser->Pending(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,9 @@ struct TaskRow {
     std::string speed;  // "" until the first refresh, then "<size>/s"
     std::string left;   // time left as FormatHms, "" when unknown
     std::string seeds;  // "<connected seeds>/<connected peers>"
+    // Restored as running, its downloader is still being opened by a worker; `state` is
+    // what the user asked for meanwhile, applied once it is open.
+    bool opening = false;
 };
 
 // What the engine tells those who show it. Rows are numbered as the engine keeps them;
@@ -62,17 +66,18 @@ public:
 // and every downloader handle; it knows nothing of windows, and whoever drives it (the
 // download page, the command line) shows what its listeners hear.
 //
-// Nothing here waits on the kernel: downloaders open at once, and they are closed by a
-// worker; what must follow a close (moving the data into the recycle bin or another
-// category, opening the torrent again) runs on the engine's thread once the worker has
-// reported it done. Every call is made on that one thread.
+// Nothing here waits on the kernel for long: a new task's downloader opens at once, the
+// restored ones are opened by a worker (a thousand opens read as many files), and they
+// are closed by a worker; what must follow a close or an open (moving the data into the
+// recycle bin or another category, opening the torrent again) runs on the engine's thread
+// once the worker has reported it done. Every call is made on that one thread.
 class CTaskEngine {
 public:
     static constexpr int kSeedLimit = 6;
     static constexpr int kSaveEvery = 60;  // poll ticks between progress saves
 
-    // `wake` is called on a worker thread once a close has finished; it must only arrange
-    // for OnReleasesFinished to run on the engine's thread.
+    // `wake` is called on a worker thread once a close or an open has finished; it must
+    // only arrange for OnReleasesFinished to run on the engine's thread.
     CTaskEngine(CLibrary& library, std::function<void()> wake);
     ~CTaskEngine();
     CTaskEngine(const CTaskEngine&) = delete;
@@ -84,7 +89,9 @@ public:
     // 1 started, 0 refused (a new task's refusal is reported as a failure; no row is added).
     int StartTask(const std::string& id, const std::string& torrent, const std::string& author,
                   const std::string& bookName, const std::string& type, int isNew, const std::string& bookID);
-    // The task records of the library: "0" started again, others listed as they were.
+    // The task records of the library: "0" started again, others listed as they were. The
+    // rows are listed at once; the "0" ones get their downloaders as the worker opens them
+    // (a refused one then shows as failed).
     void RestoreTasks();
     // The commands on the given rows (ascending; rows out of range are skipped).
     void PauseTasks(const std::vector<int>& rows);
@@ -126,7 +133,10 @@ public:
     // Closes still under way (tests and the exit wait for them).
     int PendingReleases() const;
     void WaitForReleases();
-    // On the engine's thread, after `wake`: runs what follows the finished closes.
+    // Restored tasks still being opened.
+    int PendingOpens() const;
+    void WaitForOpens();
+    // On the engine's thread, after `wake`: runs what follows the finished closes and opens.
     void OnReleasesFinished();
 
 private:
@@ -136,6 +146,10 @@ private:
     void SetState(int row, TaskState state);
     tag_BookItem* FindBookItem(const std::string& id) const;
     void ResumeRow(int row);
+    // `stored`: the record's size and progress, shown should the kernel refuse it.
+    void OpenInBackground(TaskRow& task, const tag_TaskRecord& stored);
+    void OnOpened(const std::string& id, const std::string& torrent, DownloaderHandle h,
+                  const std::string& storedSize, int storedProgress);
     bool ShelveFinished(int row);
     void RefreshRow(int row, int kernelState);
     void PlayCompletionSound();
@@ -149,6 +163,8 @@ private:
     // Hands `h` to the releasing workers; `done` runs here once it is released.
     void Release(DownloaderHandle h, bool deleteFiles, std::function<void()> done);
     bool IsClosing(const std::string& torrent) const;
+    // One close or open of `torrent` is over; what waited for the last runs now.
+    void Unbusy(const std::string& torrent);
     struct WhenClosed {
         // kOpens opens the torrent again and is dropped at exit; kEvenAtExit finishes a
         // command (a delete) and runs at exit too.
@@ -163,8 +179,11 @@ private:
     std::vector<std::unique_ptr<TaskRow>> m_tasks;
     std::vector<std::unique_ptr<tag_BookItem>> m_books;
     int m_saveCounter = 0;
-    std::map<std::string, int> m_closing;  // torrent -> closes under way
+    // torrent -> closes and opens under way: nothing else opens it or moves its data.
+    std::map<std::string, int> m_closing;
     std::multimap<std::string, WhenClosed> m_whenClosed;
     bool m_exiting = false;
     std::unique_ptr<CWorkQueue> m_releaser;
+    std::unique_ptr<CWorkQueue> m_opener;
+    std::shared_ptr<std::atomic<bool>> m_stopOpening;  // the exit: opens not begun are skipped
 };

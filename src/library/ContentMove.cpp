@@ -75,8 +75,8 @@ FileMoveResult Failure(const std::error_code& ec, const std::string& source,
 // A path with symbolic links, "." and ".." resolved as far as it exists.
 std::string Resolved(const std::string& path) {
     std::error_code ec;
-    const fs::path p = fs::weakly_canonical(fs::path(TrimTrailingSeparators(path)), ec);
-    return ec ? std::string() : TrimTrailingSeparators(p.string());
+    const fs::path p = fs::weakly_canonical(Utf8Path(TrimTrailingSeparators(path)), ec);
+    return ec ? std::string() : TrimTrailingSeparators(PathUtf8(p));
 }
 
 // `resolved` is one of the library's own folders (save, category, recycle, torrent) or the root.
@@ -91,7 +91,7 @@ bool IsProtectedFolder(const std::string& resolved) {
 }
 
 std::string NormalPath(const std::string& path) {
-    return TrimTrailingSeparators(fs::path(path).lexically_normal().string());
+    return TrimTrailingSeparators(PathUtf8(Utf8Path(path).lexically_normal()));
 }
 
 // "name (n).ext" (a folder or a name without an extension: "name (n)"), cut inside the
@@ -114,8 +114,9 @@ std::string FreeTarget(const std::string& folder, const std::string& name, bool 
     for (const std::string& r : reserved) taken.insert(NormalPath(r));
     const auto isTaken = [&taken](const std::string& path) {
         std::error_code ec;
-        return fs::exists(fs::symlink_status(path, ec)) ||
-               fs::exists(fs::symlink_status(CompanionPath(path), ec)) || taken.count(NormalPath(path)) != 0;
+        return fs::exists(fs::symlink_status(Utf8Path(path), ec)) ||
+               fs::exists(fs::symlink_status(Utf8Path(CompanionPath(path)), ec)) ||
+               taken.count(NormalPath(path)) != 0;
     };
     std::string target = folder + name;
     for (unsigned n = 2; isTaken(target); ++n) target = folder + NumberedName(name, isFolder, n);
@@ -124,7 +125,7 @@ std::string FreeTarget(const std::string& folder, const std::string& name, bool 
 
 void RemoveCompanion(const std::string& content) {
     std::error_code ec;
-    const std::string companion = CompanionPath(content);
+    const fs::path companion = Utf8Path(CompanionPath(content));
     if (fs::is_regular_file(fs::symlink_status(companion, ec))) fs::remove(companion, ec);
 }
 
@@ -143,12 +144,14 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     }
     const std::string folder = WithTrailingSeparator(targetFolder);
     std::error_code ec;
-    const fs::file_status sourceStatus = fs::symlink_status(source, ec);
+    const fs::file_status sourceStatus = fs::symlink_status(Utf8Path(source), ec);
     if (!fs::exists(sourceStatus)) {
         newPath = FreeTarget(folder, name, false, reserved);
         return {};
     }
-    if (fs::exists(folder + name, ec) && fs::equivalent(source, folder + name, ec)) return {};
+    if (fs::exists(Utf8Path(folder + name), ec) &&
+        fs::equivalent(Utf8Path(source), Utf8Path(folder + name), ec))
+        return {};
     if (const qv::HResult hr = CreateDirectoryChain(targetFolder); qv::Failed(hr)) {
         FileMoveResult r = Failure({}, source, targetFolder);
         r.hr = hr;
@@ -162,8 +165,9 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     fs::rename(Utf8Path(source), Utf8Path(staged), renameError);
     const bool renamed = !renameError;
     if (!renamed) {
-        if (const std::error_code e = CopyTree(source, staged); e || !SameTree(source, staged)) {
-            fs::remove_all(staged, ec);
+        if (const std::error_code e = CopyTree(Utf8Path(source), Utf8Path(staged));
+            e || !SameTree(Utf8Path(source), Utf8Path(staged))) {
+            fs::remove_all(Utf8Path(staged), ec);
             return Failure(e, source, targetFolder);
         }
     }
@@ -171,7 +175,7 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     // being overwritten.
     if (const std::error_code err = qv::platform::RenameNoReplace(staged, target)) {
         if (!renamed) {
-            fs::remove_all(staged, ec);
+            fs::remove_all(Utf8Path(staged), ec);
             return Failure(err, source, targetFolder);
         }
         if (fs::rename(Utf8Path(staged), Utf8Path(source), renameError); renameError) {
@@ -185,7 +189,7 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
         }
         return Failure(err, source, targetFolder);
     }
-    if (!renamed) fs::remove_all(source, ec);  // a failed deletion leaves the old copy behind
+    if (!renamed) fs::remove_all(Utf8Path(source), ec);  // a failed deletion leaves the old copy behind
     RemoveCompanion(source);
     newPath = target;
     return {};
@@ -199,7 +203,7 @@ bool IsDeletableContent(const std::string& pathIn) {
     const std::string folder = Resolved(DirName(path).empty() ? "." : DirName(path));
     const std::string root = Resolved(GetSaveFolder());
     if (folder.empty() || root.empty()) return false;
-    const fs::path below = fs::path(folder).lexically_relative(root);
+    const fs::path below = Utf8Path(folder).lexically_relative(Utf8Path(root));
     if (below.empty() || *below.begin() == "..") return false;
     return !IsProtectedFolder(Resolved(path)) && !IsProtectedFolder(WithTrailingSeparator(folder) + name);
 }
@@ -208,7 +212,7 @@ bool DeleteContent(const std::string& pathIn) {
     const std::string path = TrimTrailingSeparators(pathIn);
     if (!IsDeletableContent(path)) return false;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(path, ec))) fs::remove_all(path, ec);
+    if (fs::exists(fs::symlink_status(Utf8Path(path), ec))) fs::remove_all(Utf8Path(path), ec);
     RemoveCompanion(path);
     return !ec;
 }

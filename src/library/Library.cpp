@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 
 #include "library/LibraryPaths.h"
 #include "library/LibraryWriter.h"
@@ -11,6 +12,7 @@
 #include "util/Format.h"
 #include "util/TextCodec.h"
 #include "util/UtcTime.h"
+#include "util/Utf8Path.h"
 #include "xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +32,8 @@ void RemoveInterruptedSaves(const std::string& path) {
     const std::string dir = DirName(path).empty() ? "." : DirName(path);
     const std::string prefix = BaseName(path) + ".tmp";
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (fs::directory_iterator it(Utf8Path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = PathUtf8(it->path().filename());
         if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) continue;
         if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
         std::error_code rec;
@@ -68,7 +70,7 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
     RemoveInterruptedSaves(m_path);
     LibraryOpenResult r;
     std::error_code ec;
-    const bool existed = fs::exists(fs::symlink_status(m_path, ec));
+    const bool existed = fs::exists(fs::symlink_status(Utf8Path(m_path), ec));
     if (!existed) {
         if (qv::Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
             r.status = LibraryOpenStatus::kCannotCreate;
@@ -85,9 +87,9 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
     }
 
     std::string aside = m_path + ".bad-" + UtcStamp();
-    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+    for (int n = 2; fs::exists(fs::symlink_status(Utf8Path(aside), ec)); ++n)
         aside = m_path + ".bad-" + UtcStamp() + "-" + std::to_string(n);
-    if (std::rename(m_path.c_str(), aside.c_str()) != 0) {
+    if (fs::rename(Utf8Path(m_path), Utf8Path(aside), ec); ec) {
         r.status = LibraryOpenStatus::kUnreadable;
         r.message = "书库文件“" + m_path +
                     "”已损坏，无法读取，也无法另存。本次运行不会改动该文件，下载和书架的记录将不会被保存。";
@@ -188,12 +190,19 @@ void CLibrary::SaveTaskState(const std::string& id, int progress, const std::opt
 }
 
 void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& progress) {
+    // One walk over the list: a thousand tasks looked up one by one cost a walk each.
+    std::unordered_map<std::string, int> wanted;
+    for (const auto& [id, value] : progress)
+        if (value >= 0) wanted[id] = value;
     bool changed = false;
-    for (const auto& [id, value] : progress) {
-        if (value < 0) continue;
-        CXmlNode task = FindListItem(*m_doc, "list", "id", id);
-        if (!task.IsValid()) continue;
-        task.SetAttribute("progress", std::to_string(value));
+    const CXmlNode list = m_doc->GetRoot().FindChild("list");
+    for (CXmlNode task = list.GetFirstChild(); task.IsValid() && !wanted.empty();
+         task = task.GetNextSibling()) {
+        if (!task.IsElement()) continue;
+        const auto it = wanted.find(task.GetAttribute("id"));
+        if (it == wanted.end()) continue;
+        task.SetAttribute("progress", std::to_string(it->second));
+        wanted.erase(it);
         changed = true;
     }
     if (changed) SaveChanges();
@@ -309,9 +318,9 @@ int CLibrary::DeleteBookRecord(const std::string& id, std::string* notice) {
     std::string outside;
     if (!file.empty() && !DeleteContent(file) && !IsDeletableContent(file)) outside += "\r\n" + file;
     std::error_code ec;
-    if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(torrent, ec))) {
+    if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(Utf8Path(torrent), ec))) {
         if (IsDeletableContent(torrent))
-            fs::remove(torrent, ec);
+            fs::remove(Utf8Path(torrent), ec);
         else
             outside += "\r\n" + torrent;
     }
@@ -376,9 +385,4 @@ std::string CLibrary::FindBookIdByFile(const std::string& file) const {
     std::string id;
     GetListItemAttribute(*m_doc, "fl", "file", file, "id", id);
     return id;
-}
-
-CLibrary& TheLibrary() {
-    static CLibrary library;
-    return library;
 }

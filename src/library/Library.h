@@ -152,9 +152,6 @@ private:
 // The text telling the user that the library file could not be saved.
 std::string LibrarySaveFailureText(const std::string& file, const std::string& reason);
 
-// The program's one library, opened by the download manager panel.
-CLibrary& TheLibrary();
-
 // A fresh task key: the file time's high and low halves and a random remainder, "%d%d%d".
 std::string MakeTaskId();
 

@@ -10,14 +10,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// Calls `fn` for each element child of the list; comments and text are not records.
-template <typename Fn>
-void ForEachItem(const CXmlDocument& doc, const char* listName, Fn fn) {
-    const CXmlNode list = doc.GetRoot().FindChild(listName);
-    for (CXmlNode n = list.GetFirstChild(); n.IsValid(); n = n.GetNextSibling())
-        if (n.IsElement()) fn(n);
-}
-
 }  // namespace
 
 bool IsSameBook(const tag_BookItem& a, const tag_BookItem& b) {
@@ -36,30 +28,36 @@ tag_BookItem MakeBookItem(const tag_BookRecord& book) {
 
 std::vector<tag_TaskRecord> ReadTaskRecords(const CXmlDocument& doc) {
     std::vector<tag_TaskRecord> out;
-    ForEachItem(doc, "list", [&](const CXmlNode& n) {
-        out.push_back({n.GetAttribute("id"), n.GetAttribute("torrent"), n.GetAttribute("bookName"),
-                       n.GetAttribute("bookID"), n.GetAttribute("author"), n.GetAttribute("type"),
-                       n.GetAttribute("status"), n.GetAttribute("size"), n.GetAttribute("progress"),
-                       n.GetAttribute("file")});
+    ForEachListItem(doc, "list", [&](const CXmlItemView& n) {
+        out.push_back({n.Get("id"), n.Get("torrent"), n.Get("bookName"), n.Get("bookID"), n.Get("author"),
+                       n.Get("type"), n.Get("status"), n.Get("size"), n.Get("progress"), n.Get("file")});
+        return true;
     });
     return out;
 }
 
+void ForEachBookRecord(const CXmlDocument& doc, const std::function<bool(const tag_BookRecord&)>& fn) {
+    ForEachListItem(doc, "fl", [&](const CXmlItemView& n) {
+        return fn({n.Get("id"), n.Get("torrent"), n.Get("bookName"), n.Get("bookID"), n.Get("author"),
+                   n.Get("type"), n.Get("file"), n.Get("date"), n.Get("bookmark"), n.Get("pn"),
+                   n.Get("read")});
+    });
+}
+
 std::vector<tag_BookRecord> ReadBookRecords(const CXmlDocument& doc) {
     std::vector<tag_BookRecord> out;
-    ForEachItem(doc, "fl", [&](const CXmlNode& n) {
-        out.push_back({n.GetAttribute("id"), n.GetAttribute("torrent"), n.GetAttribute("bookName"),
-                       n.GetAttribute("bookID"), n.GetAttribute("author"), n.GetAttribute("type"),
-                       n.GetAttribute("file"), n.GetAttribute("date"), n.GetAttribute("bookmark"),
-                       n.GetAttribute("pn"), n.GetAttribute("read")});
+    ForEachBookRecord(doc, [&](const tag_BookRecord& book) {
+        out.push_back(book);
+        return true;
     });
     return out;
 }
 
 std::vector<tag_FileBookmark> ReadFileBookmarks(const CXmlDocument& doc) {
     std::vector<tag_FileBookmark> out;
-    ForEachItem(doc, "bmList", [&](const CXmlNode& n) {
-        out.push_back({n.GetAttribute("file"), n.GetAttribute("page")});
+    ForEachListItem(doc, "bmList", [&](const CXmlItemView& n) {
+        out.push_back({n.Get("file"), n.Get("page")});
+        return true;
     });
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,4 +51,6 @@ tag_BookItem MakeBookItem(const tag_BookRecord& book);
 // Every record of each list in document order; empty when the list is missing.
 std::vector<tag_TaskRecord> ReadTaskRecords(const CXmlDocument& doc);
 std::vector<tag_BookRecord> ReadBookRecords(const CXmlDocument& doc);
+// The book records one at a time, until `fn` returns false: a long shelf is not copied.
+void ForEachBookRecord(const CXmlDocument& doc, const std::function<bool(const tag_BookRecord&)>& fn);
 std::vector<tag_FileBookmark> ReadFileBookmarks(const CXmlDocument& doc);

@@ -103,9 +103,9 @@ void CBookshelfView::Fill(const std::optional<std::string>& category) {
     m_category = category.value_or(std::string());
     // Only this fill hands out downloaders meanwhile, so the count is kept as it goes.
     int sharing = m_engine.SharingCount();
-    for (const tag_BookRecord& book : ReadBookRecords(m_library.Document())) {
-        if (category && book.type != *category) continue;
-        if (!category && sharing >= CTaskEngine::kSeedLimit) break;
+    ForEachBookRecord(m_library.Document(), [&](const tag_BookRecord& book) {
+        if (category && book.type != *category) return true;
+        if (!category && sharing >= CTaskEngine::kSeedLimit) return false;
         auto item = std::make_unique<tag_BookItem>(MakeBookItem(book));
         // A book whose content is moving is listed but not shared.
         if (!IsMoving(book.id)) {
@@ -113,7 +113,8 @@ void CBookshelfView::Fill(const std::optional<std::string>& category) {
             if (item->hDownloader) ++sharing;
         }
         AppendRow(book, m_engine.AddBookItem(std::move(item)), true);
-    }
+        return true;
+    });
     m_list.SetRedraw(true);
 }
 

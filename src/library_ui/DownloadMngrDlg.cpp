@@ -16,7 +16,6 @@
 #include "net/SiteLinks.h"
 #include "reader/ReadWindowDlg.h"
 #include "settings/Settings.h"
-#include "ui/AppMessageBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXEdit.h"
@@ -60,17 +59,14 @@ QFont TabFont(bool bold) {
 
 }  // namespace
 
-CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, std::string libraryPath,
-                                   QWidget* parent)
+CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, QWidget* parent)
     : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),
       m_library(library),
-      m_libraryPath(std::move(libraryPath)),
       m_engine(&engine) {}
 
-CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, std::string libraryPath, QWidget* parent)
+CDownloadMngrDlg::CDownloadMngrDlg(CLibrary& library, QWidget* parent)
     : CKXDialog(RegisterDownloadMngrTemplate(IDD_DOWNLOADMNGR), parent),
       m_library(library),
-      m_libraryPath(std::move(libraryPath)),
       m_ownService(std::make_unique<CDownloadService>(library)),
       m_engine(&m_ownService->Engine()) {}
 
@@ -128,7 +124,6 @@ bool CDownloadMngrDlg::OnInitDialog() {
     });
 
     SetupTree();
-    OpenLibrary();
     tasks->SetRedraw(false);  // a thousand rows are painted once
     m_engine->RestoreTasks();
     tasks->SetRedraw(true);
@@ -213,12 +208,6 @@ QTreeWidgetItem* CDownloadMngrDlg::CategoryNode(const std::string& name) const {
     for (QTreeWidgetItem* item : found)
         if (item->data(0, Qt::UserRole).toInt() == kShelfNode) return item;
     return nullptr;
-}
-
-void CDownloadMngrDlg::OpenLibrary() {
-    const LibraryOpenResult opened = m_library.Open(m_libraryPath);
-    // A file moved aside, or one that cannot be written: the user learns where things are.
-    if (!opened.message.empty()) AppMessageBox(this, opened.message);
 }
 
 // --- views and tabs -----------------------------------------------------------------------

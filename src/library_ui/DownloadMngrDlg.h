@@ -22,17 +22,15 @@ class QTreeWidgetItem;
 
 // The download manager page (dialog 107): a tree of views and shelf categories on the
 // left; on the right the task list over its detail panes, or the book list of one
-// category; six command buttons and the site search along the top. It opens the library
-// it is handed, drives the task engine it is handed and owns the task list's view, the
-// detail panes and the bookshelf view.
+// category; six command buttons and the site search along the top. It shows the library
+// it is handed (start-up has opened it), drives the task engine it is handed and owns the
+// task list's view, the detail panes and the bookshelf view.
 class CDownloadMngrDlg : public CKXDialog, public IDownloadTasks {
     Q_OBJECT
 public:
-    // `libraryPath` empty: the program folder's download.xml. The page drives `engine`
-    // (start-up's); without one it keeps an engine of its own.
-    CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, std::string libraryPath = {},
-                     QWidget* parent = nullptr);
-    explicit CDownloadMngrDlg(CLibrary& library, std::string libraryPath = {}, QWidget* parent = nullptr);
+    // The page drives `engine` (start-up's); without one it keeps an engine of its own.
+    CDownloadMngrDlg(CLibrary& library, CTaskEngine& engine, QWidget* parent = nullptr);
+    explicit CDownloadMngrDlg(CLibrary& library, QWidget* parent = nullptr);
     ~CDownloadMngrDlg() override;
 
     // IDownloadTasks
@@ -82,7 +80,6 @@ private:
     void SetupSearchBox();
     void SetupTree();
     void SetupPanes();
-    void OpenLibrary();
     void SwitchView(QTreeWidgetItem* node);
     void SelectTab(int tab);
     void OpenFolder();
@@ -96,7 +93,6 @@ private:
     void ShowReaderPage();
 
     CLibrary& m_library;
-    std::string m_libraryPath;
     std::unique_ptr<CDownloadService> m_ownService;  // only without start-up's engine
     CTaskEngine* m_engine;
     std::unique_ptr<CTaskListView> m_taskView;

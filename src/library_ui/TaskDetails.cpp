@@ -8,7 +8,6 @@
 #include "ui/ProgressListCtrl.h"
 #include "util/FileSystem.h"
 #include "util/Format.h"
-#include "util/TextCodec.h"
 
 namespace {
 
@@ -125,24 +124,18 @@ void CTaskDetails::RefreshInfo(DownloaderHandle h) {
 }
 
 void CTaskDetails::RefreshPeers(DownloaderHandle h) {
-    DLBT_PEER_INFO* list = nullptr;
-    const int count = DLBT_GetDownloaderPeerInfoList(h, &list);
-    int shown = 0;
-    if (list) {
-        for (int i = 0; i < count; ++i) {
-            const DLBT_PEER_INFO& p = list[i];
-            EnsureRow(m_peers, i);
-            m_peers.SetItemText(i, 0, WideToUtf8(p.ip));
-            m_peers.SetItemText(i, 1, WideToUtf8(p.client));
-            m_peers.SetItemText(i, 2, " " + Size(p.downloadSpeed) + "/s");
-            m_peers.SetItemText(i, 3, Size(p.uploadSpeed) + "/s");
-            m_peers.SetItemText(i, 4, Size(p.downloadedBytes));
-            m_peers.SetItemText(i, 5, Size(p.uploadedBytes));
-        }
-        shown = count;
-        DLBT_FreeDownloaderPeerInfoList(list);
+    const std::vector<DownloaderPeer> peers = DownloaderPeers(h);
+    for (int i = 0; i < static_cast<int>(peers.size()); ++i) {
+        const DownloaderPeer& p = peers[static_cast<std::size_t>(i)];
+        EnsureRow(m_peers, i);
+        m_peers.SetItemText(i, 0, p.ip);
+        m_peers.SetItemText(i, 1, p.client);
+        m_peers.SetItemText(i, 2, " " + Size(p.downloadSpeed) + "/s");
+        m_peers.SetItemText(i, 3, Size(p.uploadSpeed) + "/s");
+        m_peers.SetItemText(i, 4, Size(p.downloadedBytes));
+        m_peers.SetItemText(i, 5, Size(p.uploadedBytes));
     }
-    TrimRows(m_peers, shown);
+    TrimRows(m_peers, static_cast<int>(peers.size()));
 }
 
 void CTaskDetails::RefreshFiles(DownloaderHandle h) {

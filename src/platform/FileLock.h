@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // An exclusive lock on a file (made when missing), held until this object goes or the
-// process ends, however it ends: what decides which process works on something.
+// process ends, however it ends: what decides which process works on something. A
+// second lock on the same file is refused even within the same process.
 class CFileLock {
 public:
     enum class State {
@@ -21,5 +23,5 @@ public:
     State Acquire(const std::string& path);
 
 private:
-    int m_fd = -1;
+    std::intptr_t m_handle = -1;  // the file's descriptor here, its HANDLE on Windows
 };

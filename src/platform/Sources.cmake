@@ -1,7 +1,8 @@
 # The platform layer's sources for one system, shared by the client's build and the
 # Windows back end's own test build (tools/test-windows.sh):
 #   OUT_OS       the system's primitives in plain C++, needing nothing of ours: folders,
-#                programs, file writes and reads, opening an address (what src/util builds on)
+#                programs, file writes, reads and locks, opening an address, a console
+#                program's stop request (what src/util builds on)
 #   OUT_BASE     the rest without Qt: registration, protected values, the request format
 #                (on src/util; what GUI-free programs such as quorvia-cli link)
 #   OUT_DESKTOP  what needs the program's event loop: the instance channel, the end-of-
@@ -13,7 +14,7 @@ function(quorvia_platform_sources system out_os out_base out_desktop out_libs)
   set(os ${dir}/WebAddress.cpp ${dir}/DurableFileCommon.cpp)
   set(base ${dir}/InstanceProtocol.cpp)
   if(system STREQUAL "Windows")
-    foreach(name Folders Process DurableFile FileCopy FileReader MappedFile Shell)
+    foreach(name Folders Process DurableFile FileCopy FileReader FileLock MappedFile Shell StopRequest)
       list(APPEND os ${dir}/win/${name}Win.cpp)
     endforeach()
     list(APPEND os ${dir}/win/WinText.cpp)
@@ -23,7 +24,7 @@ function(quorvia_platform_sources system out_os out_base out_desktop out_libs)
     set(desktop)
     set(libs shell32 ole32 advapi32 crypt32 user32)
   else()
-    foreach(name Folders Process DurableFile FileCopy FileReader FileLock MappedFile ShellOpen)
+    foreach(name Folders Process DurableFile FileCopy FileReader FileLock MappedFile ShellOpen StopRequest)
       list(APPEND os ${dir}/linux/${name}Linux.cpp)
     endforeach()
     file(GLOB os_sources CONFIGURE_DEPENDS ${dir}/linux/*.cpp)

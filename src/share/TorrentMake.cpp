@@ -2,24 +2,11 @@
 
 #include <charconv>
 
-#include "bt/DLBT.h"
+#include "bt/NewTorrent.h"
 #include "bt/TrackerTiers.h"
 #include "util/Lines.h"
-#include "util/TextCodec.h"
 
 namespace {
-
-struct HashContext {
-    const std::atomic<bool>* cancel;
-    const std::function<void(int, int)>* progress;
-};
-
-int OnHashProgress(void* context, int done, int total) {
-    auto* c = static_cast<HashContext*>(context);
-    if (c->cancel && c->cancel->load()) return 0;
-    if (*c->progress) (*c->progress)(done, total);
-    return 1;
-}
 
 bool IsCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
@@ -27,22 +14,20 @@ bool IsCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->loa
 
 TorrentMakeResult RunTorrentMake(const TorrentMakeRequest& request, const std::atomic<bool>* cancel,
                                  const std::function<void(int, int)>& progress) {
-    HashContext context{cancel, &progress};
-    DLBT_HANDLE torrent = DLBT_CreateTorrent(
-        request.pieceSize, Utf8ToWide(request.source).c_str(), Utf8ToWide(request.publisher).c_str(), L"",
-        Utf8ToWide(request.comment).c_str(), request.privateTorrent ? 1 : 0, OnHashProgress, &context);
+    std::optional<CNewTorrent> torrent = CNewTorrent::Make(
+        request.source, request.pieceSize, {request.publisher, "", request.comment, request.privateTorrent},
+        [cancel, &progress](int done, int total) {
+            if (IsCancelled(cancel)) return false;
+            if (progress) progress(done, total);
+            return true;
+        });
     if (!torrent) return IsCancelled(cancel) ? TorrentMakeResult::Cancelled : TorrentMakeResult::CreateFailed;
-    TorrentMakeResult result = TorrentMakeResult::Made;
-    if (AddTrackerTiers(torrent, request.siteTracker, request.trackerText) != 0) {
-        // Not seen with a live handle; a torrent without its trackers is no success.
-        result = TorrentMakeResult::CreateFailed;
-    } else if (IsCancelled(cancel)) {
-        result = TorrentMakeResult::Cancelled;
-    } else if (DLBT_SaveTorrentFile(torrent, Utf8ToWide(request.savePath).c_str(), 0) != 0) {
-        result = TorrentMakeResult::SaveFailed;
-    }
-    DLBT_ReleaseTorrent(torrent);
-    return result;
+    // Not seen with a live handle; a torrent without its trackers is no success.
+    if (AddTrackerTiers(*torrent, request.siteTracker, request.trackerText) != 0)
+        return TorrentMakeResult::CreateFailed;
+    if (IsCancelled(cancel)) return TorrentMakeResult::Cancelled;
+    if (!torrent->Save(request.savePath)) return TorrentMakeResult::SaveFailed;
+    return TorrentMakeResult::Made;
 }
 
 bool ParsePieceSizeK(const std::string& text, int& pieceSizeBytes) {

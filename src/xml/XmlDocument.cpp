@@ -83,8 +83,12 @@ CXmlNode CXmlDocument::GetRoot() const {
 std::string CXmlDocument::ToText() const {
     std::string out;
     if (!m_doc) return out;
+    // Room for the last text and a little more: growing a text of megabytes step by step
+    // copies it over and over.
+    out.reserve(m_lastTextSize + m_lastTextSize / 8 + 4096);
     StringWriter writer(out);
     m_doc->doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    m_lastTextSize = out.size();
     return out;
 }
 

@@ -9,7 +9,7 @@
 
 struct XmlDocState;
 
-// A DOM failure the wrapper cannot turn into a result; carries an qv::HResult-style code.
+// A DOM failure the wrapper cannot turn into a result; carries a code in the qv::HResult form.
 class XmlError : public std::runtime_error {
 public:
     XmlError(qv::HResult code, const std::string& what) : std::runtime_error(what), m_code(code) {}
@@ -58,6 +58,7 @@ private:
     std::string m_loadError;
     SaveObserver m_saveObserver;
     int m_encoding = 0;
+    mutable std::size_t m_lastTextSize = 0;
 };
 
 // A handle on one node. It shares ownership of the document the node lives in, so a
@@ -124,3 +125,21 @@ CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, cons
 // the document's save observer.
 int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                    const std::string& keyValue, int save);
+
+// One item of a list as ForEachListItem hands it over: read in place, valid only during
+// the call.
+class CXmlItemView {
+public:
+    // "" when absent.
+    std::string Get(const char* name) const;
+
+private:
+    friend void ForEachListItem(const CXmlDocument&, const std::string&,
+                                const std::function<bool(const CXmlItemView&)>&);
+    explicit CXmlItemView(const void* node) : m_node(node) {}
+    const void* m_node;
+};
+// Every element item of the list, in document order, without a handle on each, until `fn`
+// returns false: for reading long lists (ten thousand books) at once.
+void ForEachListItem(const CXmlDocument& doc, const std::string& listName,
+                     const std::function<bool(const CXmlItemView&)>& fn);

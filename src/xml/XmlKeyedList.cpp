@@ -61,3 +61,16 @@ int RemoveListItem(CXmlDocument& doc, const std::string& listName, const std::st
     if (save) static_cast<void>(doc.Save(""));  // reported to the document's save observer
     return 1;
 }
+
+std::string CXmlItemView::Get(const char* name) const {
+    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(m_node)))
+        .attribute(name)
+        .value();
+}
+
+void ForEachListItem(const CXmlDocument& doc, const std::string& listName,
+                     const std::function<bool(const CXmlItemView&)>& fn) {
+    const pugi::xml_node list = XmlAccess::Node(doc.GetRoot().FindChild(listName));
+    for (pugi::xml_node item = list.first_child(); item; item = item.next_sibling())
+        if (item.type() == pugi::node_element && !fn(CXmlItemView(item.internal_object()))) return;
+}

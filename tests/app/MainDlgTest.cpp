@@ -253,18 +253,20 @@ TEST_F(MainDlgTest, DirectCloseEndsTheWindowFromTheCloseButton) {
 TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
     TestMainDlg dlg;
     QStringList seen;
-    const int result = RunModal(dlg, [&] {
-        QTimer::singleShot(200, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            for (QAction* a : menu->actions()) {
-                seen << (a->isSeparator() ? QStringLiteral("-") : a->text());
-                if (a->data().toInt() == 32826) menu->setActiveAction(a);
-            }
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        dlg.SendMsg(1029, 0, qv::Msg::RButtonDown);
+    // The menu runs its own loop: answer it once it is up, however long that takes.
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        picker.stop();
+        for (QAction* a : menu->actions()) {
+            seen << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            if (a->data().toInt() == 32826) menu->setActiveAction(a);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
     });
+    picker.start(20);
+    const int result = RunModal(dlg, [&] { dlg.SendMsg(1029, 0, qv::Msg::RButtonDown); });
     EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_EQ(seen,
               (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));

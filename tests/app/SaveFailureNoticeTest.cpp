@@ -24,8 +24,9 @@ TEST(SaveFailureNotice, LibrarySaveFailureIsShownOnce) {
     const std::string folder = dir / "lib";
     ASSERT_EQ(CreateDirectoryChain(folder), qv::Result::Ok);
     const std::string path = folder + "/download.xml";
-    ASSERT_EQ(TheLibrary().Open(path).status, LibraryOpenStatus::kCreated);
-    InstallLibrarySaveFailureNotice(TheLibrary());
+    CLibrary library;
+    ASSERT_EQ(library.Open(path).status, LibraryOpenStatus::kCreated);
+    InstallLibrarySaveFailureNotice(library);
     std::filesystem::remove_all(folder);  // from here on every save fails
 
     // Closes every message box that comes up, noting what it said.
@@ -40,8 +41,8 @@ TEST(SaveFailureNotice, LibrarySaveFailureIsShownOnce) {
     });
     closer.start(20);
 
-    TheLibrary().SetFileBookmark("/books/a.pdf", "3", 1);
-    TheLibrary().SetFileBookmark("/books/a.pdf", "4", 1);
+    library.SetFileBookmark("/books/a.pdf", "3", 1);
+    library.SetFileBookmark("/books/a.pdf", "4", 1);
     ASSERT_TRUE(WaitFor([&] { return !texts.empty(); }, 20s, true));
     // Both failures were reported before the event loop ran: a second box would be up now.
     QCoreApplication::processEvents();
@@ -52,7 +53,6 @@ TEST(SaveFailureNotice, LibrarySaveFailureIsShownOnce) {
     EXPECT_EQ(captions[0], "test_app");
 
     ASSERT_EQ(CreateDirectoryChain(folder), qv::Result::Ok);
-    TheLibrary().Close();
+    library.Close();
     EXPECT_NE(testsupport::ReadFile(path).find("page=\"4\""), std::string::npos);
-    TheLibrary().SetSaveFailureHandler({});
 }

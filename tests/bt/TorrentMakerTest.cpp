@@ -5,6 +5,7 @@
 
 #include "BtTestSupport.h"
 #include "bt/DLBT.h"
+#include "bt/NewTorrent.h"
 #include "bt/TorrentSummary.h"
 #include "bt/TrackerTiers.h"
 #include "util/FileSystem.h"
@@ -60,12 +61,11 @@ TEST(TorrentMaker, WritesMetadataAndTrackerTiers) {
     TempDir dir;
     WriteFile(dir / "书.pdf", bttest::PatternBytes(70000, 1));
     for (const char* remark : {"first", "第二次"}) {
-        DLBT_HANDLE t = DLBT_CreateTorrent(262144, Utf8ToWide(dir / "书.pdf").c_str(), L"张三", L"",
-                                           Utf8ToWide(remark).c_str(), 0, nullptr, nullptr);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(AddTrackerTiers(t, "http://site/announce", "a|b\n\n  c  \n"), 0);
-        ASSERT_EQ(DLBT_SaveTorrentFile(t, Utf8ToWide(dir / "out.torrent").c_str(), 0), 0);
-        DLBT_ReleaseTorrent(t);
+        std::optional<CNewTorrent> t = CNewTorrent::Make(dir / "书.pdf", 262144, {"张三", "", remark, false});
+        ASSERT_TRUE(t);
+        EXPECT_EQ(AddTrackerTiers(*t, "http://site/announce", "a|b\n\n  c  \n"), 0);
+        ASSERT_TRUE(t->Save(dir / "out.torrent"));
+        t.reset();
         const auto s = Summary(dir / "out.torrent");
         EXPECT_EQ(s.comment, remark);
         EXPECT_EQ(s.publisher, "张三");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 
 #include "BtTestSupport.h"
 #include "EngineHarness.h"
@@ -65,11 +66,28 @@ constexpr Case kCases[] = {
     {TaskState::Failed, Command::Delete, true, {}, false, ""},
 };
 
-TEST(EngineCommands, EachCommandInEachState) {
-    int n = 0;
-    for (const Case& c : kCases) {
-        const std::string label =
-            std::string(Name(c.command)) + " from state " + std::to_string(static_cast<int>(c.from));
+// The same commands given while a restored task's downloader is still being opened: the
+// task ends as it would have, had the command come after. A task stopped meanwhile stays
+// stopped even when the kernel then refuses it.
+constexpr Case kWhileOpening[] = {
+    {TaskState::Running, Command::Pause, false, TaskState::Paused, true, "0"},
+    {TaskState::Running, Command::Resume, false, TaskState::Running, true, "0"},
+    {TaskState::Running, Command::Stop, false, TaskState::Stopped, false, "1"},
+    {TaskState::Running, Command::Delete, true, {}, false, ""},
+    {TaskState::Paused, Command::Resume, false, TaskState::Running, true, "0"},
+    {TaskState::Paused, Command::Stop, false, TaskState::Stopped, false, "1"},
+    {TaskState::Stopped, Command::Resume, false, TaskState::Running, true, "0"},
+    {TaskState::Stopped, Command::Delete, true, {}, false, ""},
+    {TaskState::Failed, Command::Pause, false, TaskState::Failed, false, "0"},
+    {TaskState::Failed, Command::Stop, false, TaskState::Stopped, false, "1"},
+};
+
+void RunCases(const Case* cases, std::size_t count, bool whileOpening) {
+    static int n = 0;
+    for (const Case& c : std::span(cases, count)) {
+        const std::string label = std::string(Name(c.command)) + " from state " +
+                                  std::to_string(static_cast<int>(c.from)) +
+                                  (whileOpening ? " while opening" : "");
         testsupport::TempDir dir;
         const std::string save = dir / "save/";
         TheIni().SetString(kConfigSection, "savePath", save);
@@ -85,7 +103,7 @@ TEST(EngineCommands, EachCommandInEachState) {
             torrent = dir / "bad.torrent";
             WriteFile(torrent, "not a torrent");
         }
-        const char* stored = c.from == TaskState::Stopped ? "1" : "0";
+        const char* stored = c.from == TaskState::Stopped && !whileOpening ? "1" : "0";
         WriteFile(
             dir / "download.xml",
             std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list>") +
@@ -97,9 +115,13 @@ TEST(EngineCommands, EachCommandInEachState) {
         enginetest::EngineHarness harness(library);
         CTaskEngine& engine = *harness.engine;
         engine.RestoreTasks();
+        // The open's outcome is taken in only by the event loop or a wait, so the task is
+        // still opening until WaitForOpens.
+        if (!whileOpening) engine.WaitForOpens();
         ASSERT_EQ(engine.TaskCount(), 1) << label;
         if (c.from == TaskState::Paused) engine.PauseTasks({0});
-        ASSERT_EQ(engine.Task(0).state, c.from) << label;
+        if (c.from == TaskState::Stopped && whileOpening) engine.StopTasks({0});
+        if (!whileOpening) ASSERT_EQ(engine.Task(0).state, c.from) << label;
         harness.heard.Reset();
 
         switch (c.command) {
@@ -116,6 +138,7 @@ TEST(EngineCommands, EachCommandInEachState) {
                 engine.DeleteTasks({0});
                 break;
         }
+        engine.WaitForOpens();
 
         auto stored_status = [&] {
             std::string status;
@@ -143,6 +166,12 @@ TEST(EngineCommands, EachCommandInEachState) {
         EXPECT_EQ(stored_status(), c.status) << label;
         EXPECT_TRUE(harness.heard.failures.empty()) << label << ": " << harness.heard.failures.front();
     }
+}
+
+TEST(EngineCommands, EachCommandInEachState) { RunCases(kCases, std::size(kCases), false); }
+
+TEST(EngineCommands, EachCommandWhileTheDownloaderOpens) {
+    RunCases(kWhileOpening, std::size(kWhileOpening), true);
 }
 
 }  // namespace

@@ -253,6 +253,7 @@ TEST_F(EngineTest, RestoreStartsOnlyRunningTasks) {
                    ""));
     ASSERT_EQ(library.Open(dir / "restore.xml").status, LibraryOpenStatus::kLoaded);
     engine->RestoreTasks();
+    engine->WaitForOpens();
     ASSERT_EQ(Rows(), 3);
     struct Row {
         const char* name;

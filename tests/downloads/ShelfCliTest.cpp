@@ -73,6 +73,15 @@ protected:
                 "我的书架/a.bin\" date=\"2024-01-01\"/></fl></DL>\r\n");
     }
     std::map<std::string, std::string> Env() const { return {{"QUORVIA_HOME", home.path()}}; }
+    // The client's own environment: its single-instance channel and settings in the test's folders.
+    std::map<std::string, std::string> ClientEnv() const {
+        ::mkdir((dir / "run").c_str(), 0700);
+        auto env = Env();
+        env["XDG_RUNTIME_DIR"] = dir / "run";
+        env["XDG_CONFIG_HOME"] = dir / "config";
+        env["XDG_DATA_HOME"] = dir / "data";
+        return env;
+    }
     std::unique_ptr<ChildProcess> Shelf(const std::string& log) {
         return std::make_unique<ChildProcess>(
             BinDir() + "/quorvia-cli", std::vector<std::string>{"shelf", "--interval", "1"}, Env(), log);
@@ -112,12 +121,7 @@ TEST_F(ShelfCliTest, SeedsTheShelfFinishesTheTaskAndEndsOnSigterm) {
     EXPECT_TRUE(Contains(dir / "second.log", "is running for the program folder"))
         << ReadFile(dir / "second.log");
     {
-        ::mkdir((dir / "run").c_str(), 0700);
-        auto env = Env();
-        env["XDG_RUNTIME_DIR"] = dir / "run";
-        env["XDG_CONFIG_HOME"] = dir / "config";
-        env["XDG_DATA_HOME"] = dir / "data";
-        ChildProcess client(BinDir() + "/quorvia", {}, env, dir / "client.log");
+        ChildProcess client(BinDir() + "/quorvia", {}, ClientEnv(), dir / "client.log");
         // It says why before its message box waits for the user.
         EXPECT_TRUE(WaitFor(
             [&] { return Contains(dir / "client.log", "quorvia-cli shelf 正在使用程序文件夹"); }, 60s))
@@ -149,6 +153,37 @@ TEST_F(ShelfCliTest, RefusesWhileTheClientRuns) {
         << ReadFile(dir / "refused.log");
     EXPECT_EQ(ReadFile(home / "download.xml").find("status=\"0\"") != std::string::npos, true)
         << "the library is left alone";
+}
+
+// While the shelf runs, the client says why; once the user has closed its message it ends
+// with status 1 and leaves the library to the shelf.
+TEST_F(ShelfCliTest, ClientRefusesWhileTheShelfRuns) {
+    auto shelf = Shelf(dir / "shelf.log");
+    ASSERT_TRUE(WaitFor([&] { return Contains(dir / "shelf.log", "tasks: 1"); }, 30s))
+        << ReadFile(dir / "shelf.log");
+    ChildProcess client(BinDir() + "/quorvia", {}, ClientEnv(), dir / "client.log");
+    ASSERT_TRUE(
+        WaitFor([&] { return Contains(dir / "client.log", "quorvia-cli shelf 正在使用程序文件夹"); }, 60s))
+        << ReadFile(dir / "client.log");
+    // Enter on the message box, once it is on the screen.
+    int status = -1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            ChildProcess press("xdotool",
+                               {"search", "--sync", "--onlyvisible", "--pid", std::to_string(client.pid()),
+                                ".*", "windowfocus", "--sync", "key", "Return"},
+                               {}, dir / "xdotool.log");
+            press.Wait(20s);
+            status = client.Wait(2s);
+            return status != -1;
+        },
+        60s))
+        << ReadFile(dir / "xdotool.log");
+    EXPECT_EQ(status, 1) << ReadFile(dir / "client.log");
+    EXPECT_TRUE(shelf->Running()) << "the shelf goes on";
+
+    shelf->Kill(SIGTERM);
+    EXPECT_EQ(shelf->Wait(60s), 0) << ReadFile(dir / "shelf.log");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "library/DownloadTasks.h"
 #include "library/Library.h"
 #include "library_ui/DownloadMngrDlg.h"
+#include "library_ui/LibraryOpen.h"
 #include "platform/InstanceRequests.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -44,6 +45,8 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
     testsupport::WriteFile(save + "其它类别/e.bin", std::string(4000, 'e'));
 
     static AppServices services;  // the pages' factories keep it
+    // As start-up does: the library is open before the pages that show it are made.
+    ASSERT_TRUE(OpenLibraryAndTell(services.library, nullptr).message.empty());
     RegisterProgramPages(services);
     CMainDlg dlg(services);
     DLBT_HANDLE handle = nullptr;
@@ -67,7 +70,7 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(DLBT_Downloader_GetState(handle), DLBT_STATE_UNKNOWN);
     EXPECT_TRUE(FileExists(save + "其它类别/e.bin.dlbt")) << "closed with its companion written";
-    // The library the page opened is the one start-up handed it and saves at the end.
+    // The library start-up opened is the one the page used, and it is saved at the end.
     EXPECT_TRUE(services.library.IsOpen());
     std::string status;
     GetListItemAttribute(services.library.Document(), "list", "id", "e", "status", status);

@@ -18,6 +18,7 @@
 #include "library_ui/BookshelfView.h"
 #include "library_ui/DownloadMngrDlg.h"
 #include "library_ui/DownloadMngrIds.h"
+#include "library_ui/LibraryOpen.h"
 #include "library_ui/ListSetup.h"
 #include "reader/ReadWindowDlg.h"
 #include "settings/IniFile.h"
@@ -63,7 +64,9 @@ protected:
         OpenPanel();
     }
     void OpenPanel() {
-        panel = std::make_unique<TestPanel>(TheLibrary(), library);
+        // As start-up does: the library is open before the page is made.
+        OpenLibraryAndTell(lib, nullptr, library);
+        panel = std::make_unique<TestPanel>(lib);
         panel->EnsureInitialised();  // at the template's size, then grown as the container does
         panel->resize(1100, 640);
         panel->show();
@@ -90,7 +93,7 @@ protected:
     }
     std::string Book(const std::string& id, const std::string& attr) {
         std::string out;
-        TheLibrary().GetBookAttribute(id, attr, out);
+        lib.GetBookAttribute(id, attr, out);
         return out;
     }
     void ShowCategory(const std::string& name) { panel->Tree()->setCurrentItem(panel->CategoryNode(name)); }
@@ -107,6 +110,7 @@ protected:
     testsupport::TempDir dir;
     std::string save = dir / "save/";
     std::string library = dir / "download.xml";
+    CLibrary lib;
     std::unique_ptr<TestPanel> panel;
     std::unique_ptr<CReadWindowDlg> reader;
 };
@@ -180,8 +184,8 @@ TEST_F(PanelTest, SplittersReLayThePanes) {
     EXPECT_EQ(panel->GetDlgItem(IDC_DM_SEARCH)->geometry(), search0.translated(100, 0));
 }
 
-// A library file that does not parse is moved aside, never overwritten, and the user is
-// told where it went; the page starts on a new, empty library.
+// A library file that does not parse is moved aside at start-up, never overwritten, and
+// the user is told where it went; the page starts on a new, empty library.
 TEST_F(PanelTest, UnreadableLibraryIsMovedAsideAndTheUserTold) {
     WriteFile(library, "<DL><list><task id=");
     dltest::MessageBoxCatcher boxes;
@@ -341,7 +345,7 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     Open("",
          BookRecord("b1", "我的书架", true, true, ReadFile(s_site->DataFolder() + "/site/books/1001.pdf")));
     reader = std::make_unique<CReadWindowDlg>();
-    reader->SetLibrary(TheLibrary());
+    reader->SetLibrary(lib);
     panel->SetReader(reader.get());
     ShowCategory("我的书架");
     SelectOnly(panel->BookList(), {0});
@@ -474,6 +478,9 @@ TEST_F(PanelTest, OpenFolderShowsTheItem) {
     panel->SendCommand(IDC_DM_OPENFOLDER);
     EXPECT_EQ(panel->LastFolderRequest(), (FolderRequest{save + "我的书架/b1.pdf", true}));
     ASSERT_TRUE(WaitFor([] { return dltest::SessionBus::FileManagerCalls().size() == 2; }, 10s, true));
+    // Its answer too: one still on the way when the file manager goes fails over to the
+    // folder, and would be counted below.
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 3; }, 10s, true));
 
     // No file manager on the bus: the book's folder opens instead.
     dltest::SessionBus::StopFileManager();

@@ -85,10 +85,10 @@ protected:
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list></list><fl>"
             "<f id=\"B7\" bookName=\"Shelf\" type=\"小说传记\" file=\"" +
                 shelfBook + "\" bookmark=\"4\" pn=\"0\" /></fl></DL>\r\n");
-        TheLibrary().Close();
-        ASSERT_EQ(TheLibrary().Open(libraryPath).status, LibraryOpenStatus::kLoaded);
+        library.Close();
+        ASSERT_EQ(library.Open(libraryPath).status, LibraryOpenStatus::kLoaded);
         reader = std::make_unique<TestReader>();
-        reader->SetLibrary(TheLibrary());
+        reader->SetLibrary(library);
         reader->Create(nullptr);
         reader->resize(1000, 600);
         reader->show();
@@ -96,7 +96,7 @@ protected:
     }
     void TearDown() override {
         reader.reset();
-        TheLibrary().Close();
+        library.Close();
     }
 
     std::string Text(int id) { return reader->GetDlgItemString(id); }
@@ -125,6 +125,7 @@ protected:
 
     TempDir dir;
     std::string book, shelfBook, libraryPath;
+    CLibrary library;  // as start-up hands it to the reader
     std::unique_ptr<TestReader> reader;
 };
 
@@ -475,7 +476,7 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     reader->PdfCtrl()->GoToPage(2);
     reader->SendCommand(32814);
     std::string value;
-    TheLibrary().GetBookAttribute("B7", "bookmark", value);
+    library.GetBookAttribute("B7", "bookmark", value);
     EXPECT_EQ(value, "2");
     xml = LibraryText();
     EXPECT_EQ(xml.find("file=\"" + shelfBook + "\" page="), std::string::npos) << "not in bmList";
@@ -485,12 +486,12 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
 TEST_F(ReadWindowTest, PageCountWrittenAtEveryOpenOfAShelfBook) {
     std::string pn;
     OpenAndWait(shelfBook, "B7");
-    TheLibrary().GetBookAttribute("B7", "pn", pn);
+    library.GetBookAttribute("B7", "pn", pn);
     EXPECT_EQ(pn, "5");
     EXPECT_NE(LibraryText().find("pn=\"5\""), std::string::npos);
-    TheLibrary().SetBookAttribute("B7", "pn", "0", 1);
+    library.SetBookAttribute("B7", "pn", "0", 1);
     OpenAndWait(shelfBook, "B7");
-    TheLibrary().GetBookAttribute("B7", "pn", pn);
+    library.GetBookAttribute("B7", "pn", pn);
     EXPECT_EQ(pn, "5");
     // A file that is not on the shelf writes nothing on the shelf.
     OpenAndWait(book, "");
@@ -865,8 +866,8 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     ASSERT_EQ(std::system(("mkdir -p '" + movedDir + "'").c_str()), 0);
     const std::string moved = movedDir + "/shelf.pdf";
     ASSERT_EQ(std::rename(shelfBook.c_str(), moved.c_str()), 0);
-    TheLibrary().SetBookAttribute("B7", "file", moved, 1);
-    TheLibrary().SetBookAttribute("B7", "type", "古典哲学", 1);
+    library.SetBookAttribute("B7", "file", moved, 1);
+    library.SetBookAttribute("B7", "type", "古典哲学", 1);
     OpenAndWait(moved, "B7");
     EXPECT_EQ(Page(), 4);
     pdf->GoToPage(5);
@@ -874,7 +875,7 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     // The program ends with the book open, and starts again.
     reader.reset();
     reader = std::make_unique<TestReader>();
-    reader->SetLibrary(TheLibrary());
+    reader->SetLibrary(library);
     reader->Create(nullptr);
     reader->resize(1000, 600);
     reader->show();
@@ -886,9 +887,9 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     EXPECT_EQ(reader->PdfCtrl()->Zoom(), 150);
     EXPECT_TRUE(reader->PdfCtrl()->IsContinuous());
 
-    const std::string library = LibraryText();
-    EXPECT_EQ(library.find("zoom"), std::string::npos) << "places live beside the library, not in it";
-    EXPECT_EQ(library.find("twoPage"), std::string::npos);
+    const std::string text = LibraryText();
+    EXPECT_EQ(text.find("zoom"), std::string::npos) << "places live beside the library, not in it";
+    EXPECT_EQ(text.find("twoPage"), std::string::npos);
 }
 
 // Mean difference of two pictures' grey levels (0 alike .. 255).
@@ -930,7 +931,7 @@ TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
         SCOPED_TRACE(restart ? "after a restart" : "closed and opened");
         if (restart) {
             reader = std::make_unique<TestReader>();
-            reader->SetLibrary(TheLibrary());
+            reader->SetLibrary(library);
             reader->Create(nullptr);
             reader->resize(1000, 600);
             reader->show();
@@ -957,7 +958,7 @@ TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
     reader->PdfCtrl()->GoToPage(2);
     waitDrawn();
     reader = std::make_unique<TestReader>();
-    reader->SetLibrary(TheLibrary());
+    reader->SetLibrary(library);
     reader->Create(nullptr);
     reader->resize(1000, 600);
     reader->show();
@@ -1141,7 +1142,7 @@ TEST_F(ReadWindowTest, FullScreenEntersAndLeaves) {
     QWidget holder;
     holder.resize(1100, 700);
     reader = std::make_unique<TestReader>();
-    reader->SetLibrary(TheLibrary());
+    reader->SetLibrary(library);
     reader->Create(&holder);
     reader->setGeometry(0, 40, 1000, 600);
     reader->show();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bt/BtKernelStartup.h"
+#include "bt/NewTorrent.h"
 #include "bt/TorrentSummary.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
@@ -28,14 +29,10 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
 }
 
 void MakeTorrentFile(const std::string& source, const std::string& out, const std::string& tracker) {
-    DLBT_HANDLE t =
-        DLBT_CreateTorrent(262144, Utf8ToWide(source).c_str(), L"tester", L"", L"", 0, nullptr, nullptr);
-    ASSERT_NE(t, nullptr) << source;
-    if (!tracker.empty()) {
-        ASSERT_EQ(DLBT_AddTracker(t, Utf8ToWide(tracker).c_str(), 0), 0);
-    }
-    ASSERT_EQ(DLBT_SaveTorrentFile(t, Utf8ToWide(out).c_str(), 0), 0);
-    DLBT_ReleaseTorrent(t);
+    std::optional<CNewTorrent> t = CNewTorrent::Make(source, 262144, {"tester", "", "", false});
+    ASSERT_TRUE(t) << source;
+    if (!tracker.empty()) ASSERT_TRUE(t->AddTracker(tracker, 0));
+    ASSERT_TRUE(t->Save(out));
 }
 
 std::string InfoHashOf(const std::string& torrentPath) {
@@ -117,7 +114,7 @@ std::string Seeder::Log() const {
 }
 
 void StartQuietKernel() {
-    ASSERT_EQ(DLBT_Startup(0, L"127.0.0.1", DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP, kKernelAppId), 1);
+    ASSERT_TRUE(StartKernelSession(0, "127.0.0.1", DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP));
     DLBT_SetPollInterval(100);
 }
 

@@ -65,14 +65,18 @@ TEST(PopupMenu, ChosenEntryReachesTheOwnerAsACommand) {
         }
     } owner;
     owner.show();
-    QTimer::singleShot(100, [] {
+    // The menu runs its own loop: answer it once it is up, however long that takes.
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&picker] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
+        if (!menu || !menu->isVisible()) return;
+        picker.stop();
         for (QAction* a : menu->actions()) {
             if (a->data().toInt() == 32826) menu->setActiveAction(a);
         }
         QTest::keyClick(menu, Qt::Key_Return);
     });
+    picker.start(20);
     EXPECT_EQ(ShowPopupMenu(140, &owner), 32826);
     EXPECT_EQ(owner.got, 32826);
 }

@@ -7,11 +7,11 @@
 #include <cerrno>
 
 CFileLock::~CFileLock() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_handle >= 0) ::close(static_cast<int>(m_handle));
 }
 
 CFileLock::State CFileLock::Acquire(const std::string& path) {
-    if (m_fd >= 0) return State::kOurs;
+    if (m_handle >= 0) return State::kOurs;
     if (path.empty()) return State::kUnavailable;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return State::kUnavailable;
@@ -20,6 +20,6 @@ CFileLock::State CFileLock::Acquire(const std::string& path) {
         ::close(fd);
         return err == EWOULDBLOCK ? State::kTaken : State::kUnavailable;
     }
-    m_fd = fd;
+    m_handle = fd;
     return State::kOurs;
 }

@@ -46,7 +46,9 @@ TEST(Process, StartDetachedDoesNotWait) {
     std::vector<std::string> args = {out, "0"};
     args.insert(args.end(), kTrickyArgs.begin(), kTrickyArgs.end());
     ASSERT_FALSE(qv::platform::StartDetached(ChildProgram(), args));
-    ASSERT_TRUE(PumpUntil([&] { return Exists(out); }, std::chrono::seconds(30)));
+    // Readable, not merely there: under Wine the name appears while the child's rename still
+    // holds the file, and a read then finds nothing.
+    ASSERT_TRUE(PumpUntil([&] { return !ReadText(out).empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(ReadText(out), Lines(kTrickyArgs));
 }
 

@@ -1,0 +1,1 @@
+// The targets that hold the tests' precompiled headers (TestPch.h, TestQtPch.h).

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSizeF>
 #include <QTransform>
 #include <QWidget>
@@ -161,6 +162,16 @@ public:
     // The view as it is now, in device pixels; null unless every page on screen shows its
     // own image.
     QImage SpreadPicture();
+    // The first spread of a book as the view shows it in its first layout (two pages, the
+    // cover alone on the right, fit page) in a view of `view` pixels on a screen of `ratio`:
+    // where the first page goes and the size it is rendered at, then SpreadPicture's
+    // picture of it made from that render, so a book can have one before it is first opened.
+    struct FirstSpread {
+        QRect pageRect;
+        QSize renderSize;
+    };
+    static FirstSpread FirstSpreadOf(QSize view, qreal ratio, QSizeF firstPage, int pageCount);
+    static QImage FirstSpreadPicture(QSize view, qreal ratio, const FirstSpread& spread, const QImage& page);
 
     // The outline, read once asked for; OutlineReady tells when it is known.
     void RequestOutline();
@@ -213,6 +224,13 @@ protected:
 private:
     void Relayout();
     double ComputeScale() const;
+    // The geometry of the view in pure functions, shared with FirstSpreadOf.
+    static double ScaleFor(QSizeF ref, QSize view, bool single, double zoom, double dpiX);
+    static reader::LayoutParams LayoutFor(bool single, double scale);
+    static QPoint OriginOf(const reader::CPageLayout& layout, QSize view, bool continuous, int row,
+                           QPoint scroll);
+    static QSize RenderSizeOf(QSize pagePixels, qreal ratio);
+    static void DrawPageFrame(QPainter& p, const QRect& pageRect);
     int RowOfCurrent() const;
     void ShowRow(int row);
     void SetScroll(int x, int y);

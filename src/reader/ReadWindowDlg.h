@@ -27,7 +27,9 @@ struct ReadingPlace;
 // book's contents and thumbnails, text selection and copy, and full screen. Each
 // book's place (page, zoom, layout) is kept when it is closed or the program ends and
 // restored when it is opened again, with a picture of that spread shown while the file is
-// read; a book without a kept place opens with the layout and zoom of the one before.
+// read; a book without a kept place opens with the layout and zoom of the one before, and
+// a shelf book opened for the first time in the first layout shows the picture of its
+// first spread made when it was shelved.
 // Colours start afresh with every run.
 class CReadWindowDlg : public CKXDialog {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include "settings/Settings.h"
 #include "share/MakeTorrentDlg.h"
 #include "share/ShareResDlg.h"
+#include "share/ShareTemplates.h"
 #include "ui/KXButtonImage.h"
 #include "web/ResScheme.h"
 
@@ -103,7 +104,7 @@ Result Measure(QApplication& app, const Setup& s, const std::string& file, const
         watcher.boxShown = false;
         const auto t0 = std::chrono::steady_clock::now();
         watcher.StartPaints();
-        s.page->Item<CKXButtonImage>(1064)->click();
+        s.page->Item<CKXButtonImage>(MakeTorrentIds::kMake)->click();
         while (!watcher.boxShown) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double t = benchbt::Seconds(t0);
         watcher.watchingPaints = false;

@@ -1,8 +1,10 @@
 #include "app/AboutDlg.h"
 
+#include "app/MainDlgIds.h"
+
 #include "ui/KXButtonImage.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : CCaptionDlg(100, parent) { ClearMainStyle(); }
+CAboutDlg::CAboutDlg(QWidget* parent) : CCaptionDlg(AboutIds::kIddAbout, parent) { ClearMainStyle(); }
 
 bool CAboutDlg::OnInitDialog() {
     CCaptionDlg::OnInitDialog();

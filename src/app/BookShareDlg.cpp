@@ -2,11 +2,18 @@
 
 #include <map>
 
+#include "app/MainDlgIds.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "reader/ReadWindowDlg.h"
+#include "reader/ReaderIds.h"
 #include "settings/Settings.h"
+#include "settings_ui/SettingsIds.h"
+#include "share/ShareTemplates.h"
 #include "ui/KXButtonImage.h"
 #include "web/HtmlView.h"
 #include "web/ResScheme.h"
+
+using namespace BookShareIds;
 
 namespace {
 // Buttons, their skins and the page each shows (0 = the home view).
@@ -16,8 +23,11 @@ struct PageButton {
     int templateId;
 };
 constexpr PageButton kButtons[] = {
-    {1009, "home", 0},       {1010, "download", 107},   {1011, "readWindow", 106},
-    {1012, "shareRes", 108}, {1013, "sysSetting", 112},
+    {kHomeButton, "home", 0},
+    {kDownloadButton, "download", IDD_DOWNLOADMNGR},
+    {kReaderButton, "readWindow", IDD_READWINDOW},
+    {kShareButton, "shareRes", IDD_SHARERES},
+    {kSettingsButton, "sysSetting", SysSettingIds::kIddSysSetting},
 };
 
 std::map<int, CBookShareDlg::PageFactory>& Factories() {
@@ -26,7 +36,7 @@ std::map<int, CBookShareDlg::PageFactory>& Factories() {
 }
 }  // namespace
 
-CBookShareDlg::CBookShareDlg() : CKXDialog(104) {}
+CBookShareDlg::CBookShareDlg() : CKXDialog(kIddBookShare) {}
 
 void CBookShareDlg::RegisterPageFactory(int templateId, PageFactory factory) {
     Factories()[templateId] = std::move(factory);
@@ -41,12 +51,12 @@ bool CBookShareDlg::OnInitDialog() {
     LoadDefaultSkin();
 
     const QRect page(0, kButtonBand, width(), std::max(0, height() - kButtonBand));
-    m_home = new CKXHtmlView(this, page, 1124);
+    m_home = new CKXHtmlView(this, page, kHomeView);
     for (int i = 0; i < 4; ++i) {
         const int templateId = kButtons[i + 1].templateId;
         auto it = Factories().find(templateId);
         CKXDialog* dlg = it != Factories().end() && it->second ? it->second() : nullptr;
-        if (!dlg && templateId == 106) dlg = new CReadWindowDlg();
+        if (!dlg && templateId == IDD_READWINDOW) dlg = new CReadWindowDlg();
         if (!dlg) dlg = new CKXDialog(templateId);
         dlg->Create(this);
         dlg->setGeometry(page);
@@ -58,12 +68,12 @@ bool CBookShareDlg::OnInitDialog() {
     m_home->SetErrorPage(kResPage148);
     m_home->LoadPage(SiteUrl("/index.html"));
     m_home->ShowPage(qv::ShowCmd::Show);
-    if (auto* home = Item<CKXButtonImage>(1009)) home->SetDefButtons(1, 1, 0, 1);
+    if (auto* home = Item<CKXButtonImage>(kHomeButton)) home->SetDefButtons(1, 1, 0, 1);
     return true;
 }
 
 bool CBookShareDlg::OnCommand(int id) {
-    if (id < 1009 || id > 1013) return false;
+    if (id < kHomeButton || id > kSettingsButton) return false;
     ShowOnly(id);
     return true;
 }
@@ -80,7 +90,7 @@ void CBookShareDlg::ShowOnly(int buttonId) {
         if (auto* button = Item<CKXButtonImage>(kButtons[i].id))
             button->SetDefButtons(chosen ? 1 : 0, 1, 0, 1);
     }
-    if (buttonId == 1011 && ReaderPage()) ReaderPage()->setFocus();
+    if (buttonId == kReaderButton && ReaderPage()) ReaderPage()->setFocus();
 }
 
 bool CBookShareDlg::IsReaderPageVisible() const {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/MainDlgIds.h"
 #include "ui/KXDialog.h"
 
 class CKXHtmlView;
@@ -29,10 +30,10 @@ public:
     CKXDialog* SettingsPage() const { return m_pages[3]; }
     bool IsReaderPageVisible() const;
 
-    // What other parts call: the same as pressing 1010 and 1011.
-    void ShowDownloadPage() { SendCommand(1010); }
-    void ShowReaderPage() { SendCommand(1011); }
-    // The page button pressed last (1009..1013).
+    // What other parts call: the same as pressing the download and reader buttons.
+    void ShowDownloadPage() { SendCommand(BookShareIds::kDownloadButton); }
+    void ShowReaderPage() { SendCommand(BookShareIds::kReaderButton); }
+    // The page button pressed last (BookShareIds::kHomeButton..kSettingsButton).
     int CurrentPage() const { return m_current; }
 
 protected:
@@ -45,5 +46,5 @@ private:
 
     CKXHtmlView* m_home = nullptr;
     CKXDialog* m_pages[4] = {};
-    int m_current = 1009;
+    int m_current = BookShareIds::kHomeButton;
 };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 
 #include "account/Login.h"
+#include "app/LoginDlgIds.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-constexpr int kIddLogin = 103;
-constexpr int kNameEdit = 1007, kPasswordEdit = 1008, kAutoLogin = 1005, kRemember = 1006;
-constexpr int kLoginButton = 1002, kRegisterButton = 1003, kHelpButton = 1004;
+using namespace LoginIds;
 // The login request's answer, posted by the worker.
 constexpr unsigned kMsgLoginAnswer = qv::Msg::User + 0x120;
 

@@ -14,10 +14,12 @@
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/LoginDlg.h"
+#include "app/MainDlgIds.h"
 #include "app/TrayIcon.h"
 #include "bt/DLBT.h"
 #include "library/DownloadTasks.h"
 #include "net/HttpFetcher.h"
+#include "reader/ReaderIds.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/AppMessageBox.h"
@@ -34,12 +36,8 @@
 #include "web/QuickReadDlg.h"
 
 namespace {
-constexpr unsigned kMsgTray = 1029;
-constexpr unsigned kMsgLoginFetch = 1034;
-constexpr unsigned kMsgReaderWheel = 1028;
+using namespace MainDlgIds;
 constexpr int kSysMenuAbout = 16;
-constexpr int kTabTop = 1000, kTabQuick = 1001, kLogin = 1002, kRegister = 1003;
-constexpr int kLabelCaption = 1151, kLabelLogin = 1152;
 // Set once the user has been told that the close button minimises for want of a tray.
 constexpr char kNoTrayNoticeKey[] = "noTrayNotice";
 }  // namespace
@@ -76,7 +74,7 @@ private:
 };
 
 CMainDlg::CMainDlg(AppServices& services)
-    : CCaptionDlg(102),
+    : CCaptionDlg(kIddMain),
       m_services(services),
       m_noticeOwner(std::make_unique<NoticeOwner>(this)),
       m_updateHost(std::make_unique<UpdateHost>(this)),
@@ -123,7 +121,7 @@ bool CMainDlg::OnInitDialog() {
     }
     LoadDefaultSkin();
 
-    m_footer = new CKXHtmlView(this, QRect(0, 0, 100, 23), 1123);
+    m_footer = new CKXHtmlView(this, QRect(0, 0, 100, 23), kFooterView);
     m_footer->SetHideUntilLoaded(true);
     m_footer->LoadPage(SiteUrl("/bt/foot_ad.htm"));
 
@@ -159,7 +157,7 @@ bool CMainDlg::OnInitDialog() {
     CKXHtmlView::SetLinkHandler([this](const std::string& link) { HandleLink(link); });
     if (!m_pendingLink.empty()) QTimer::singleShot(0, this, [this] { HandlePendingLink(); });
     SetTimer(kUpdateTimerId, static_cast<int>(kUpdateFirstCheckMs));
-    SetTimer(2, 1);
+    SetTimer(kLayoutTimer, 1);
     TheNotifyWnd().LoadBackground(144);
     TheNotifyWnd().SetHostWindow(this);
     // Should the window never be painted (started hidden), the views load anyway.
@@ -196,8 +194,8 @@ void CMainDlg::OnSize(int width, int height) {
 void CMainDlg::OnTimer(int id) {
     if (id == static_cast<int>(kUpdateTimerId)) {
         m_update->OnTimer();
-    } else if (id == 2) {
-        KillTimer(2);
+    } else if (id == kLayoutTimer) {
+        KillTimer(kLayoutTimer);
         LayoutTabButtons(MaximizedSize().width());
     }
 }
@@ -237,11 +235,11 @@ bool CMainDlg::OnCommand(int id) {
         case kCmdShowMainWindow:
             ShowMainWindow();
             return true;
-        case 32824:
+        case kCmdAbout:
         case kSysMenuAbout:
             OpenAbout();
             return true;
-        case 32825:
+        case kCmdVisitSite:
             OpenInBrowser(SiteUrl("/index.html"));
             return true;
         case kCmdExitApp:
@@ -269,7 +267,7 @@ bool CMainDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lPar
                 ShowMainWindow();
             } else if (lParam == qv::Msg::RButtonDown) {
                 activateWindow();
-                ShowPopupMenu(140, this);
+                ShowPopupMenu(kMenuTray, this);
             }
             return true;
         case kMsgRunInstaller:

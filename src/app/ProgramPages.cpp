@@ -5,16 +5,20 @@
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "library_ui/DownloadMngrDlg.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "reader/ReadWindowDlg.h"
+#include "reader/ReaderIds.h"
+#include "settings_ui/SettingsIds.h"
 #include "settings_ui/SysSettingDlg.h"
 #include "share/ShareResDlg.h"
+#include "share/ShareTemplates.h"
 
 namespace {
 constexpr int kShelfPicturesDelayMs = 5000;
 }  // namespace
 
 void RegisterProgramPages(AppServices& services) {
-    CBookShareDlg::RegisterPageFactory(107, [&services] {
+    CBookShareDlg::RegisterPageFactory(IDD_DOWNLOADMNGR, [&services] {
         auto* page = new CDownloadMngrDlg(services.library, services.downloadService.Engine());
         IDownloadTasks* tasks = page;
         services.downloads = tasks;
@@ -23,13 +27,14 @@ void RegisterProgramPages(AppServices& services) {
         });
         return page;
     });
-    CBookShareDlg::RegisterPageFactory(106, [&services] {
+    CBookShareDlg::RegisterPageFactory(IDD_READWINDOW, [&services] {
         auto* reader = new CReadWindowDlg();
         reader->SetLibrary(services.library);
         // Once start-up is over, the newest shelf books get the picture their first opening shows.
         QTimer::singleShot(kShelfPicturesDelayMs, reader, [reader] { reader->PrepareShelf(); });
         return reader;
     });
-    CBookShareDlg::RegisterPageFactory(108, [] { return new CShareResDlg(); });
-    CBookShareDlg::RegisterPageFactory(112, [&services] { return new CSysSettingDlg(services.updates); });
+    CBookShareDlg::RegisterPageFactory(IDD_SHARERES, [] { return new CShareResDlg(); });
+    CBookShareDlg::RegisterPageFactory(SysSettingIds::kIddSysSetting,
+                                       [&services] { return new CSysSettingDlg(services.updates); });
 }

@@ -4,6 +4,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/AppIcons.h"
+#include "app/MainDlgIds.h"
 #include "ui/KXDialog.h"
 
 CTrayIcon::CTrayIcon(CKXDialog* owner) : QObject(owner), m_owner(owner), m_icon(new QSystemTrayIcon(this)) {
@@ -12,13 +13,13 @@ CTrayIcon::CTrayIcon(CKXDialog* owner) : QObject(owner), m_owner(owner), m_icon(
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
             case QSystemTrayIcon::Trigger:
-                m_owner->SendMsg(kCallbackMessage, 0, qv::Msg::LButtonUp);
+                m_owner->SendMsg(MainDlgIds::kMsgTray, 0, qv::Msg::LButtonUp);
                 break;
             case QSystemTrayIcon::DoubleClick:
-                m_owner->SendMsg(kCallbackMessage, 0, qv::Msg::LButtonDblClk);
+                m_owner->SendMsg(MainDlgIds::kMsgTray, 0, qv::Msg::LButtonDblClk);
                 break;
             case QSystemTrayIcon::Context:
-                m_owner->SendMsg(kCallbackMessage, 0, qv::Msg::RButtonDown);
+                m_owner->SendMsg(MainDlgIds::kMsgTray, 0, qv::Msg::RButtonDown);
                 break;
             default:
                 break;

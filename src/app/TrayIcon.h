@@ -8,7 +8,7 @@ class QSystemTrayIcon;
 class CKXDialog;
 
 // The tray icon of the main window: icon 139, tip "悦卷网下载器". A click, a double click
-// and a right click reach the owner as message 1029 with lParam qv::Msg::LButtonUp,
+// and a right click reach the owner as message MainDlgIds::kMsgTray with lParam qv::Msg::LButtonUp,
 // qv::Msg::LButtonDblClk or qv::Msg::RButtonDown: a StatusNotifierItem tray (KDE, GNOME's
 // AppIndicator) reports only the single click, so it must bring the window back as
 // well. Qt's tray icon registers itself again when the tray host restarts, which is what
@@ -16,8 +16,6 @@ class CKXDialog;
 class CTrayIcon : public QObject {
     Q_OBJECT
 public:
-    static constexpr unsigned kCallbackMessage = 1029;
-
     explicit CTrayIcon(CKXDialog* owner);
     ~CTrayIcon() override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/MenuTemplate.h"
+
 // Dialog 107, the download manager panel: its controls, commands, timer and menus.
 inline constexpr int IDD_DOWNLOADMNGR = 107;
 
@@ -40,7 +42,7 @@ inline constexpr int ID_BOOK_READ = 32798;
 inline constexpr int ID_BOOK_DELETE = 32799;
 inline constexpr int ID_BOOK_INFO = 32800;
 inline constexpr int ID_BOOK_TO_SHELF = 32845;
-inline constexpr int ID_BOOK_TO_CATEGORY = 35000;  // + category 0..9
+inline constexpr int ID_BOOK_TO_CATEGORY = kCategoryCommandBase;  // + category 0..9
 inline constexpr int ID_BOOK_TO_CATEGORY_LAST = 35100;
 
 inline constexpr int kPollTimer = 1;

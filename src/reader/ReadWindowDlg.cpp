@@ -39,46 +39,6 @@
 
 namespace {
 
-enum : int {
-    IDC_SINGLE = 1086,
-    IDC_DOUBLE = 1087,
-    IDC_PAGES = 1088,
-    IDC_COLOR = 1089,
-    IDC_PREV = 1090,
-    IDC_NEXT = 1091,
-    IDC_SEARCH_BOX = 1092,
-    IDC_SEARCH = 1093,
-    IDC_OPEN = 1094,
-    IDC_CLOSE = 1095,
-    IDC_PAGE_BOX = 1096,
-    IDC_CONTINUOUS = 1097,
-    IDC_ZOOM = 1098,
-    IDC_PDF = 1143,
-    IDC_TOTAL = 1144,
-    IDC_SCROLL = 1145,
-};
-
-enum : int {
-    ID_BACKGROUND_COLOR = 32805,
-    ID_PAGE_COLOR = 32806,
-    ID_DEFAULT_COLORS = 32807,
-    ID_INSERT_BOOKMARK = 32814,
-    ID_GOTO_BOOKMARK = 32815,
-    ID_FIRST_PAGE = 32816,
-    ID_LAST_PAGE = 32817,
-    ID_FIT_PAGE = 32846,
-    ID_FIT_WIDTH = 32847,
-    ID_ZOOM_100 = 32848,
-    ID_ZOOM_125 = 32849,
-    ID_ZOOM_150 = 32850,
-    ID_ZOOM_200 = 32851,
-};
-
-constexpr int kMenuColor = 136;
-constexpr int kMenuBookmark = 137;
-constexpr int kMenuZoom = 151;
-constexpr int kAutoTurnTimer = 1000;
-
 const QColor kEditBorder(172, 221, 242);
 const QColor kEditBack(225, 241, 254);
 const QColor kAccentText(62, 180, 229);
@@ -89,19 +49,13 @@ struct ButtonSkin {
     const char* name;
 };
 constexpr ButtonSkin kButtonSkins[] = {
-    {IDC_SINGLE, "single"},
-    {IDC_DOUBLE, "doublePage"},
-    {IDC_CONTINUOUS, "continuous"},
-    {IDC_ZOOM, "zoom"},
-    {IDC_PAGES, "pages"},
-    {IDC_COLOR, "color"},
-    {IDC_PREV, "prevPage"},
-    {IDC_NEXT, "nextPage"},
-    {IDC_SEARCH, "search"},
-    {IDC_OPEN, "open"},
-    {IDC_CLOSE, "close"},
-    {CReadWindowDlg::kContentsButton, "contents"},
-    {CReadWindowDlg::kFullScreenButton, "fullScreen"},
+    {IDC_SINGLE, "single"},         {IDC_DOUBLE, "doublePage"},
+    {IDC_CONTINUOUS, "continuous"}, {IDC_ZOOM, "zoom"},
+    {IDC_PAGES, "pages"},           {IDC_COLOR, "color"},
+    {IDC_PREV, "prevPage"},         {IDC_NEXT, "nextPage"},
+    {IDC_SEARCH, "search"},         {IDC_OPEN, "open"},
+    {IDC_CLOSE, "close"},           {IDC_CONTENTS, "contents"},
+    {IDC_FULLSCREEN, "fullScreen"},
 };
 
 // The toolbar, left to right: the view's controls from the left, the panel, full screen and
@@ -113,22 +67,10 @@ struct ToolSlot {
     int dropRank;
 };
 constexpr ToolSlot kToolbar[] = {
-    {IDC_SINGLE, false, 6},
-    {IDC_DOUBLE, false, 6},
-    {IDC_CONTINUOUS, false, 3},
-    {IDC_ZOOM, false, 4},
-    {IDC_PAGES, false, 2},
-    {IDC_COLOR, false, 1},
-    {IDC_PREV, false, 0},
-    {IDC_NEXT, false, 0},
-    {IDC_PAGE_BOX, false, 0},
-    {IDC_TOTAL, false, 10},
-    {IDC_SEARCH_BOX, false, 8},
-    {IDC_SEARCH, false, 5},
-    {CReadWindowDlg::kContentsButton, true, 9},
-    {CReadWindowDlg::kFullScreenButton, true, 7},
-    {IDC_OPEN, true, 11},
-    {IDC_CLOSE, true, 0},
+    {IDC_SINGLE, false, 6},   {IDC_DOUBLE, false, 6},    {IDC_CONTINUOUS, false, 3}, {IDC_ZOOM, false, 4},
+    {IDC_PAGES, false, 2},    {IDC_COLOR, false, 1},     {IDC_PREV, false, 0},       {IDC_NEXT, false, 0},
+    {IDC_PAGE_BOX, false, 0}, {IDC_TOTAL, false, 10},    {IDC_SEARCH_BOX, false, 8}, {IDC_SEARCH, false, 5},
+    {IDC_CONTENTS, true, 9},  {IDC_FULLSCREEN, true, 7}, {IDC_OPEN, true, 11},       {IDC_CLOSE, true, 0},
 };
 
 // Steps of Ctrl+wheel and Ctrl+plus/minus, in percent.
@@ -521,7 +463,7 @@ bool CReadWindowDlg::OnCommand(int id) {
             }
             return true;
         case IDC_ZOOM:
-            if (single) ShowMenu(kMenuZoom);
+            if (single) ShowMenu(IDM_READER_ZOOM);
             return true;
         case ID_FIT_PAGE:
         case ID_FIT_WIDTH:
@@ -546,7 +488,7 @@ bool CReadWindowDlg::OnCommand(int id) {
             ShowIntervalPopup();
             return true;
         case IDC_COLOR:
-            ShowMenu(kMenuColor);
+            ShowMenu(IDM_READER_COLOR);
             return true;
         case ID_BACKGROUND_COLOR:
         case ID_PAGE_COLOR: {
@@ -599,13 +541,13 @@ bool CReadWindowDlg::OnCommand(int id) {
         case IDC_CLOSE:
             CloseBook();
             return true;
-        case kContentsButton:
+        case IDC_CONTENTS:
             ToggleSidePanel();
             return true;
-        case kFullScreenButton:
+        case IDC_FULLSCREEN:
             SetFullScreen(!m_fullScreen);
             return true;
-        case kCopyCommand:
+        case ID_COPY_TEXT:
             m_pdf->CopySelection();
             return true;
         default:
@@ -732,7 +674,7 @@ void CReadWindowDlg::FitToolbar(int rightEdge) {
         item.right = slot.right;
         item.x = slot.right ? 0 : m_toolbarX[slot.id];
         item.width = w->width();
-        item.gapAfter = slot.id == kFullScreenButton ? DuToPxX(4) : 0;
+        item.gapAfter = slot.id == IDC_FULLSCREEN ? DuToPxX(4) : 0;
         item.dropRank = slot.dropRank;
         items.push_back(item);
         widgets.push_back(w);
@@ -985,6 +927,6 @@ void CReadWindowDlg::PreTranslateMouse(QWidget* /*target*/, QMouseEvent* mouse) 
 void CReadWindowDlg::contextMenuEvent(QContextMenuEvent* event) {
     // A right click on selected text offers to copy it; anywhere else, the bookmarks.
     const bool onSelection = m_pdf && m_pdf->IsOnSelection(m_pdf->mapFromGlobal(event->globalPos()));
-    ShowMenu(onSelection ? kMenuCopy : kMenuBookmark);
+    ShowMenu(onSelection ? IDM_READER_COPY : IDM_READER_BOOKMARK);
     event->accept();
 }

@@ -34,12 +34,6 @@ struct ReadingPlace;
 class CReadWindowDlg : public CKXDialog {
     Q_OBJECT
 public:
-    // Ids of the controls beyond the template's own toolbar.
-    static constexpr int kContentsButton = 1148;
-    static constexpr int kFullScreenButton = 1149;
-    static constexpr int kCopyCommand = 32852;
-    static constexpr int kMenuCopy = 152;
-
     explicit CReadWindowDlg(QWidget* parent = nullptr);
     ~CReadWindowDlg() override;
 

@@ -1,6 +1,7 @@
 #include "reader/ReaderTemplates.h"
 
 #include "ui/DialogTemplate.h"
+#include "util/ResultCodes.h"
 
 namespace {
 
@@ -10,31 +11,31 @@ constexpr auto L = CtrlKind::Label;
 constexpr auto C = CtrlKind::Check;
 
 void RegisterOnce() {
-    // The reader: a one-row toolbar over the document view (1143) and its page scroll
-    // bar (1145); those two are made by the reader itself.
+    // The reader: a one-row toolbar over the document view and its page scroll bar;
+    // those two are made by the reader itself.
     RegisterDialogTemplate({IDD_READWINDOW,
                             705,
                             254,
                             "",
                             {
-                                {1086, B, 3, 0, 38, 14, "单页", kStyleNone},
-                                {1087, B, 49, 0, 38, 13, "双页", kStyleNone},
-                                {1097, B, 94, 0, 38, 13, "连续", kStyleNone},
-                                {1098, B, 141, 0, 38, 13, "缩放", kStyleNone},
-                                {1088, B, 195, 0, 46, 14, "自动翻页", kStyleNone},
-                                {1089, B, 250, 0, 45, 14, "颜色", kStyleNone},
-                                {1090, B, 303, 0, 46, 14, "上一页", kStyleNone},
-                                {1091, B, 357, 0, 43, 14, "下一页", kStyleNone},
-                                {1096, E, 410, 4, 13, 12, "", kStyleNone},
-                                {1144, L, 428, 3, 25, 12, "", kStyleNone},
-                                {1092, E, 457, 3, 82, 12, "", kStyleNone},
-                                {1093, B, 542, 2, 46, 14, "搜索", kStyleNone},
-                                {1094, B, 601, 0, 50, 14, "打开", kStyleNone},
-                                {1095, B, 648, 0, 50, 14, "关闭", kStyleNone},
+                                {IDC_SINGLE, B, 3, 0, 38, 14, "单页", kStyleNone},
+                                {IDC_DOUBLE, B, 49, 0, 38, 13, "双页", kStyleNone},
+                                {IDC_CONTINUOUS, B, 94, 0, 38, 13, "连续", kStyleNone},
+                                {IDC_ZOOM, B, 141, 0, 38, 13, "缩放", kStyleNone},
+                                {IDC_PAGES, B, 195, 0, 46, 14, "自动翻页", kStyleNone},
+                                {IDC_COLOR, B, 250, 0, 45, 14, "颜色", kStyleNone},
+                                {IDC_PREV, B, 303, 0, 46, 14, "上一页", kStyleNone},
+                                {IDC_NEXT, B, 357, 0, 43, 14, "下一页", kStyleNone},
+                                {IDC_PAGE_BOX, E, 410, 4, 13, 12, "", kStyleNone},
+                                {IDC_TOTAL, L, 428, 3, 25, 12, "", kStyleNone},
+                                {IDC_SEARCH_BOX, E, 457, 3, 82, 12, "", kStyleNone},
+                                {IDC_SEARCH, B, 542, 2, 46, 14, "搜索", kStyleNone},
+                                {IDC_OPEN, B, 601, 0, 50, 14, "打开", kStyleNone},
+                                {IDC_CLOSE, B, 648, 0, 50, 14, "关闭", kStyleNone},
                                 // Beyond the classic toolbar: the side panel and full
                                 // screen, kept just before the file buttons on resizing.
-                                {1148, B, 521, 0, 38, 14, "目录", kStyleNone},
-                                {1149, B, 559, 0, 38, 14, "全屏", kStyleNone},
+                                {IDC_CONTENTS, B, 521, 0, 38, 14, "目录", kStyleNone},
+                                {IDC_FULLSCREEN, B, 559, 0, 38, 14, "全屏", kStyleNone},
                             }});
     // The auto page-turn popup.
     RegisterDialogTemplate({IDD_SETINTERVAL,
@@ -42,10 +43,10 @@ void RegisterOnce() {
                             27,
                             "",
                             {
-                                {1146, C, 7, 7, 29, 11, "开启", kStyleNone},
+                                {IDC_INTERVAL_ON, C, 7, 7, 29, 11, "开启", kStyleNone},
                                 {0, L, 44, 8, 56, 9, "间隔               秒", kStyleNone},
-                                {1147, E, 64, 7, 19, 11, "", kStyleDisabled | kStyleNumber},
-                                {1, B, 105, 5, 30, 13, "确定", kStyleNone},
+                                {IDC_INTERVAL, E, 64, 7, 19, 11, "", kStyleDisabled | kStyleNumber},
+                                {qv::DialogResult::Ok, B, 105, 5, 30, 13, "确定", kStyleNone},
                             }});
 }
 

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kCheckId = 1146;
-constexpr int kIntervalId = 1147;
-
 // A whole number as the dialog framework reads one: optional blanks and sign, digits,
 // optional blanks, within the range of int.
 bool ParseWholeNumber(const QString& text, int& out) {
@@ -40,7 +37,7 @@ CSetIntervalDlg::CSetIntervalDlg(QWidget* parent)
 }
 
 bool CSetIntervalDlg::OnInitDialog() {
-    if (auto* edit = Item<CKXEdit>(kIntervalId)) {
+    if (auto* edit = Item<CKXEdit>(IDC_INTERVAL)) {
         // Digits only, as the box's number style asks.
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
     }
@@ -49,8 +46,8 @@ bool CSetIntervalDlg::OnInitDialog() {
 }
 
 bool CSetIntervalDlg::UpdateData(bool saveAndValidate) {
-    auto* check = Item<QCheckBox>(kCheckId);
-    auto* edit = Item<CKXEdit>(kIntervalId);
+    auto* check = Item<QCheckBox>(IDC_INTERVAL_ON);
+    auto* edit = Item<CKXEdit>(IDC_INTERVAL);
     if (!check || !edit) return false;
     if (!saveAndValidate) {
         check->setChecked(m_enabled != 0);
@@ -69,8 +66,9 @@ bool CSetIntervalDlg::UpdateData(bool saveAndValidate) {
 }
 
 bool CSetIntervalDlg::OnCommand(int id) {
-    if (id == kCheckId) {
-        if (auto* check = Item<QCheckBox>(kCheckId)) GetDlgItem(kIntervalId)->setEnabled(check->isChecked());
+    if (id == IDC_INTERVAL_ON) {
+        if (auto* check = Item<QCheckBox>(IDC_INTERVAL_ON))
+            GetDlgItem(IDC_INTERVAL)->setEnabled(check->isChecked());
         return true;
     }
     if (id == qv::DialogResult::Ok) {
@@ -102,7 +100,8 @@ void CSetIntervalDlg::OnLoseActivation() {
     hide();
     // Put back what was last confirmed; the interval box follows the restored check box.
     UpdateData(false);
-    if (auto* check = Item<QCheckBox>(kCheckId)) GetDlgItem(kIntervalId)->setEnabled(check->isChecked());
+    if (auto* check = Item<QCheckBox>(IDC_INTERVAL_ON))
+        GetDlgItem(IDC_INTERVAL)->setEnabled(check->isChecked());
 }
 
 bool CSetIntervalDlg::event(QEvent* e) {

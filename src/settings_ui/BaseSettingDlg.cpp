@@ -40,14 +40,14 @@ int RegisterBaseSettingTemplate() {
                                 "",
                                 {
                                     {1102, G, 8, 12, 330, 80, "", kStyleNone},
-                                    {1103, L, 16, 11, 22, 10, "常规", kStyleCenter},
+                                    {kGeneralCaption, L, 16, 11, 22, 10, "常规", kStyleCenter},
                                     {kAutostart, C, 22, 25, 200, 11, "随系统启动时运行", kStyleNone},
                                     {kCloseToTray, C, 22, 40, 250, 11,
                                      "关闭到系统托盘               （重启后生效）", kStyleNone},
                                     {kAutoLogin, C, 22, 55, 200, 11, "记住密码，自动登录", kStyleNone},
                                     {kSound, C, 22, 70, 200, 11, "下载完成后，声音提示", kStyleNone},
                                     {1108, G, 8, 102, 330, 100, "", kStyleNone},
-                                    {1114, L, 16, 101, 38, 10, "磁盘设置", kStyleCenter},
+                                    {kDiskCaption, L, 16, 101, 38, 10, "磁盘设置", kStyleCenter},
                                     {1106, L, 22, 115, 150, 11, "下载文件默认存储目录：", kStyleNone},
                                     {kFolderEdit, E, 22, 130, 244, 14, "", kStyleReadOnly},
                                     {kBrowse, B, 274, 130, 50, 14, "浏览", kStyleNone},
@@ -91,7 +91,7 @@ bool CBaseSettingDlg::OnInitDialog() {
     SetRgnImage("ShareRes");
     LoadDefaultSkin();
 
-    for (int id : {1103, 1114}) {
+    for (int id : {kGeneralCaption, kDiskCaption}) {
         if (auto* caption = Item<CKXTransStatic>(id)) caption->ApplySharedStyle();
     }
     for (int id : {kAutostart, kCloseToTray, kAutoLogin, kSound}) ApplySharedCheckStyle(Item<QCheckBox>(id));

@@ -42,7 +42,7 @@ int RegisterOptionTemplate() {
              "",
              {
                  {1127, G, 8, 12, 330, 118, "", kStyleNone},
-                 {1111, L, 16, 11, 38, 10, "高级设置", kStyleCenter},
+                 {kAdvancedCaption, L, 16, 11, 38, 10, "高级设置", kStyleCenter},
                  {1112, L, 22, 27, 80, 12, "全局最大下载速率:", kStyleNone},
                  {kDownEdit, E, 104, 26, 60, 14, "", kStyleNumber},
                  {kDownSpin, S, 164, 26, 11, 14, "", kStyleNone},
@@ -51,13 +51,13 @@ int RegisterOptionTemplate() {
                  {kUpEdit, E, 104, 46, 60, 14, "", kStyleNumber},
                  {kUpSpin, S, 164, 46, 11, 14, "", kStyleNone},
                  {1119, L, 180, 47, 24, 12, "K/S", kStyleNone},
-                 {1135, X, 22, 68, 302, 1, "", kStyleNone},
+                 {kSeparator, X, 22, 68, 302, 1, "", kStyleNone},
                  {kDht, C, 22, 76, 200, 11, "启动DHT网络", kStyleNone},
                  {kUpnp, C, 22, 92, 200, 11, "允许使用Upnp自动端口影射", kStyleNone},
                  {kFirewall, C, 22, 108, 300, 11, "允许打开Windows 网络共享和防火墙ICS/ICF端口(XP/VISTA有效)",
                   kStyleDisabled},
                  {1103, G, 8, 140, 330, 42, "", kStyleNone},
-                 {1128, L, 16, 139, 38, 10, "监听端口", kStyleCenter},
+                 {kPortCaption, L, 16, 139, 38, 10, "监听端口", kStyleCenter},
                  {kPortEdit, E, 22, 157, 80, 14, "", kStyleNone},
                  {kRandomPort, B, 110, 157, 50, 14, "随机", kStyleNone},
                  {kConfirm, B, 220, 194, 50, 14, "确定", kStyleNone},
@@ -101,11 +101,11 @@ bool COptionDlg::OnInitDialog() {
     SetRgnImage("Shareres");
     LoadDefaultSkin();
 
-    for (int id : {1111, 1128}) {
+    for (int id : {kAdvancedCaption, kPortCaption}) {
         if (auto* caption = Item<CKXTransStatic>(id)) caption->ApplySharedStyle();
     }
     for (int id : {kDht, kUpnp, kFirewall}) ApplySharedCheckStyle(Item<QCheckBox>(id));
-    ApplySeparatorStyle(GetDlgItem(1135));
+    ApplySeparatorStyle(GetDlgItem(kSeparator));
     for (int id : {kDownEdit, kUpEdit, kPortEdit}) {
         if (auto* edit = Item<CKXEdit>(id)) edit->SetBorderColor(kx::kEditBorder);
     }

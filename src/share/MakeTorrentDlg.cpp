@@ -83,7 +83,7 @@ bool CMakeTorrentDlg::OnInitDialog() {
     if (auto* b = Item<CKXButtonImage>(kCancel)) TheSkins().AddBtnImage(b, "Cancel");
     LoadDefaultSkin();
 
-    for (int id : {1050, 1066, 1069})
+    for (int id : {kLabelBasic, kLabelMake, kLabelPublisherGroup})
         if (auto* l = Item<CKXTransStatic>(id)) l->ApplySharedStyle();
     for (int id : {kSource, kPieceSize, kSavePath, kPublisher, kRemark})
         if (auto* e = Item<CKXEdit>(id)) e->SetBorderColor(kx::kEditBorder);
@@ -92,7 +92,7 @@ bool CMakeTorrentDlg::OnInitDialog() {
         e->SetBorderColor(kx::kEditBorder);
         e->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line is one tier: never fold a URL
     }
-    if (QWidget* line = GetDlgItem(1073)) {
+    if (QWidget* line = GetDlgItem(kRule)) {
         line->setAutoFillBackground(true);
         QPalette pal = line->palette();
         pal.setColor(QPalette::Window, kx::kFrame);

@@ -12,6 +12,9 @@ struct MenuItemTemplate {
     bool IsPopup() const { return !children.empty(); }
 };
 
+// Command ids of the book list's "转移至" submenu: category i (0..9) is this + i.
+inline constexpr int kCategoryCommandBase = 35000;
+
 struct MenuTemplate {
     int id;
     // The resource's top level; ShowPopupMenu uses the first popup.

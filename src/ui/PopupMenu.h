@@ -6,11 +6,9 @@
 #include <QMenu>
 
 #include "ui/KXStretchImage.h"
+#include "ui/MenuTemplate.h"
 
 class QWidget;
-
-// Command ids of the "转移至" submenu: category i (0..9) is 35000 + i.
-inline constexpr int kCategoryCommandBase = 35000;
 
 // The owner-drawn menu: a title strip "QUORVIA" as its first entry, separators in
 // #C2E7F2 over white, and the highlighted entry drawn from the skin's "menu_item2.bmp"

@@ -3,7 +3,10 @@
 #include "settings/Settings.h"
 #include "ui/KXButtonImage.h"
 #include "web/HtmlView.h"
+#include "web/QuickReadIds.h"
 #include "web/ResScheme.h"
+
+using namespace QuickReadIds;
 
 namespace {
 struct ReadButton {
@@ -12,15 +15,15 @@ struct ReadButton {
     const char* page;
 };
 constexpr ReadButton kButtons[] = {
-    {1137, "readHome", ""},
-    {1138, "readReg", "register.html"},
-    {1139, "readTrain", "train.html"},
-    {1140, "readProgress", "progress.html"},
-    {1141, "readComp", "competition.html"},
+    {kHomeButton, "readHome", ""},
+    {kRegisterButton, "readReg", "register.html"},
+    {kTrainButton, "readTrain", "train.html"},
+    {kProgressButton, "readProgress", "progress.html"},
+    {kCompetitionButton, "readComp", "competition.html"},
 };
 }  // namespace
 
-CQuickReadDlg::CQuickReadDlg() : CKXDialog(105) {}
+CQuickReadDlg::CQuickReadDlg() : CKXDialog(kIddQuickRead) {}
 
 std::string CQuickReadDlg::ButtonAddress(int id) {
     std::string home = GetQuickReadUrl();
@@ -46,7 +49,7 @@ bool CQuickReadDlg::OnInitDialog() {
     }
     SetRgnImage("BookShare");
     LoadDefaultSkin();
-    m_view = new CKXHtmlView(this, QRect(0, 40, width(), std::max(0, height() - 40)), 1130);
+    m_view = new CKXHtmlView(this, QRect(0, 40, width(), std::max(0, height() - 40)), kView);
     AddResizeCtrl(0, 0, 0, 0, m_view);
     m_view->SetErrorPage(kResPage150);
     m_view->LoadPage(GetQuickReadUrl());

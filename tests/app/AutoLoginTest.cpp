@@ -11,6 +11,7 @@
 #include "account/Login.h"
 #include "app/AppServices.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
@@ -80,8 +81,8 @@ TEST(AutoLogin, LabelFollowsTheAnswer) {
         }
         EXPECT_TRUE(WaitFor([&] { return dlg.LoginStatus() == c.label; }, 20s, true))
             << c.answer << " " << dlg.LoginStatus();
-        EXPECT_EQ(dlg.GetDlgItem(1002)->isHidden(), c.loggedIn);
-        EXPECT_EQ(dlg.GetDlgItem(1003)->isHidden(), c.loggedIn);
+        EXPECT_EQ(dlg.GetDlgItem(MainDlgIds::kLogin)->isHidden(), c.loggedIn);
+        EXPECT_EQ(dlg.GetDlgItem(MainDlgIds::kRegister)->isHidden(), c.loggedIn);
         EXPECT_EQ(LoggedInUserName(), c.loggedIn ? "demo" : "");
     }
     server.stop();

@@ -19,6 +19,7 @@
 #include "app/BookShareDlg.h"
 #include "app/Language.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "app/ReaderApp.h"
 #include "app/TrayIcon.h"
 #include "util/FileSystem.h"
@@ -63,7 +64,7 @@ TEST(FirstStart, MainWindowWithBuiltInPageAndNoDialog) {
         },
         [&] {
             trayAdded = main->Tray()->IsAdded();
-            main->SendCommand(32826);
+            main->SendCommand(kCmdExitApp);
         });
     script.Start(120s);
     EXPECT_EQ(CReaderApp::RunMainWindow({"quorvia"}), 0);

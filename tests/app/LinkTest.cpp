@@ -16,9 +16,11 @@
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "library/DownloadTasks.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/DownSaveDlg.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "net/SiteLinks.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -47,7 +49,7 @@ public:
         std::string id, torrentPath, author, bookName, type, bookID;
         int isNew;
     };
-    ProbeDownloads() : CKXDialog(107) {
+    ProbeDownloads() : CKXDialog(IDD_DOWNLOADMNGR) {
         last = this;
         Services().downloads = this;
     }
@@ -92,7 +94,7 @@ protected:
         TheIni().SetString(kConfigSection, "quickReadUrl", s_site->Url("/quickread/"));
         TheIni().SetString(kConfigSection, "savePath", m_save.path());
         TheIni().SetInt(kConfigSection, "directClose", 0);
-        CBookShareDlg::RegisterPageFactory(107, [] { return new ProbeDownloads(); });
+        CBookShareDlg::RegisterPageFactory(IDD_DOWNLOADMNGR, [] { return new ProbeDownloads(); });
         std::string home;
         ASSERT_EQ(testsupport::SimpleGet(s_site->Url("/index.html"), &home), 200);
         m_links = linktest::DownloadLinks(home);
@@ -169,7 +171,7 @@ TEST_F(LinkTest, ALinkBecomesATaskAfterAFailedFetchAndARetry) {
     ASSERT_EQ(testsupport::SimpleGet(m_book.torrentUrl, &torrent), 200);
     EXPECT_EQ(testsupport::ReadFile(expectedPath), torrent);
 
-    EXPECT_EQ(dlg.Container()->CurrentPage(), 1010);
+    EXPECT_EQ(dlg.Container()->CurrentPage(), BookShareIds::kDownloadButton);
     ProbeDownloads* page = ProbeDownloads::last;
     EXPECT_EQ(page->calls, (std::vector<std::string>{"select", "start"}));
     ASSERT_EQ(page->tasks.size(), 1u);
@@ -214,7 +216,7 @@ TEST_F(LinkTest, LinksWithoutFourFieldsDoNothingAtAll) {
     }
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(ProbeDownloads::last->calls.empty());
-    EXPECT_EQ(dlg.Container()->CurrentPage(), 1009);
+    EXPECT_EQ(dlg.Container()->CurrentPage(), BookShareIds::kHomeButton);
 }
 
 // The same book's torrent already present twice: the third copy is "(2)"; the two
@@ -254,7 +256,7 @@ TEST_F(LinkTest, CancelDuringTheFetchStartsNoTask) {
     dlg.HandleLink(link);
     ASSERT_TRUE(script.Done());
     EXPECT_TRUE(ProbeDownloads::last->calls.empty());
-    EXPECT_EQ(dlg.Container()->CurrentPage(), 1009);
+    EXPECT_EQ(dlg.Container()->CurrentPage(), BookShareIds::kHomeButton);
     std::error_code ec;
     EXPECT_TRUE(!std::filesystem::exists(TorrentFolder()) || std::filesystem::is_empty(TorrentFolder(), ec));
 }
@@ -374,8 +376,8 @@ std::vector<double> StripGeometry(CKXHtmlView& view) {
 
 }  // namespace
 
-// The site's strips fit the views that show them: the footer strip (1123, 21 pixels high)
-// and the fetch dialog's strip (1132) show their whole text and fill their views.
+// The site's strips fit the views that show them: the footer strip (21 pixels high) and
+// the fetch dialog's strip show their whole text and fill their views.
 TEST_F(LinkTest, AdStripsFitTheirViews) {
     TestMainDlg dlg;
     dlg.EnsureInitialised();
@@ -386,7 +388,7 @@ TEST_F(LinkTest, AdStripsFitTheirViews) {
     struct Case {
         const char* what;
         CKXHtmlView* view;
-    } cases[] = {{"footer 1123", dlg.FooterView()}, {"fetch dialog 1132", fetch.AdView()}};
+    } cases[] = {{"footer", dlg.FooterView()}, {"fetch dialog", fetch.AdView()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WaitFor([&] { return c.view->IsLoaded() && c.view->isVisible(); }, 60s, true));

@@ -1,6 +1,6 @@
-// The login dialog (103) opened by the main window's button 1002, against the demo
-// site's /login.php with an account whose name holds "&" and Chinese: its messages, the
-// busy state while the site answers, what a login stores by boxes 1005 and 1006, the main
+// The login dialog opened by the main window's login button, against the demo site's
+// /login.php with an account whose name holds "&" and Chinese: its messages, the busy
+// state while the site answers, what a login stores by its two check boxes, the main
 // window afterwards, and the automatic login at the next start.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@
 #include "account/Login.h"
 #include "app/AppServices.h"
 #include "app/LoginDlg.h"
+#include "app/LoginDlgIds.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "platform/ProtectedStore.h"
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
@@ -145,34 +147,37 @@ TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
         [&] {
             dlg = OpenLoginDlg();
             if (!dlg) return false;
-            fieldsWereEmpty = dlg->GetDlgItemString(1007).empty() && dlg->GetDlgItemString(1008).empty() &&
-                              !Checked(dlg, 1005) && !Checked(dlg, 1006);
-            Later(dlg, [&] { dlg->SendCommand(1002); });
+            fieldsWereEmpty = dlg->GetDlgItemString(LoginIds::kNameEdit).empty() &&
+                              dlg->GetDlgItemString(LoginIds::kPasswordEdit).empty() &&
+                              !Checked(dlg, LoginIds::kAutoLogin) && !Checked(dlg, LoginIds::kRemember);
+            Later(dlg, [&] { dlg->SendCommand(LoginIds::kLoginButton); });
             return true;
         },
         TakeBox(empty, &owner),
         [&] {
-            dlg->SetDlgItemString(1007, kName);
-            dlg->SetDlgItemString(1008, "wrong");
+            dlg->SetDlgItemString(LoginIds::kNameEdit, kName);
+            dlg->SetDlgItemString(LoginIds::kPasswordEdit, "wrong");
             Later(dlg, [&] {
-                dlg->SendCommand(1002);
+                dlg->SendCommand(LoginIds::kLoginButton);
                 // The answer cannot arrive before this returns: the dialog is busy now.
-                busySeen = dlg->IsBusy() && !dlg->GetDlgItem(1002)->isEnabled() &&
-                           !dlg->GetDlgItem(1007)->isEnabled() && QApplication::overrideCursor() &&
+                busySeen = dlg->IsBusy() && !dlg->GetDlgItem(LoginIds::kLoginButton)->isEnabled() &&
+                           !dlg->GetDlgItem(LoginIds::kNameEdit)->isEnabled() &&
+                           QApplication::overrideCursor() &&
                            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
                 dlg->SendCommand(qv::DialogResult::Cancel);  // cannot close while the site is asked
-                dlg->SendCommand(1002);      // nor ask twice
+                dlg->SendCommand(LoginIds::kLoginButton);    // nor ask twice
             });
             return true;
         },
         TakeBox(mismatch),
         [&] {
-            idleAfter = dlg->isVisible() && !dlg->IsBusy() && dlg->GetDlgItem(1002)->isEnabled() &&
+            idleAfter = dlg->isVisible() && !dlg->IsBusy() &&
+                        dlg->GetDlgItem(LoginIds::kLoginButton)->isEnabled() &&
                         !QApplication::overrideCursor();
             TheIni().SetString(kConfigSection, "siteRoot",
                                "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()));
-            dlg->SetDlgItemString(1008, kPassword);
-            Later(dlg, [&] { dlg->SendCommand(1002); });
+            dlg->SetDlgItemString(LoginIds::kPasswordEdit, kPassword);
+            Later(dlg, [&] { dlg->SendCommand(LoginIds::kLoginButton); });
             return true;
         },
         TakeBox(network),
@@ -181,7 +186,7 @@ TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
             return true;
         },
     });
-    main.SendCommand(1002);
+    main.SendCommand(MainDlgIds::kLogin);
     EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
     EXPECT_TRUE(fieldsWereEmpty);
     EXPECT_EQ(empty, "请输入用户名！");
@@ -191,7 +196,7 @@ TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
     EXPECT_TRUE(idleAfter);
     EXPECT_EQ(network, "网络问题，无法进行登录验证，请稍候重试！");
     // Nothing changed: still logged out, nothing stored.
-    EXPECT_FALSE(main.GetDlgItem(1002)->isHidden());
+    EXPECT_FALSE(main.GetDlgItem(MainDlgIds::kLogin)->isHidden());
     EXPECT_EQ(main.LoginStatus(), "未登录");
     EXPECT_EQ(LoggedInUserName(), "");
     EXPECT_EQ(OnDisk("autoLogin"), "<absent>");
@@ -215,17 +220,17 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
             Script script({[&] {
                 CLoginDlg* dlg = OpenLoginDlg();
                 if (!dlg) return false;
-                dlg->SetDlgItemString(1007, kName);
-                dlg->SetDlgItemString(1008, kPassword);
-                dlg->Item<QCheckBox>(1005)->setChecked(c.autoLogin);
-                dlg->Item<QCheckBox>(1006)->setChecked(c.remember);
-                Later(dlg, [dlg] { dlg->SendCommand(1002); });
+                dlg->SetDlgItemString(LoginIds::kNameEdit, kName);
+                dlg->SetDlgItemString(LoginIds::kPasswordEdit, kPassword);
+                dlg->Item<QCheckBox>(LoginIds::kAutoLogin)->setChecked(c.autoLogin);
+                dlg->Item<QCheckBox>(LoginIds::kRemember)->setChecked(c.remember);
+                Later(dlg, [dlg] { dlg->SendCommand(LoginIds::kLoginButton); });
                 return true;
             }});
-            main.SendCommand(1002);
+            main.SendCommand(MainDlgIds::kLogin);
             ASSERT_TRUE(script.Finished());
-            EXPECT_TRUE(main.GetDlgItem(1002)->isHidden());
-            EXPECT_TRUE(main.GetDlgItem(1003)->isHidden());
+            EXPECT_TRUE(main.GetDlgItem(MainDlgIds::kLogin)->isHidden());
+            EXPECT_TRUE(main.GetDlgItem(MainDlgIds::kRegister)->isHidden());
             EXPECT_EQ(main.LoginStatus(), kName);
             EXPECT_EQ(LoggedInUserName(), kName);
             EXPECT_EQ(LoggedInPassword(), kPassword);
@@ -251,13 +256,14 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
             Script script({[&] {
                 CLoginDlg* dlg = OpenLoginDlg();
                 if (!dlg) return false;
-                filled = dlg->GetDlgItemString(1007) == c.storedName &&
-                         dlg->GetDlgItemString(1008) == c.storedPassword &&
-                         Checked(dlg, 1006) == !c.storedName.empty() && !Checked(dlg, 1005);
+                filled = dlg->GetDlgItemString(LoginIds::kNameEdit) == c.storedName &&
+                         dlg->GetDlgItemString(LoginIds::kPasswordEdit) == c.storedPassword &&
+                         Checked(dlg, LoginIds::kRemember) == !c.storedName.empty() &&
+                         !Checked(dlg, LoginIds::kAutoLogin);
                 Later(dlg, [dlg] { dlg->SendCommand(qv::DialogResult::Cancel); });
                 return true;
             }});
-            next.SendCommand(1002);
+            next.SendCommand(MainDlgIds::kLogin);
             EXPECT_TRUE(script.Finished());
             EXPECT_TRUE(filled);
             EXPECT_EQ(next.LoginStatus(), "未登录") << "cancel changes nothing";
@@ -276,14 +282,14 @@ TEST_F(LoginDlgTest, CredentialsThatCannotBeStoredAreToldAndTheLoginStands) {
     Script script({[&] {
                        CLoginDlg* dlg = OpenLoginDlg();
                        if (!dlg) return false;
-                       dlg->SetDlgItemString(1007, kName);
-                       dlg->SetDlgItemString(1008, kPassword);
-                       dlg->Item<QCheckBox>(1006)->setChecked(true);
-                       Later(dlg, [dlg] { dlg->SendCommand(1002); });
+                       dlg->SetDlgItemString(LoginIds::kNameEdit, kName);
+                       dlg->SetDlgItemString(LoginIds::kPasswordEdit, kPassword);
+                       dlg->Item<QCheckBox>(LoginIds::kRemember)->setChecked(true);
+                       Later(dlg, [dlg] { dlg->SendCommand(LoginIds::kLoginButton); });
                        return true;
                    },
                    TakeBox(told)});
-    main.SendCommand(1002);
+    main.SendCommand(MainDlgIds::kLogin);
     ASSERT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
     EXPECT_EQ(told, "无法保存登录信息文件“" + qv::platform::ProtectedStoreLocation() +
                         "”：没有写入权限。本次登录仍然有效，但登录信息未能按您的选择保存。");

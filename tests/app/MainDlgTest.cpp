@@ -19,10 +19,12 @@
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "app/TrayIcon.h"
 #include "library_ui/DownSaveDlg.h"
 #include "platform/InstanceChannel.h"
 #include "platform/InstanceRequests.h"
+#include "reader/ReaderIds.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/KXButtonImage.h"
@@ -33,19 +35,21 @@
 
 using namespace std::chrono_literals;
 using testsupport::WaitFor;
+using namespace MainDlgIds;
+using namespace BookShareIds;
 
 namespace {
 
 // Records what reaches the reader page.
 class ProbeReader : public CKXDialog {
 public:
-    ProbeReader() : CKXDialog(106) { last = this; }
+    ProbeReader() : CKXDialog(IDD_READWINDOW) { last = this; }
     static inline ProbeReader* last = nullptr;
     std::vector<std::intptr_t> wheel;
 
 protected:
     bool OnMessage(unsigned msg, std::uintptr_t w, std::intptr_t, std::intptr_t&) override {
-        if (msg != 1028) return false;
+        if (msg != kMsgReaderWheel) return false;
         wheel.push_back(static_cast<std::intptr_t>(w));
         return true;
     }
@@ -71,7 +75,7 @@ protected:
         TheIni().SetString(kConfigSection, "siteRoot", dead);
         TheIni().SetString(kConfigSection, "quickReadUrl", dead + "/quickread/");
         TheIni().SetInt(kConfigSection, "directClose", 0);
-        CBookShareDlg::RegisterPageFactory(106, [] { return new ProbeReader(); });
+        CBookShareDlg::RegisterPageFactory(IDD_READWINDOW, [] { return new ProbeReader(); });
         // A desktop with a tray unless a test takes it away.
         ASSERT_TRUE(testsupport::TheTrayHost().Running() || testsupport::TheTrayHost().Start());
         ASSERT_TRUE(WaitFor([] { return CTrayIcon::IsTrayAvailable(); }, 10s));
@@ -101,27 +105,27 @@ TEST_F(MainDlgTest, StartsMaximisedAndLaysOutByTheClientSize) {
     EXPECT_EQ(dlg.Tray()->Tip(), "悦卷网下载器");
 
     dlg.resize(1000, 700);
-    EXPECT_EQ(Geo(dlg, 1000).x(), 2);
-    EXPECT_EQ(Geo(dlg, 1000).width(), 497);
-    EXPECT_EQ(Geo(dlg, 1001).x(), 498);
-    EXPECT_EQ(Geo(dlg, 1001).width(), 498);
-    EXPECT_EQ(Geo(dlg, 1002).y(), 700 - 25);
-    EXPECT_EQ(Geo(dlg, 1002).size(), QSize(57, 24));
-    EXPECT_EQ(Geo(dlg, 1003).x(), Geo(dlg, 1002).x() + 57 + 8);
-    EXPECT_EQ(Geo(dlg, 1152).y() + Geo(dlg, 1152).height(), 700 - 8);
+    EXPECT_EQ(Geo(dlg, kTabTop).x(), 2);
+    EXPECT_EQ(Geo(dlg, kTabTop).width(), 497);
+    EXPECT_EQ(Geo(dlg, kTabQuick).x(), 498);
+    EXPECT_EQ(Geo(dlg, kTabQuick).width(), 498);
+    EXPECT_EQ(Geo(dlg, kLogin).y(), 700 - 25);
+    EXPECT_EQ(Geo(dlg, kLogin).size(), QSize(57, 24));
+    EXPECT_EQ(Geo(dlg, kRegister).x(), Geo(dlg, kLogin).x() + 57 + 8);
+    EXPECT_EQ(Geo(dlg, kLabelLogin).y() + Geo(dlg, kLabelLogin).height(), 700 - 8);
     const QRect footer = dlg.FooterView()->geometry();
-    EXPECT_EQ(footer.x(), Geo(dlg, 1152).x() + Geo(dlg, 1152).width());
+    EXPECT_EQ(footer.x(), Geo(dlg, kLabelLogin).x() + Geo(dlg, kLabelLogin).width());
     EXPECT_EQ(footer.x() + footer.width(), 1000 - 20);
     EXPECT_EQ(footer.y(), 700 - 23);
     EXPECT_EQ(footer.height(), 21);
     EXPECT_EQ(dlg.Container()->geometry(), QRect(2, 46, 996, 629));
     // Caption buttons of the main window, and its 28-pixel band.
-    EXPECT_EQ(Geo(dlg, 1924).topLeft(), QPoint(1000 - 19, 6));
-    EXPECT_EQ(Geo(dlg, 1926).topLeft(), QPoint(1000 - 53, 6));
+    EXPECT_EQ(Geo(dlg, CCaptionDlg::kCloseId).topLeft(), QPoint(1000 - 19, 6));
+    EXPECT_EQ(Geo(dlg, CCaptionDlg::kMinId).topLeft(), QPoint(1000 - 53, 6));
     EXPECT_EQ(dlg.CaptionBand(), 28);
-    // Timer 2 lays the tabs out for the maximised width once.
+    // The layout timer lays the tabs out for the maximised width once.
     dlg.SendMsg(0, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !dlg.HasTimer(2); }, 5s, true));
+    ASSERT_TRUE(WaitFor([&] { return !dlg.HasTimer(kLayoutTimer); }, 5s, true));
 }
 
 TEST_F(MainDlgTest, TabsAndPagesShowOneViewAtATime) {
@@ -129,15 +133,15 @@ TEST_F(MainDlgTest, TabsAndPagesShowOneViewAtATime) {
     dlg.EnsureInitialised();
     dlg.show();
     CBookShareDlg* c = dlg.Container();
-    EXPECT_TRUE(dlg.Item<CKXButtonImage>(1000)->IsSelected());
+    EXPECT_TRUE(dlg.Item<CKXButtonImage>(kTabTop)->IsSelected());
     EXPECT_FALSE(c->isHidden());
     EXPECT_TRUE(dlg.QuickRead()->isHidden());
-    dlg.SendCommand(1001);
+    dlg.SendCommand(kTabQuick);
     EXPECT_TRUE(c->isHidden());
     EXPECT_FALSE(dlg.QuickRead()->isHidden());
-    EXPECT_TRUE(dlg.Item<CKXButtonImage>(1001)->IsSelected());
-    EXPECT_FALSE(dlg.Item<CKXButtonImage>(1000)->IsSelected());
-    dlg.SendCommand(1000);
+    EXPECT_TRUE(dlg.Item<CKXButtonImage>(kTabQuick)->IsSelected());
+    EXPECT_FALSE(dlg.Item<CKXButtonImage>(kTabTop)->IsSelected());
+    dlg.SendCommand(kTabTop);
     EXPECT_FALSE(c->isHidden());
 
     // Pages: home view first; each button shows its page alone.
@@ -145,18 +149,19 @@ TEST_F(MainDlgTest, TabsAndPagesShowOneViewAtATime) {
     struct Case {
         int button;
         CKXDialog* page;
-    } cases[] = {{1010, c->DownloadPage()},
-                 {1011, c->ReaderPage()},
-                 {1012, c->SharePage()},
-                 {1013, c->SettingsPage()}};
+    } cases[] = {{kDownloadButton, c->DownloadPage()},
+                 {kReaderButton, c->ReaderPage()},
+                 {kShareButton, c->SharePage()},
+                 {kSettingsButton, c->SettingsPage()}};
     for (const Case& k : cases) {
         c->SendCommand(k.button);
         EXPECT_EQ(c->HomeView()->ShowCommand(), qv::ShowCmd::Hide) << k.button;
         for (const Case& other : cases) EXPECT_EQ(other.page->isHidden(), other.page != k.page) << k.button;
-        for (int b = 1009; b <= 1013; ++b) EXPECT_EQ(c->Item<CKXButtonImage>(b)->IsSelected(), b == k.button);
+        for (int b = kHomeButton; b <= kSettingsButton; ++b)
+            EXPECT_EQ(c->Item<CKXButtonImage>(b)->IsSelected(), b == k.button);
         EXPECT_EQ(k.page->geometry(), QRect(0, 40, c->width(), c->height() - 40));
     }
-    c->SendCommand(1009);
+    c->SendCommand(kHomeButton);
     EXPECT_EQ(c->HomeView()->ShowCommand(), qv::ShowCmd::Normal);
     EXPECT_TRUE(c->ReaderPage()->isHidden());
     EXPECT_EQ(c->HomeView()->ErrorPage(), kResPage148);
@@ -166,12 +171,12 @@ TEST_F(MainDlgTest, CloseButtonHidesToTheTrayAndExitEndsTheWindow) {
     TestMainDlg dlg;
     bool hidden = false, shownAgain = false;
     const int result = RunModal(dlg, [&] {
-        dlg.SendCommand(1924);
+        dlg.SendCommand(CCaptionDlg::kCloseId);
         hidden = dlg.isHidden();
-        dlg.SendMsg(1029, 0, qv::Msg::LButtonDblClk);  // tray double click
+        dlg.SendMsg(kMsgTray, 0, qv::Msg::LButtonDblClk);  // tray double click
         shownAgain = dlg.isVisible();
-        dlg.SendCommand(1924);
-        dlg.OnInstanceCommand(32823);  // a second start shows it too
+        dlg.SendCommand(CCaptionDlg::kCloseId);
+        dlg.OnInstanceCommand(kCmdShowMainWindow);  // a second start shows it too
         dlg.SendCommand(kCmdExitApp);
     });
     EXPECT_TRUE(hidden);
@@ -191,11 +196,11 @@ TEST_F(MainDlgTest, TrayClickOrDoubleClickRestoresTheWindow) {
     const int result = RunModal(dlg, [&] {
         // The window's icon registers with the tray host as it is added.
         if (WaitFor([&] { return host.Items().size() > registered; }, 10s, true)) item = host.Items().back();
-        dlg.SendCommand(1924);
+        dlg.SendCommand(CCaptionDlg::kCloseId);
         EXPECT_TRUE(dlg.isHidden());
         EXPECT_TRUE(host.Click(item));
         clickRestored = WaitFor([&] { return dlg.isVisible() && !dlg.isMinimized(); }, 10s, true);
-        dlg.SendCommand(1924);
+        dlg.SendCommand(CCaptionDlg::kCloseId);
         EXPECT_TRUE(dlg.isHidden());
         emit dlg.Tray()->Icon()->activated(QSystemTrayIcon::DoubleClick);
         doubleClickRestored = dlg.isVisible();
@@ -230,10 +235,10 @@ TEST_F(MainDlgTest, WithoutATrayTheCloseButtonMinimisesAndSaysSoOnce) {
     });
     catcher.start(20);
     const int result = RunModal(dlg, [&] {
-        dlg.SendCommand(1924);
+        dlg.SendCommand(CCaptionDlg::kCloseId);
         minimisedFirst = dlg.isVisible() && dlg.isMinimized();
         dlg.SendCommand(kCmdShowMainWindow);
-        dlg.SendCommand(1924);
+        dlg.SendCommand(CCaptionDlg::kCloseId);
         minimisedAgain = dlg.isVisible() && dlg.isMinimized();
         dlg.SendCommand(kCmdExitApp);
     });
@@ -247,7 +252,7 @@ TEST_F(MainDlgTest, WithoutATrayTheCloseButtonMinimisesAndSaysSoOnce) {
 TEST_F(MainDlgTest, DirectCloseEndsTheWindowFromTheCloseButton) {
     TheIni().SetInt(kConfigSection, "directClose", 1);
     TestMainDlg dlg;
-    EXPECT_EQ(RunModal(dlg, [&] { dlg.SendCommand(1924); }), qv::DialogResult::Cancel);
+    EXPECT_EQ(RunModal(dlg, [&] { dlg.SendCommand(CCaptionDlg::kCloseId); }), qv::DialogResult::Cancel);
 }
 
 TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
@@ -261,12 +266,12 @@ TEST_F(MainDlgTest, TrayMenuExitRunsTheExitSequence) {
         picker.stop();
         for (QAction* a : menu->actions()) {
             seen << (a->isSeparator() ? QStringLiteral("-") : a->text());
-            if (a->data().toInt() == 32826) menu->setActiveAction(a);
+            if (a->data().toInt() == kCmdExitApp) menu->setActiveAction(a);
         }
         QTest::keyClick(menu, Qt::Key_Return);
     });
     picker.start(20);
-    const int result = RunModal(dlg, [&] { dlg.SendMsg(1029, 0, qv::Msg::RButtonDown); });
+    const int result = RunModal(dlg, [&] { dlg.SendMsg(kMsgTray, 0, qv::Msg::RButtonDown); });
     EXPECT_EQ(result, qv::DialogResult::Ok);
     EXPECT_EQ(seen,
               (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
@@ -283,7 +288,7 @@ TEST_F(MainDlgTest, ExitEndsOpenDialogsAndBoxes) {
             QMessageBox::information(&dlg, "t", "x");
             boxReturned = true;
         });
-        dlg.SendCommand(32824);
+        dlg.SendCommand(kCmdAbout);
         aboutReturned = true;
     });
     EXPECT_EQ(result, qv::DialogResult::Ok);
@@ -307,7 +312,7 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
     std::string dialogBook;
     std::thread second;
     const int result = RunModal(dlg, [&] {
-        dlg.SendCommand(1924);  // to the tray
+        dlg.SendCommand(CCaptionDlg::kCloseId);  // to the tray
         hiddenBeforeLink = dlg.isHidden();
         second = std::thread([&] {
             CInstanceLock sender;
@@ -329,7 +334,7 @@ TEST_F(MainDlgTest, SecondInstanceRequestsReachTheRunningWindow) {
                 senderWaited = step == 0;
                 save->Cancel();
             } else if (step == 1) {
-                dlg.SendCommand(1924);
+                dlg.SendCommand(CCaptionDlg::kCloseId);
                 step = 2;
             } else if (step == 3) {
                 poll->stop();
@@ -372,7 +377,7 @@ TEST_F(MainDlgTest, WheelReachesTheReaderOnlyWhileItsPageIsVisible) {
     ASSERT_EQ(reader->wheel.size(), 2u);
     EXPECT_EQ(reader->wheel[0], -120);  // sign-extended
     EXPECT_EQ(reader->wheel[1], 240);
-    dlg.SendCommand(1001);  // the speed-reading tab hides the container
+    dlg.SendCommand(kTabQuick);  // the speed-reading tab hides the container
     turn(120);
     EXPECT_EQ(reader->wheel.size(), 2u);
 }

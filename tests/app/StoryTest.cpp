@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "app/ReaderApp.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
@@ -34,6 +35,7 @@
 #include "reader/PdfCtrl.h"
 #include "reader/PdfHelperClient.h"
 #include "reader/ReadWindowDlg.h"
+#include "reader/ReaderIds.h"
 #include "ui/KXComboBoxEx.h"
 #include "ui/KXTreeCtrlEx.h"
 #include "util/FileSystem.h"
@@ -151,7 +153,8 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
         .Then([&] { return panel->TaskList()->GetItemCount() == 1; },
               [&] {
                   tRow = Clock::now();
-                  downloadPageShown = main->Container()->CurrentPage() == 1010 && panel->isVisible();
+                  downloadPageShown =
+                      main->Container()->CurrentPage() == BookShareIds::kDownloadButton && panel->isVisible();
                   downloadingNodeSelected = panel->Tree()->currentItem() == panel->DownloadingNode();
                   rowName = panel->TaskList()->GetItemText(0, TaskCol::kName);
               })
@@ -179,8 +182,8 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
                        !pdf->ShowsOpeningPicture() && pdf->IsPageRendered(1);
             },
             [&] {
-                pageBox = reader->GetDlgItemString(1096);
-                totalBox = reader->GetDlgItemString(1144);
+                pageBox = reader->GetDlgItemString(IDC_PAGE_BOX);
+                totalBox = reader->GetDlgItemString(IDC_TOTAL);
                 // The same story with a .torrent that is not one.
                 ASSERT_EQ(testsupport::SimpleGet(site.Url("/demo/fault?set=garbage-torrent")), 200);
                 third = StartSecondInstance(links[1], logs / "third.log");
@@ -199,7 +202,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
               [&] {
                   rowsAfterGarbage = panel->TaskList()->GetItemCount();
                   testsupport::SimpleGet(site.Url("/demo/fault?clear=all"));
-                  main->SendCommand(32826);
+                  main->SendCommand(kCmdExitApp);
               });
     script.Start(240s);
 

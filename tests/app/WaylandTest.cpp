@@ -24,6 +24,7 @@
 #include "app/AboutDlg.h"
 #include "app/Language.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgIds.h"
 #include "app/ReaderApp.h"
 #include "ui/PopupMenu.h"
 #include "update/NotifyWnd.h"
@@ -87,15 +88,15 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
         .Then([&] { return Exposed(main = TopLevel<CMainDlg>()); },
               [&] {
                   maximised = main->IsWindowMaxmize() && (main->windowState() & Qt::WindowMaximized);
-                  QTimer::singleShot(0, main, [&] { main->SendCommand(32824); });
+                  QTimer::singleShot(0, main, [&] { main->SendCommand(MainDlgIds::kCmdAbout); });
               })
         .Then([&] { return Exposed(about = TopLevel<CAboutDlg>()); },
               [&] {
                   aboutShown = true;
-                  about->SendCommand(1);
+                  about->SendCommand(qv::DialogResult::Ok);
               })
         .Then([&] { return !TopLevel<CAboutDlg>(); },
-              [&] { QTimer::singleShot(0, main, [&] { ShowPopupMenu(140, main); }); })
+              [&] { QTimer::singleShot(0, main, [&] { ShowPopupMenu(MainDlgIds::kMenuTray, main); }); })
         .Then([&] { return Exposed(menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
               [&] {
                   menuShown = !menu->actions().isEmpty();
@@ -121,14 +122,14 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
             [&] {
                 inWindowRect = inWindow->geometry();
                 EXPECT_EQ(inWindow->parentWidget(), main);
-                main->SendCommand(32826);
+                main->SendCommand(kCmdExitApp);
             });
     script.Start(120s);
     // Should the script give up, the program still ends.
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (CMainDlg* m = TopLevel<CMainDlg>()) m->SendCommand(32826);
+        if (CMainDlg* m = TopLevel<CMainDlg>()) m->SendCommand(kCmdExitApp);
     });
     guard.start(125s);
     const int code = CReaderApp::RunMainWindow({"quorvia"});

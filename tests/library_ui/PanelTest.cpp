@@ -21,6 +21,7 @@
 #include "library_ui/LibraryOpen.h"
 #include "library_ui/ListSetup.h"
 #include "reader/ReadWindowDlg.h"
+#include "reader/ReaderIds.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/KXButtonImage.h"
@@ -361,7 +362,7 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
         << "once the reader has read it";
     EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kPages), "12");
     EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kBookmark), "");
-    reader->SendCommand(32814);  // the reader's bookmark command
+    reader->SendCommand(ID_INSERT_BOOKMARK);
     EXPECT_NE(Book("b1", "bookmark"), "");
     EXPECT_EQ(panel->BookList()->GetItemText(0, BookCol::kBookmark), "√");
     // A refill shows the same.

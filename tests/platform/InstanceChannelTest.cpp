@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "platform/InstanceRequests.h"
 #include "settings/UrlScheme.h"
 #include "util/FileSystem.h"
 
@@ -19,6 +20,11 @@ using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The receiver's log lines for the three requests a second start sends.
+const std::string kCopyData = "copydata " + std::to_string(kCopyDataLink) + " ";
+const std::string kShow = "command " + std::to_string(kCmdShowMainWindow);
+const std::string kExit = "command " + std::to_string(kCmdExitApp);
 
 class InstanceChannel : public ::testing::Test {
 protected:
@@ -61,25 +67,26 @@ protected:
 
 TEST_F(InstanceChannel, ForwardsLinksShowAndExit) {
     auto receiver = StartReceiver();
-    // Eleven characters: the running instance gets code 1025 and twelve bytes with the NUL.
+    // Eleven characters: the running instance gets the link code and twelve bytes with the NUL.
     EXPECT_EQ(RunQuorvia({"quvo://abcd"}), 0);
-    EXPECT_TRUE(LogHas("copydata 1025 12 quvo://abcd"));
+    EXPECT_TRUE(LogHas(kCopyData + "12 quvo://abcd"));
     EXPECT_EQ(RunQuorvia({"book.pdf"}), 0);  // not a link: show the window
     EXPECT_EQ(RunQuorvia({}), 0);
     EXPECT_EQ(RunQuorvia({"-reverse", "/home/a.pdf"}), 0);  // a Qt option and a path: no link
     const std::string sequence = ReadFile(log);
-    EXPECT_EQ(sequence, "ready\ncopydata 1025 12 quvo://abcd\ncommand 32823\ncommand 32823\ncommand 32823\n");
+    EXPECT_EQ(sequence,
+              "ready\n" + kCopyData + "12 quvo://abcd\n" + kShow + "\n" + kShow + "\n" + kShow + "\n");
 
     // Large and invalid-UTF-8 arguments arrive whole and the running side goes on.
     const std::string big = "quvo://" + std::string(100 * 1024, 'A');
     EXPECT_EQ(RunQuorvia({big}), 0);
-    EXPECT_TRUE(LogHas("copydata 1025 " + std::to_string(big.size() + 1) + " " + big.substr(0, 64)));
+    EXPECT_TRUE(LogHas(kCopyData + std::to_string(big.size() + 1) + " " + big.substr(0, 64)));
     EXPECT_EQ(RunQuorvia({"quvo://\xff\xfe\x80"}), 0);
-    EXPECT_TRUE(LogHas("copydata 1025 11 quvo://\xff\xfe\x80"));
+    EXPECT_TRUE(LogHas(kCopyData + "11 quvo://\xff\xfe\x80"));
 
     // "install" and "uninstall" together: "install" decides, the running one is asked to exit.
     EXPECT_EQ(RunQuorvia({"install", "uninstall"}), 0);
-    EXPECT_TRUE(LogHas("command 32826"));
+    EXPECT_TRUE(LogHas(kExit));
     EXPECT_EQ(receiver->Wait(10s), 0);
     // The scheme entry is still there: "uninstall" was not carried out.
     EXPECT_TRUE(FileExists(dir / "data/applications/quorvia-quvo.desktop"));
@@ -93,13 +100,13 @@ TEST_F(InstanceChannel, SecondInstanceWaitsUntilTheLinkIsHandled) {
     EXPECT_EQ(sender.Wait(500ms), -1) << "the sender left while the link was still held";
     WriteFile(log + ".release", "");
     EXPECT_EQ(sender.Wait(10s), 0);
-    EXPECT_TRUE(LogHas("copydata 1025 15 quvo://hold-me"));
+    EXPECT_TRUE(LogHas(kCopyData + "15 quvo://hold-me"));
 }
 
 TEST_F(InstanceChannel, UninstallInSecondInstanceRemovesSchemeThenExits) {
     auto receiver = StartReceiver();
     EXPECT_EQ(RunQuorvia({"uninstall"}), 0);
-    EXPECT_TRUE(LogHas("command 32826"));
+    EXPECT_TRUE(LogHas(kExit));
     EXPECT_FALSE(FileExists(dir / "data/applications/quorvia-quvo.desktop"));
     EXPECT_EQ(receiver->Wait(10s), 0);
 }
@@ -113,7 +120,7 @@ TEST_F(InstanceChannel, BusyRunningInstanceTakesTheLinkLater) {
     EXPECT_EQ(sender.Wait(7s), -1) << "the sender gave up: " << ReadFile(dir / "second.log");
     WriteFile(log + ".release", "");
     EXPECT_EQ(sender.Wait(20s), 0) << ReadFile(dir / "second.log");
-    EXPECT_TRUE(LogHas("copydata 1025 16 quvo://patience"));
+    EXPECT_TRUE(LogHas(kCopyData + "16 quvo://patience"));
 }
 
 // The lock is held but nobody listens (still starting, or ending): the sender waits while
@@ -167,7 +174,7 @@ TEST_F(InstanceChannel, RuntimeFolderInSomeoneElsesHands) {
         ChildProcess rival(BinDir() + "/../tests-bin/instance-receiver", {dir / "rival.txt"}, env);
         EXPECT_EQ(rival.Wait(10s), 3) << "a second receiver took the lock as well";
         EXPECT_EQ(RunQuorvia({"quvo://abcd"}), 0);
-        EXPECT_TRUE(LogHas("copydata 1025 12 quvo://abcd"));
+        EXPECT_TRUE(LogHas(kCopyData + "12 quvo://abcd"));
         EXPECT_TRUE(std::filesystem::is_directory(dir / "home/.instance"));
         EXPECT_EQ(RunQuorvia({"install"}), 0);
         EXPECT_EQ(receiver->Wait(10s), 0);

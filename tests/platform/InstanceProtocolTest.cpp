@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/InstanceProtocol.h"
+#include "platform/InstanceRequests.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ InstanceReadStatus Read(const std::string& bytes, InstanceRequest& request, std:
 
 TEST(InstanceProtocol, RequestsSurviveTheWireAndEveryPrefixWaitsForMore) {
     const InstanceRequest requests[] = {
-        {InstanceRequest::Kind::CopyData, 1025, "quvo://abcXYZ=="},
-        {InstanceRequest::Kind::Command, 32826, ""},
+        {InstanceRequest::Kind::CopyData, kCopyDataLink, "quvo://abcXYZ=="},
+        {InstanceRequest::Kind::Command, kCmdExitApp, ""},
         {InstanceRequest::Kind::CopyData, 0xFFFFFFFFul, std::string("a\0b", 3)},
     };
     for (const auto& sent : requests) {
@@ -45,13 +46,13 @@ TEST(InstanceProtocol, RefusesBadHeadersBeforeTheirPayload) {
         std::string bytes;
         InstanceReadStatus status;
     } cases[] = {
-        {"bad magic", Header("QVIX", 1, 1025, 0), InstanceReadStatus::kRefused},
+        {"bad magic", Header("QVIX", 1, kCopyDataLink, 0), InstanceReadStatus::kRefused},
         {"kind 0", Header("QVIR", 0, 0, 0), InstanceReadStatus::kRefused},
         {"kind 3", Header("QVIR", 3, 0, 0), InstanceReadStatus::kRefused},
-        {"payload one over the limit", Header("QVIR", 1, 1025, kMaxInstancePayload + 1),
+        {"payload one over the limit", Header("QVIR", 1, kCopyDataLink, kMaxInstancePayload + 1),
          InstanceReadStatus::kRefused},
         {"largest length", Header("QVIR", 2, 0, 0xFFFFFFFFu), InstanceReadStatus::kRefused},
-        {"payload at the limit, not yet sent", Header("QVIR", 1, 1025, kMaxInstancePayload),
+        {"payload at the limit, not yet sent", Header("QVIR", 1, kCopyDataLink, kMaxInstancePayload),
          InstanceReadStatus::kNeedMore},
         {"magic judged only with a whole header", std::string("XXXXXXXXXXXXXXX"),
          InstanceReadStatus::kNeedMore},

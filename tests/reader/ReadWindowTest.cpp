@@ -25,13 +25,14 @@
 #include "reader/OpeningPictures.h"
 #include "reader/PdfCtrl.h"
 #include "reader/ReadWindowDlg.h"
-#include "reader/ReaderTemplates.h"
+#include "reader/ReaderIds.h"
 #include "reader/ReadingPlaces.h"
 #include "reader/SetIntervalDlg.h"
 #include "reader/SidePanel.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXEdit.h"
 #include "ui/SkinScrollBar.h"
+#include "util/ResultCodes.h"
 #include "xml/XmlDocument.h"
 
 using namespace std::chrono_literals;
@@ -131,14 +132,15 @@ protected:
 };
 
 TEST_F(ReadWindowTest, NoFileShowsZeroAndStillDrivesTheView) {
-    EXPECT_EQ(Text(1096), "0");
-    EXPECT_EQ(Text(1144), " ");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "0");
+    EXPECT_EQ(Text(IDC_TOTAL), " ");
     EXPECT_FALSE(reader->ScrollBar()->isEnabled());
-    for (int id : {1090, 1091, 32816, 32817, 32815, 32814}) reader->SendCommand(id);
-    Key(reader->GetDlgItem(1092), Qt::Key_Right);
+    for (int id : {IDC_PREV, IDC_NEXT, ID_FIRST_PAGE, ID_LAST_PAGE, ID_GOTO_BOOKMARK, ID_INSERT_BOOKMARK})
+        reader->SendCommand(id);
+    Key(reader->GetDlgItem(IDC_SEARCH_BOX), Qt::Key_Right);
     Click(reader->PdfCtrl(), QPoint(5, 5));
-    EXPECT_EQ(Text(1096), "0");
-    EXPECT_EQ(Text(1144), " ");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "0");
+    EXPECT_EQ(Text(IDC_TOTAL), " ");
     EXPECT_EQ(LibraryText().find("bmList"), std::string::npos) << "no document, no bookmark";
 
     OpenAndWait(dir / "missing.pdf", "");
@@ -148,19 +150,19 @@ TEST_F(ReadWindowTest, NoFileShowsZeroAndStillDrivesTheView) {
 TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
     // The file is read in the background: the page count shows once it is known.
     reader->OpenBook(book, "");
-    EXPECT_EQ(Text(1144), " ");
-    ASSERT_TRUE(WaitFor([&] { return Text(1144) == "/ 9"; }, 10s, true));
+    EXPECT_EQ(Text(IDC_TOTAL), " ");
+    ASSERT_TRUE(WaitFor([&] { return Text(IDC_TOTAL) == "/ 9"; }, 10s, true));
     EXPECT_EQ(reader->m_filePath, book);
     EXPECT_EQ(reader->m_bookId, "");
-    EXPECT_EQ(Text(1096), "1");
-    EXPECT_EQ(Text(1144), "/ 9");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "1");
+    EXPECT_EQ(Text(IDC_TOTAL), "/ 9");
     EXPECT_TRUE(reader->ScrollBar()->isEnabled());
     EXPECT_EQ(reader->ScrollBar()->maximum(), 9);
     EXPECT_EQ(reader->ScrollBar()->value(), 1);
     EXPECT_FALSE(reader->PdfCtrl()->IsSinglePage()) << "two pages side by side at first";
 
-    reader->SendCommand(1091);  // next spread: 2|3
-    EXPECT_EQ(Text(1096), "2");
+    reader->SendCommand(IDC_NEXT);  // next spread: 2|3
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "2");
     EXPECT_EQ(reader->ScrollBar()->value(), 2);
     OpenAndWait(dir / "missing.pdf", "");
     EXPECT_EQ(reader->m_filePath, book) << "a missing file leaves the open one";
@@ -169,8 +171,8 @@ TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
     EXPECT_EQ(reader->m_filePath, book) << "paths compare exactly";
     reader->CloseIfOpen(book);
     EXPECT_EQ(reader->m_filePath, "");
-    EXPECT_EQ(Text(1096), "0");
-    EXPECT_EQ(Text(1144), " ");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "0");
+    EXPECT_EQ(Text(IDC_TOTAL), " ");
     EXPECT_FALSE(reader->ScrollBar()->isEnabled());
     EXPECT_FALSE(reader->PdfCtrl()->isVisible());
 
@@ -179,14 +181,14 @@ TEST_F(ReadWindowTest, OpenCloseAndPageInfo) {
     testsupport::WriteFile(dir / "empty.pdf", "");
     for (const std::string& bad : {dir / "bad.pdf", dir / "empty.pdf"}) {
         OpenAndWait(bad, "");
-        EXPECT_EQ(Text(1096), "0") << bad;
+        EXPECT_EQ(Text(IDC_PAGE_BOX), "0") << bad;
         EXPECT_FALSE(reader->ScrollBar()->isEnabled());
     }
-    reader->SendCommand(1094);  // Open with the chooser cancelled
+    reader->SendCommand(IDC_OPEN);  // Open with the chooser cancelled
     reader->fileToOpen = book;
-    reader->SendCommand(1094);
+    reader->SendCommand(IDC_OPEN);
     EXPECT_EQ(reader->m_filePath, book);
-    reader->SendCommand(1095);
+    reader->SendCommand(IDC_CLOSE);
     EXPECT_EQ(reader->m_filePath, "");
 }
 
@@ -198,12 +200,12 @@ TEST_F(ReadWindowTest, ResizingPlacesViewScrollBarAndFileButtons) {
     const int s = reader->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     EXPECT_EQ(reader->PdfCtrl()->geometry(), QRect(1, 31, width - s - 2, 500 - 25));
     EXPECT_EQ(reader->ScrollBar()->geometry(), QRect(width - s, 31, s, 500 - 25));
-    QWidget* close = reader->GetDlgItem(1095);
-    QWidget* open = reader->GetDlgItem(1094);
+    QWidget* close = reader->GetDlgItem(IDC_CLOSE);
+    QWidget* open = reader->GetDlgItem(IDC_OPEN);
     EXPECT_EQ(close->geometry().right() + 1, width - s);
     EXPECT_EQ(open->geometry().right() + 1, close->x());
-    EXPECT_EQ(reader->GetDlgItem(1090)->pos(), QPoint(DuToPxX(303), 0)) << "the rest stays put";
-    EXPECT_EQ(reader->GetDlgItem(1086)->pos(), QPoint(DuToPxX(3), 0));
+    EXPECT_EQ(reader->GetDlgItem(IDC_PREV)->pos(), QPoint(DuToPxX(303), 0)) << "the rest stays put";
+    EXPECT_EQ(reader->GetDlgItem(IDC_SINGLE)->pos(), QPoint(DuToPxX(3), 0));
 }
 
 // However narrow the reader (down to its place in the smallest main window), the toolbar's
@@ -212,16 +214,20 @@ TEST_F(ReadWindowTest, ResizingPlacesViewScrollBarAndFileButtons) {
 TEST_F(ReadWindowTest, ToolbarFitsNarrowReaders) {
     const int s = reader->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     // Least used first, as the reader drops them.
-    const std::vector<std::vector<int>> dropOrder = {{1089}, {1088}, {1097}, {1098}, {1093}, {1086, 1087},
-                                                     {1149}, {1092}, {1148}, {1144}, {1094}};
-    const int kept[] = {1090, 1091, 1096, 1095};
+    const std::vector<std::vector<int>> dropOrder = {
+        {IDC_COLOR},      {IDC_PAGES},      {IDC_CONTINUOUS},
+        {IDC_ZOOM},       {IDC_SEARCH},     {IDC_SINGLE, IDC_DOUBLE},
+        {IDC_FULLSCREEN}, {IDC_SEARCH_BOX}, {IDC_CONTENTS},
+        {IDC_TOTAL},      {IDC_OPEN}};
+    const int kept[] = {IDC_PREV, IDC_NEXT, IDC_PAGE_BOX, IDC_CLOSE};
     for (int width : {1276, 1000, 800, 640, 500, 396}) {
         SCOPED_TRACE(width);
         reader->resize(width, 400);
         QApplication::processEvents();
         std::vector<QWidget*> shown;
-        for (int id : {1086, 1087, 1097, 1098, 1088, 1089, 1090, 1091, 1096, 1144, 1092, 1093, 1148, 1149,
-                       1094, 1095}) {
+        for (int id : {IDC_SINGLE, IDC_DOUBLE, IDC_CONTINUOUS, IDC_ZOOM, IDC_PAGES, IDC_COLOR, IDC_PREV,
+                       IDC_NEXT, IDC_PAGE_BOX, IDC_TOTAL, IDC_SEARCH_BOX, IDC_SEARCH, IDC_CONTENTS,
+                       IDC_FULLSCREEN, IDC_OPEN, IDC_CLOSE}) {
             QWidget* w = reader->GetDlgItem(id);
             ASSERT_NE(w, nullptr) << id;
             if (!w->isVisibleTo(reader.get())) continue;
@@ -247,23 +253,23 @@ TEST_F(ReadWindowTest, ToolbarFitsNarrowReaders) {
     }
     reader->resize(1276, 400);
     QApplication::processEvents();
-    EXPECT_TRUE(reader->GetDlgItem(1089)->isVisibleTo(reader.get()));
-    EXPECT_EQ(reader->GetDlgItem(1090)->pos(), QPoint(DuToPxX(303), 0));
+    EXPECT_TRUE(reader->GetDlgItem(IDC_COLOR)->isVisibleTo(reader.get()));
+    EXPECT_EQ(reader->GetDlgItem(IDC_PREV)->pos(), QPoint(DuToPxX(303), 0));
 }
 
 // A five-digit page number and total show whole; the search box and button after them
 // keep their order and size.
 TEST_F(ReadWindowTest, PageBoxesHoldFiveDigits) {
-    reader->SetDlgItemString(1096, "12345");
-    reader->SetDlgItemString(1144, "/ 12345");
-    auto* page = reader->GetDlgItem(1096);
-    auto* total = reader->GetDlgItem(1144);
-    auto* search = reader->GetDlgItem(1092);
+    reader->SetDlgItemString(IDC_PAGE_BOX, "12345");
+    reader->SetDlgItemString(IDC_TOTAL, "/ 12345");
+    auto* page = reader->GetDlgItem(IDC_PAGE_BOX);
+    auto* total = reader->GetDlgItem(IDC_TOTAL);
+    auto* search = reader->GetDlgItem(IDC_SEARCH_BOX);
     EXPECT_LE(page->fontMetrics().horizontalAdvance("12345") + TestReader::kPageBoxMargins, page->width());
     EXPECT_LE(total->fontMetrics().horizontalAdvance("/ 12345"), total->width());
     EXPECT_LE(page->geometry().right(), total->x());
     EXPECT_LE(total->geometry().right(), search->x());
-    EXPECT_LE(search->geometry().right(), reader->GetDlgItem(1093)->x());
+    EXPECT_LE(search->geometry().right(), reader->GetDlgItem(IDC_SEARCH)->x());
     EXPECT_EQ(search->width(), DuToPxX(82));
 }
 
@@ -272,67 +278,70 @@ TEST(ReadWindowDlg, UsableBeforeCreate) {
     CReadWindowDlg reader;
     reader.CloseIfOpen("");
     reader.SendMsg(kMsgReaderWheel, 120, 0);
-    EXPECT_EQ(reader.GetDlgItemString(1096), "0");
+    EXPECT_EQ(reader.GetDlgItemString(IDC_PAGE_BOX), "0");
 }
 
 // Two-page ↔ single, fit page on switching, continuous and zoom only in single-page.
 TEST_F(ReadWindowTest, ViewModeRules) {
     OpenAndWait(book, "");
     CPdfCtrl* pdf = reader->PdfCtrl();
-    reader->SendCommand(1097);
+    reader->SendCommand(IDC_CONTINUOUS);
     EXPECT_FALSE(pdf->IsContinuous()) << "continuous is ignored in two-page mode";
-    reader->SendCommand(32848);
+    reader->SendCommand(ID_ZOOM_100);
     EXPECT_EQ(pdf->Zoom(), CPdfCtrl::kFitPage) << "zoom is ignored in two-page mode";
-    reader->SendCommand(1098);
+    reader->SendCommand(IDC_ZOOM);
     EXPECT_TRUE(reader->menusShown.empty());
 
-    reader->SendCommand(1086);
+    reader->SendCommand(IDC_SINGLE);
     EXPECT_EQ(reader->m_twoPage, 0);
     EXPECT_TRUE(pdf->IsSinglePage());
-    reader->SendCommand(1098);
-    EXPECT_EQ(reader->menusShown, std::vector<int>{151});
-    const std::pair<int, double> zooms[] = {
-        {32847, CPdfCtrl::kFitWidth}, {32848, 100}, {32849, 125}, {32850, 150}, {32851, 200},
-        {32846, CPdfCtrl::kFitPage}};
+    reader->SendCommand(IDC_ZOOM);
+    EXPECT_EQ(reader->menusShown, std::vector<int>{IDM_READER_ZOOM});
+    const std::pair<int, double> zooms[] = {{ID_FIT_WIDTH, CPdfCtrl::kFitWidth},
+                                            {ID_ZOOM_100, 100},
+                                            {ID_ZOOM_125, 125},
+                                            {ID_ZOOM_150, 150},
+                                            {ID_ZOOM_200, 200},
+                                            {ID_FIT_PAGE, CPdfCtrl::kFitPage}};
     for (auto [cmd, zoom] : zooms) {
         reader->SendCommand(cmd);
         EXPECT_EQ(pdf->Zoom(), zoom) << cmd;
     }
-    reader->SendCommand(32850);
-    reader->SendCommand(1097);
+    reader->SendCommand(ID_ZOOM_150);
+    reader->SendCommand(IDC_CONTINUOUS);
     EXPECT_EQ(reader->m_continuous, 1);
     EXPECT_TRUE(pdf->IsContinuous());
-    reader->SendCommand(1086);  // already single: nothing
+    reader->SendCommand(IDC_SINGLE);  // already single: nothing
     EXPECT_TRUE(pdf->IsContinuous());
 
-    reader->SendCommand(1087);
+    reader->SendCommand(IDC_DOUBLE);
     EXPECT_EQ(reader->m_twoPage, 1);
     EXPECT_EQ(reader->m_continuous, 0);
     EXPECT_FALSE(pdf->IsContinuous());
     EXPECT_FALSE(pdf->IsSinglePage());
     EXPECT_EQ(pdf->Zoom(), CPdfCtrl::kFitPage);
-    reader->SendCommand(1086);
+    reader->SendCommand(IDC_SINGLE);
     EXPECT_EQ(pdf->Zoom(), CPdfCtrl::kFitPage) << "single-page keeps fit page until the user zooms";
 
     // Layout, zoom and continuous carry over to the next file.
-    reader->SendCommand(1097);
+    reader->SendCommand(IDC_CONTINUOUS);
     OpenAndWait(shelfBook, "");
     EXPECT_TRUE(pdf->IsSinglePage());
     EXPECT_TRUE(pdf->IsContinuous());
 
-    reader->SendCommand(1089);
-    EXPECT_EQ(reader->menusShown.back(), 136);
+    reader->SendCommand(IDC_COLOR);
+    EXPECT_EQ(reader->menusShown.back(), IDM_READER_COLOR);
     reader->colorToChoose = 0x0000FF;  // red
-    reader->SendCommand(32805);
+    reader->SendCommand(ID_BACKGROUND_COLOR);
     EXPECT_EQ(pdf->BackgroundColor(), QColor(255, 0, 0));
     reader->colorToChoose = 0x00FF00;
-    reader->SendCommand(32806);
+    reader->SendCommand(ID_PAGE_COLOR);
     EXPECT_EQ(pdf->PageColor(), QColor(0, 255, 0));
     reader->colorChosen = false;
     reader->colorToChoose = 0;
-    reader->SendCommand(32806);
+    reader->SendCommand(ID_PAGE_COLOR);
     EXPECT_EQ(pdf->PageColor(), QColor(0, 255, 0)) << "a cancelled chooser changes nothing";
-    reader->SendCommand(32807);
+    reader->SendCommand(ID_DEFAULT_COLORS);
     EXPECT_EQ(pdf->PageColor(), QColor(Qt::white));
 }
 
@@ -340,23 +349,23 @@ TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
     OpenAndWait(book, "");
     CPdfCtrl* pdf = reader->PdfCtrl();
     const int half = pdf->width() / 2;
-    reader->SendCommand(32817);  // last spread 8|9
+    reader->SendCommand(ID_LAST_PAGE);  // last spread 8|9
     EXPECT_EQ(Page(), 9);
     Click(pdf, QPoint(half - 5, 20));
     EXPECT_EQ(Page(), 6) << "left half goes back";
     Click(pdf, QPoint(half + 5, 20));
     EXPECT_EQ(Page(), 8) << "right half goes forward";
-    EXPECT_EQ(Text(1096), "8");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "8");
     Click(reader.get(), QPoint(3, 3));  // outside the view: nothing
     EXPECT_EQ(Page(), 8);
 
-    reader->SendCommand(1086);
-    reader->SendCommand(32816);
+    reader->SendCommand(IDC_SINGLE);
+    reader->SendCommand(ID_FIRST_PAGE);
     Click(pdf, QPoint(5, 20));
     EXPECT_EQ(Page(), 2) << "single-page: every click goes forward";
 
     // Arrows page even while an edit has the focus, and never reach the edit.
-    auto* search = reader->Item<CKXEdit>(1092);
+    auto* search = reader->Item<CKXEdit>(IDC_SEARCH_BOX);
     search->setText("ab");
     search->setCursorPosition(1);
     EXPECT_TRUE(Key(search, Qt::Key_Right));
@@ -366,9 +375,9 @@ TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
     Key(pdf, Qt::Key_Left);
     EXPECT_EQ(Page(), 1);
     Key(pdf, Qt::Key_Down);
-    EXPECT_EQ(Text(1096), "2");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "2");
 
-    auto* pageBox = reader->Item<CKXEdit>(1096);
+    auto* pageBox = reader->Item<CKXEdit>(IDC_PAGE_BOX);
     const std::pair<const char*, int> jumps[] = {{"7", 7}, {"abc", 1}, {"99", 9}, {"4x", 4}};
     for (auto [text, page] : jumps) {
         pageBox->setText(text);
@@ -389,8 +398,8 @@ TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
     EXPECT_EQ(reader->ScrollBar()->value(), 5);
 
     // Continuous: whole wheel steps scroll, a remainder is dropped.
-    reader->SendCommand(32847);  // fit width: pages taller than the view
-    reader->SendCommand(1097);
+    reader->SendCommand(ID_FIT_WIDTH);  // fit width: pages taller than the view
+    reader->SendCommand(IDC_CONTINUOUS);
     pdf->FirstPage();
     reader->m_wheelStep = 40;
     const int step = pdf->ScrollStepPixels();
@@ -403,7 +412,7 @@ TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
     // Scrolling far enough moves the page box.
     for (int i = 0; i < 40; ++i) Wheel(-120);
     EXPECT_GT(Page(), 1);
-    EXPECT_EQ(Text(1096), std::to_string(Page()));
+    EXPECT_EQ(Text(IDC_PAGE_BOX), std::to_string(Page()));
     const int page = Page();
     Click(pdf, QPoint(half + 5, 20));
     EXPECT_EQ(Page(), page) << "continuous: a click does not turn";
@@ -412,22 +421,22 @@ TEST_F(ReadWindowTest, ClicksKeysAndWheel) {
 // "needle" is on pages 3 and 7.
 TEST_F(ReadWindowTest, SearchSameTextContinuesChangedTextStartsOver) {
     OpenAndWait(book, "");
-    reader->SendCommand(1086);
+    reader->SendCommand(IDC_SINGLE);
     CPdfCtrl* pdf = reader->PdfCtrl();
-    auto* box = reader->Item<CKXEdit>(1092);
+    auto* box = reader->Item<CKXEdit>(IDC_SEARCH_BOX);
     auto settle = [&] { return WaitFor([&] { return !pdf->SearchBusy(); }, 10s, true); };
-    reader->SendCommand(1093);
+    reader->SendCommand(IDC_SEARCH);
     EXPECT_EQ(reader->m_lastSearch, "") << "an empty box searches nothing";
 
     box->setText("needle");
-    reader->SendCommand(1093);
+    reader->SendCommand(IDC_SEARCH);
     ASSERT_TRUE(settle());
     EXPECT_EQ(pdf->HitPage(), 3);
-    reader->SendCommand(1093);
+    reader->SendCommand(IDC_SEARCH);
     ASSERT_TRUE(settle());
     EXPECT_EQ(pdf->HitPage(), 7) << "the same text finds the next hit";
     box->setText("needlE");  // one character changed: a new search from the current page
-    reader->SendCommand(1093);
+    reader->SendCommand(IDC_SEARCH);
     ASSERT_TRUE(settle());
     EXPECT_EQ(pdf->HitPage(), 7);
     EXPECT_EQ(reader->m_lastSearch, "needlE");
@@ -435,7 +444,7 @@ TEST_F(ReadWindowTest, SearchSameTextContinuesChangedTextStartsOver) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(pdf->HitPage(), 3);
     QApplication::processEvents();
-    EXPECT_EQ(Text(1096), "3");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "3");
 
     reader->CloseBook();
     EXPECT_EQ(reader->m_lastSearch, "needlE") << "kept across files";
@@ -444,13 +453,13 @@ TEST_F(ReadWindowTest, SearchSameTextContinuesChangedTextStartsOver) {
 TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     // A file that is not on the shelf: bmList, keyed by its path.
     OpenAndWait(book, "");
-    reader->SendCommand(1086);
-    reader->SendCommand(32815);
+    reader->SendCommand(IDC_SINGLE);
+    reader->SendCommand(ID_GOTO_BOOKMARK);
     EXPECT_EQ(Page(), 1) << "no bookmark yet: nothing";
     reader->PdfCtrl()->GoToPage(3);
-    reader->SendCommand(32814);
+    reader->SendCommand(ID_INSERT_BOOKMARK);
     reader->PdfCtrl()->GoToPage(5);
-    reader->SendCommand(32814);
+    reader->SendCommand(ID_INSERT_BOOKMARK);
     EXPECT_EQ(reader->m_bookmarkPage, "5");
     std::string xml = LibraryText();
     const auto bm = xml.find("<bmList>");
@@ -464,18 +473,18 @@ TEST_F(ReadWindowTest, BookmarksLiveWithTheBookOrInTheList) {
     OpenAndWait(book, "");
     EXPECT_EQ(Page(), 2) << "opening goes back to where the book was left, not to the bookmark";
     EXPECT_EQ(reader->m_bookmarkPage, "5");
-    reader->SendCommand(32815);
+    reader->SendCommand(ID_GOTO_BOOKMARK);
     EXPECT_EQ(Page(), 5);
-    EXPECT_EQ(Text(1096), "5");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "5");
 
     // The shelf book opened through Open: found by its path, its own attribute used.
     reader->fileToOpen = shelfBook;
-    reader->SendCommand(1094);
+    reader->SendCommand(IDC_OPEN);
     EXPECT_EQ(reader->m_bookId, "B7");
     EXPECT_EQ(reader->m_bookmarkPage, "4");
     ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->IsLoading(); }, 10s, true));
     reader->PdfCtrl()->GoToPage(2);
-    reader->SendCommand(32814);
+    reader->SendCommand(ID_INSERT_BOOKMARK);
     std::string value;
     library.GetBookAttribute("B7", "bookmark", value);
     EXPECT_EQ(value, "2");
@@ -501,19 +510,19 @@ TEST_F(ReadWindowTest, PageCountWrittenAtEveryOpenOfAShelfBook) {
 
 TEST_F(ReadWindowTest, AutoTurnFromThePopup) {
     OpenAndWait(book, "");
-    reader->SendCommand(1086);
+    reader->SendCommand(IDC_SINGLE);
     CSetIntervalDlg* popup = reader->IntervalDlg();
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->isVisible());
-    auto* check = popup->Item<QCheckBox>(1146);
-    auto* interval = popup->Item<CKXEdit>(1147);
+    auto* check = popup->Item<QCheckBox>(IDC_INTERVAL_ON);
+    auto* interval = popup->Item<CKXEdit>(IDC_INTERVAL);
     EXPECT_FALSE(check->isChecked());
     EXPECT_EQ(interval->text(), "0");
     EXPECT_FALSE(interval->isEnabled());
 
-    QWidget* pages = reader->GetDlgItem(1088);
+    QWidget* pages = reader->GetDlgItem(IDC_PAGES);
     reader->move(40, 30);
-    reader->SendCommand(1088);
+    reader->SendCommand(IDC_PAGES);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->pos(), pages->mapToGlobal(QPoint(0, pages->height())));
 
@@ -521,20 +530,20 @@ TEST_F(ReadWindowTest, AutoTurnFromThePopup) {
     popup->hide();
     reader->move(300, 200);
     QApplication::processEvents();
-    reader->SendCommand(1088);
+    reader->SendCommand(IDC_PAGES);
     EXPECT_EQ(popup->pos(), pages->mapToGlobal(QPoint(0, pages->height())));
 
     // Checked and confirmed without an interval: a page every 100 ms.
     check->click();
     EXPECT_TRUE(interval->isEnabled());
-    popup->SendCommand(1);
+    popup->SendCommand(qv::DialogResult::Ok);
     EXPECT_FALSE(popup->isVisible());
-    EXPECT_TRUE(reader->HasTimer(1000));
+    EXPECT_TRUE(reader->HasTimer(kAutoTurnTimer));
     ASSERT_TRUE(WaitFor([&] { return Page() >= 4; }, 5s, true));
-    EXPECT_EQ(Text(1096), std::to_string(Page()));
+    EXPECT_EQ(Text(IDC_PAGE_BOX), std::to_string(Page()));
 
     // A change not confirmed is dropped when the popup loses activation.
-    reader->SendCommand(1088);
+    reader->SendCommand(IDC_PAGES);
     interval->setText("7");
     check->click();
     QEvent deactivate(QEvent::WindowDeactivate);
@@ -544,24 +553,24 @@ TEST_F(ReadWindowTest, AutoTurnFromThePopup) {
     EXPECT_EQ(interval->text(), "0");
     EXPECT_TRUE(interval->isEnabled());
     EXPECT_EQ(popup->m_seconds, 0);
-    EXPECT_TRUE(reader->HasTimer(1000)) << "the timer keeps running";
+    EXPECT_TRUE(reader->HasTimer(kAutoTurnTimer)) << "the timer keeps running";
 
     // Unchecked and confirmed: turning stops.
-    reader->SendCommand(1088);
+    reader->SendCommand(IDC_PAGES);
     check->click();
-    popup->SendCommand(1);
-    EXPECT_FALSE(reader->HasTimer(1000));
+    popup->SendCommand(qv::DialogResult::Ok);
+    EXPECT_FALSE(reader->HasTimer(kAutoTurnTimer));
     const int page = Page();
     WaitFor([] { return false; }, 300ms, true);
     EXPECT_EQ(Page(), page);
 
     // The page box keeps turning with no file open too (the view simply has nothing).
     reader->CloseBook();
-    reader->SendCommand(1088);
+    reader->SendCommand(IDC_PAGES);
     check->click();
-    popup->SendCommand(1);
+    popup->SendCommand(qv::DialogResult::Ok);
     WaitFor([] { return false; }, 250ms, true);
-    EXPECT_EQ(Text(1096), "0");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "0");
 }
 
 // The popup on its own, with a recorder for 0x403 and a counted prompt.
@@ -594,11 +603,11 @@ TEST(SetIntervalDlg, ConfirmSendsAndValidates) {
     Recorder owner;
     CountingIntervalDlg popup;
     owner.popup = &popup;
-    auto* check = popup.Item<QCheckBox>(1146);
-    auto* interval = popup.Item<CKXEdit>(1147);
+    auto* check = popup.Item<QCheckBox>(IDC_INTERVAL_ON);
+    auto* interval = popup.Item<CKXEdit>(IDC_INTERVAL);
 
     popup.show();
-    popup.SendCommand(1);  // no notify window: stores and hides
+    popup.SendCommand(qv::DialogResult::Ok);  // no notify window: stores and hides
     EXPECT_FALSE(popup.isVisible());
     EXPECT_EQ(owner.confirmed, 0);
 
@@ -606,7 +615,7 @@ TEST(SetIntervalDlg, ConfirmSendsAndValidates) {
     popup.show();
     check->click();
     interval->setText("12");
-    popup.SendCommand(1);
+    popup.SendCommand(qv::DialogResult::Ok);
     EXPECT_EQ(owner.confirmed, 1);
     EXPECT_EQ(owner.enabledSeen, 1);
     EXPECT_EQ(owner.secondsSeen, 12) << "fields are read before the message goes";
@@ -616,14 +625,14 @@ TEST(SetIntervalDlg, ConfirmSendsAndValidates) {
     popup.show();
     interval->setText("");
     check->click();
-    popup.SendCommand(1);
+    popup.SendCommand(qv::DialogResult::Ok);
     EXPECT_EQ(popup.prompts, 1);
     EXPECT_TRUE(popup.isVisible());
     EXPECT_EQ(owner.confirmed, 2);
     EXPECT_EQ(owner.enabledSeen, 0) << "the check box is taken even so";
     EXPECT_EQ(popup.m_seconds, 12);
     interval->setText("3");
-    popup.SendCommand(1);
+    popup.SendCommand(qv::DialogResult::Ok);
     EXPECT_EQ(popup.m_seconds, 3);
     EXPECT_FALSE(popup.isVisible());
 
@@ -658,12 +667,12 @@ TEST_F(ReadWindowTest, FiltersOnlyItsOwnWidgets) {
 // Closing the reader while its view is still rendering.
 TEST_F(ReadWindowTest, DestroyedWhileRendering) {
     OpenAndWait(book, "");
-    reader->SendCommand(1086);
-    reader->SendCommand(32851);
-    reader->SendCommand(1097);
-    reader->SendCommand(1088);
+    reader->SendCommand(IDC_SINGLE);
+    reader->SendCommand(ID_ZOOM_200);
+    reader->SendCommand(IDC_CONTINUOUS);
+    reader->SendCommand(IDC_PAGES);
     QApplication::processEvents();
-    reader->SendCommand(1091);
+    reader->SendCommand(IDC_NEXT);
     reader.reset();
     QApplication::processEvents();
     SUCCEED();
@@ -696,7 +705,7 @@ TEST_F(ReadWindowTest, ContentsPanelShowsTheOutline) {
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->isVisible()) << "hidden at first: the classic layout";
     const QRect viewBefore = reader->PdfCtrl()->geometry();
-    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    reader->SendCommand(IDC_CONTENTS);
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(FindChildById(reader.get(), CReaderSidePanel::kPanelId), panel);
     EXPECT_GE(reader->PdfCtrl()->x(), panel->geometry().right()) << "the view moves aside";
@@ -710,10 +719,10 @@ TEST_F(ReadWindowTest, ContentsPanelShowsTheOutline) {
     EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QString::fromUtf8("第二节"));
     EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QString::fromUtf8("尾声"));
 
-    reader->SendCommand(1086);  // single page: one page a step
+    reader->SendCommand(IDC_SINGLE);  // single page: one page a step
     ClickItem(tree, tree->topLevelItem(0)->child(1));
     EXPECT_EQ(Page(), 5);
-    EXPECT_EQ(Text(1096), "5");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "5");
     ClickItem(tree, tree->topLevelItem(1));
     EXPECT_EQ(Page(), 7);
 
@@ -734,14 +743,14 @@ TEST_F(ReadWindowTest, ContentsPanelShowsTheOutline) {
         EXPECT_TRUE(entry->isSelected()) << page;
     }
 
-    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    reader->SendCommand(IDC_CONTENTS);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(reader->PdfCtrl()->geometry(), viewBefore);
 }
 
 TEST_F(ReadWindowTest, BookWithoutOutlineSaysSo) {
     OpenAndWait(book, "");
-    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    reader->SendCommand(IDC_CONTENTS);
     CReaderSidePanel* panel = reader->SidePanel();
     ASSERT_TRUE(WaitFor([&] { return panel->NoContentsLabel()->isVisible(); }, 10s, true));
     EXPECT_EQ(panel->NoContentsLabel()->text(), QString::fromUtf8("本书没有目录"));
@@ -761,8 +770,8 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
     const std::string many = dir / "many.pdf";
     readertest::MakePdf(many, 300);
     OpenAndWait(many, "");
-    reader->SendCommand(1086);
-    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    reader->SendCommand(IDC_SINGLE);
+    reader->SendCommand(IDC_CONTENTS);
     CReaderSidePanel* panel = reader->SidePanel();
     panel->setCurrentIndex(1);
     QListView* thumbs = panel->Thumbnails();
@@ -772,7 +781,7 @@ TEST_F(ReadWindowTest, ThumbnailsAppearAndGoToTheirPage) {
     ASSERT_TRUE(WaitFor([&] { return !pdf->Preview(1).isNull() && !pdf->Preview(2).isNull(); }, 10s, true));
     // Turning pages while thumbnails render: every turn lands at once.
     for (int i = 0; i < 5; ++i) {
-        reader->SendCommand(1091);
+        reader->SendCommand(IDC_NEXT);
         EXPECT_EQ(Page(), i + 2);
     }
     ASSERT_TRUE(WaitFor([&] { return pdf->PendingRenders() == 0; }, 60s, true));
@@ -808,7 +817,7 @@ TEST_F(ReadWindowTest, LateContentsLeaveTheThumbnailsWhereTheyAre) {
     const std::string slow = dir / "slow-outline.pdf";
     readertest::MakeSlowOutlineBook(slow);
     OpenAndWait(slow, "");
-    reader->SendCommand(CReadWindowDlg::kContentsButton);
+    reader->SendCommand(IDC_CONTENTS);
     CReaderSidePanel* panel = reader->SidePanel();
     panel->setCurrentIndex(1);
     QListView* thumbs = panel->Thumbnails();
@@ -828,16 +837,16 @@ TEST_F(ReadWindowTest, LateContentsLeaveTheThumbnailsWhereTheyAre) {
 TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     const std::string before = LibraryText();
     OpenAndWait(shelfBook, "B7");
-    reader->SendCommand(1086);
-    reader->SendCommand(32850);  // 150%
-    reader->SendCommand(1097);   // continuous
+    reader->SendCommand(IDC_SINGLE);
+    reader->SendCommand(ID_ZOOM_150);     // 150%
+    reader->SendCommand(IDC_CONTINUOUS);  // continuous
     reader->PdfCtrl()->GoToPage(4);
     reader->CloseBook();
     const std::string places = testsupport::ReadFile(dir / CReadingPlaces::kFileName);
     EXPECT_NE(places.find("book=\"B7\""), std::string::npos) << places;
 
     // A file opened by hand, in two-page layout: kept by its path.
-    reader->SendCommand(1087);
+    reader->SendCommand(IDC_DOUBLE);
     OpenAndWait(book, "");
     reader->PdfCtrl()->GoToPage(6);
 
@@ -845,7 +854,7 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     OpenAndWait(shelfBook, "B7");
     CPdfCtrl* pdf = reader->PdfCtrl();
     EXPECT_EQ(Page(), 4);
-    EXPECT_EQ(Text(1096), "4");
+    EXPECT_EQ(Text(IDC_PAGE_BOX), "4");
     EXPECT_TRUE(pdf->IsSinglePage());
     EXPECT_TRUE(pdf->IsContinuous());
     EXPECT_EQ(pdf->Zoom(), 150);
@@ -881,7 +890,7 @@ TEST_F(ReadWindowTest, PlaceKeptAcrossClosingMovingAndRestarting) {
     reader->resize(1000, 600);
     reader->show();
     reader->fileToOpen = moved;  // through Open: found on the shelf by its path
-    reader->SendCommand(1094);
+    reader->SendCommand(IDC_OPEN);
     ASSERT_TRUE(WaitFor([&] { return !reader->PdfCtrl()->IsLoading(); }, 10s, true));
     EXPECT_EQ(reader->m_bookId, "B7");
     EXPECT_EQ(Page(), 5);
@@ -922,7 +931,7 @@ TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
     reader->OpenBook(shelfBook, "B7");
     EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture()) << "never read: nothing to show";
     waitDrawn();
-    reader->SendCommand(1086);
+    reader->SendCommand(IDC_SINGLE);
     reader->PdfCtrl()->GoToPage(3);
     waitDrawn();
     const QImage left = reader->PdfCtrl()->grab().toImage();
@@ -1039,7 +1048,7 @@ TEST_F(ReadWindowTest, FirstOpeningShowsThePictureMadeAhead) {
     reader->PrepareFirstOpening(third, "B9");
     waitMade();
     ASSERT_FALSE(pictures.Find("B9", third).isNull());
-    reader->SendCommand(1086);
+    reader->SendCommand(IDC_SINGLE);
     reader->OpenBook(third, "B9");
     EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture());
     waitDrawn();
@@ -1097,8 +1106,8 @@ TEST_F(ReadWindowTest, SelectAndCopyChineseText) {
     const std::string cjk = dir / "cjk.pdf";
     readertest::MakeHandWrittenPdf(cjk, 4, {}, [&](int n) { return n == 2 ? line : std::string(); });
     OpenAndWait(cjk, "");
-    reader->SendCommand(1086);
-    reader->SendCommand(1091);
+    reader->SendCommand(IDC_SINGLE);
+    reader->SendCommand(IDC_NEXT);
     ASSERT_EQ(Page(), 2);
     CPdfCtrl* pdf = reader->PdfCtrl();
     const QRect r = pdf->PageRectInView(2);
@@ -1125,17 +1134,17 @@ TEST_F(ReadWindowTest, SelectAndCopyChineseText) {
 
     QContextMenuEvent onText(QContextMenuEvent::Mouse, (from + to) / 2, pdf->mapToGlobal((from + to) / 2));
     QApplication::sendEvent(pdf, &onText);
-    EXPECT_EQ(reader->menusShown.back(), CReadWindowDlg::kMenuCopy);
+    EXPECT_EQ(reader->menusShown.back(), IDM_READER_COPY);
     QApplication::clipboard()->clear();
-    reader->SendCommand(CReadWindowDlg::kCopyCommand);
+    reader->SendCommand(ID_COPY_TEXT);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(line.c_str()));
     QContextMenuEvent elsewhere(QContextMenuEvent::Mouse, QPoint(r.center().x(), r.bottom() - 5),
                                 pdf->mapToGlobal(QPoint(r.center().x(), r.bottom() - 5)));
     QApplication::sendEvent(pdf, &elsewhere);
-    EXPECT_EQ(reader->menusShown.back(), 137) << "elsewhere the bookmark menu";
+    EXPECT_EQ(reader->menusShown.back(), IDM_READER_BOOKMARK) << "elsewhere the bookmark menu";
 
     // A text box's own selection is copied by the box, not replaced by the page's.
-    auto* box = reader->Item<CKXEdit>(1092);
+    auto* box = reader->Item<CKXEdit>(IDC_SEARCH_BOX);
     box->setText("needle");
     box->selectAll();
     QApplication::clipboard()->clear();
@@ -1150,7 +1159,7 @@ TEST_F(ReadWindowTest, SelectAndCopyChineseText) {
 
 TEST_F(ReadWindowTest, KeysOfAReader) {
     OpenAndWait(book, "");
-    reader->SendCommand(1086);
+    reader->SendCommand(IDC_SINGLE);
     CPdfCtrl* pdf = reader->PdfCtrl();
     struct Case {
         int key;
@@ -1163,10 +1172,10 @@ TEST_F(ReadWindowTest, KeysOfAReader) {
     for (const Case& c : cases) {
         EXPECT_TRUE(Key(pdf, c.key, c.mods)) << c.key;
         EXPECT_EQ(Page(), c.page) << c.key;
-        EXPECT_EQ(Text(1096), std::to_string(c.page));
+        EXPECT_EQ(Text(IDC_PAGE_BOX), std::to_string(c.page));
     }
     // In the search box Space, Home and End edit the text; PageDown still turns.
-    auto* box = reader->Item<CKXEdit>(1092);
+    auto* box = reader->Item<CKXEdit>(IDC_SEARCH_BOX);
     box->setText("ab");
     Key(box, Qt::Key_Space, Qt::NoModifier, " ");
     Key(box, Qt::Key_Home);
@@ -1183,7 +1192,7 @@ TEST_F(ReadWindowTest, KeysOfAReader) {
     EXPECT_EQ(box->selectedText(), "ab ");
 
     // Zoom by keys and Ctrl+wheel, in steps, in single-page layout.
-    reader->SendCommand(32848);  // 100%
+    reader->SendCommand(ID_ZOOM_100);  // 100%
     Key(pdf, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(pdf->Zoom(), 125);
     Key(pdf, Qt::Key_Equal, Qt::ControlModifier);
@@ -1198,7 +1207,7 @@ TEST_F(ReadWindowTest, KeysOfAReader) {
     QApplication::sendEvent(pdf, &zoomIn);
     EXPECT_EQ(pdf->Zoom(), 100);
     EXPECT_EQ(Page(), page) << "a zooming wheel turns no page";
-    reader->SendCommand(1087);  // two pages: zoom stays fit page, as with the menu
+    reader->SendCommand(IDC_DOUBLE);  // two pages: zoom stays fit page, as with the menu
     Key(pdf, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(pdf->Zoom(), CPdfCtrl::kFitPage);
 }
@@ -1218,7 +1227,7 @@ TEST_F(ReadWindowTest, FullScreenEntersAndLeaves) {
     OpenAndWait(book, "");
     const QRect place = reader->geometry();
 
-    reader->SendCommand(CReadWindowDlg::kFullScreenButton);
+    reader->SendCommand(IDC_FULLSCREEN);
     EXPECT_TRUE(reader->IsFullScreen());
     EXPECT_TRUE(reader->isWindow());
     EXPECT_TRUE(reader->windowState() & Qt::WindowFullScreen);

@@ -1,6 +1,6 @@
 // The settings panel (112) driven by control id against the demo site: the four buttons
-// and the centre, the update button handing a found version to its window with message
-// 1032, and the layout (resizing, both splitters, the 520-pixel rule).
+// and the centre, the update button handing a found version to its window with the
+// start-download message, and the layout (resizing, both splitters, the 520-pixel rule).
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -29,7 +29,7 @@ namespace {
 namespace S = SysSettingIds;
 
 // Stands in for the main window: it owns an update flow, records its notices and the
-// versions that message 1032 hands it.
+// versions that the start-download message hands it.
 class Host : public CKXDialog, public IUpdateFlowOwner, public IUpdateHost {
 public:
     Host() : CKXDialog(0), m_flow(*this, *this) {}

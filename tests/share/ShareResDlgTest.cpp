@@ -269,7 +269,7 @@ TEST(SharePanelInContainer, IsTheBookSharePage) {
     host.show();
     auto* panel = dynamic_cast<CShareResDlg*>(container->SharePage());
     ASSERT_NE(panel, nullptr);
-    container->SendCommand(1012);
+    container->SendCommand(BookShareIds::kShareButton);
     EXPECT_TRUE(panel->isVisible());
     container->resize(1260, 640);
     EXPECT_EQ(panel->width(), 1260);

@@ -9,11 +9,12 @@
 #include "ui/CaptionDlg.h"
 #include "ui/KXButtonImage.h"
 #include "util/ResultCodes.h"
+#include "web/QuickReadIds.h"
 
 namespace {
 class TestCaptionDlg : public CCaptionDlg {
 public:
-    explicit TestCaptionDlg(bool mainStyle) : CCaptionDlg(105) {
+    explicit TestCaptionDlg(bool mainStyle) : CCaptionDlg(QuickReadIds::kIddQuickRead) {
         if (!mainStyle) ClearMainStyle();
     }
     using CKXDialog::EnsureInitialised;
@@ -34,26 +35,26 @@ TEST(CaptionDlg, ButtonsSitAtTheRightEdge) {
     dlg.resize(600, 400);
     dlg.show();
     const int W = dlg.width();
-    EXPECT_EQ(Pos(dlg, 1924), QPoint(W - 19, 6));
-    EXPECT_EQ(Pos(dlg, 1925), QPoint(W - 36, 6));
-    EXPECT_EQ(Pos(dlg, 1926), QPoint(W - 53, 6));
-    EXPECT_EQ(dlg.GetDlgItem(1924)->size(), QSize(17, 17));
+    EXPECT_EQ(Pos(dlg, CCaptionDlg::kCloseId), QPoint(W - 19, 6));
+    EXPECT_EQ(Pos(dlg, CCaptionDlg::kMaxId), QPoint(W - 36, 6));
+    EXPECT_EQ(Pos(dlg, CCaptionDlg::kMinId), QPoint(W - 53, 6));
+    EXPECT_EQ(dlg.GetDlgItem(CCaptionDlg::kCloseId)->size(), QSize(17, 17));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("悦卷阅读器"));
     // Without a maximise button the minimise button takes its place.
     dlg.ShowMaxButton(false);
-    EXPECT_EQ(Pos(dlg, 1926), QPoint(W - 36, 6));
+    EXPECT_EQ(Pos(dlg, CCaptionDlg::kMinId), QPoint(W - 36, 6));
     dlg.resize(500, 400);
-    EXPECT_EQ(Pos(dlg, 1924), QPoint(500 - 19, 6));
-    EXPECT_EQ(Pos(dlg, 1926), QPoint(500 - 36, 6));
+    EXPECT_EQ(Pos(dlg, CCaptionDlg::kCloseId), QPoint(500 - 19, 6));
+    EXPECT_EQ(Pos(dlg, CCaptionDlg::kMinId), QPoint(500 - 36, 6));
 }
 
 TEST(CaptionDlg, WithoutMainStyleOnlyTheCloseButtonExists) {
     TestCaptionDlg dlg(false);
     dlg.EnsureInitialised();
     dlg.show();
-    EXPECT_EQ(Pos(dlg, 1924), QPoint(dlg.width() - 19, 6));
-    EXPECT_EQ(dlg.GetDlgItem(1925), nullptr);
-    EXPECT_EQ(dlg.GetDlgItem(1926), nullptr);
+    EXPECT_EQ(Pos(dlg, CCaptionDlg::kCloseId), QPoint(dlg.width() - 19, 6));
+    EXPECT_EQ(dlg.GetDlgItem(CCaptionDlg::kMaxId), nullptr);
+    EXPECT_EQ(dlg.GetDlgItem(CCaptionDlg::kMinId), nullptr);
 }
 
 TEST(CaptionDlg, DoubleClickAboveTheBandToggles) {

@@ -11,6 +11,7 @@
 #include "ui/KXSkins.h"
 #include "ui/KXSplitter.h"
 #include "ui/KXStretchImage.h"
+#include "web/QuickReadIds.h"
 
 TEST(KXButtonImage, StatesAndFallbackPainting) {
     CKXButtonImage b;
@@ -69,7 +70,7 @@ TEST(KXEdit, HintIsNeverTheText) {
 
 TEST(KXSplitter, DraggingSends5118AndMovesTheNeighbours) {
     struct Host : CKXDialog {
-        Host() : CKXDialog(105) {}
+        Host() : CKXDialog(QuickReadIds::kIddQuickRead) {}
         std::vector<std::pair<std::uintptr_t, std::intptr_t>> got;
         CKXSplitterWndImage* split = nullptr;
         bool OnMessage(unsigned msg, std::uintptr_t w, std::intptr_t l, std::intptr_t&) override {

@@ -8,14 +8,20 @@
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXDialog.h"
 #include "util/ResultCodes.h"
+#include "web/QuickReadIds.h"
 
 using testsupport::WaitFor;
+using namespace QuickReadIds;
 
 namespace {
+// Two private messages of the probe's own.
+constexpr unsigned kMsgSent = qv::Msg::User + 0x50, kMsgPosted = qv::Msg::User + 0x51;
+
 class ProbeDlg : public CKXDialog {
 public:
     explicit ProbeDlg(int id) : CKXDialog(id) {}
@@ -27,7 +33,7 @@ public:
 
 protected:
     bool OnInitDialog() override {
-        inited = GetDlgItem(1137) != nullptr;  // children exist by now
+        inited = GetDlgItem(kHomeButton) != nullptr;  // children exist by now
         return true;
     }
     bool OnCommand(int id) override {
@@ -56,26 +62,26 @@ TEST(DialogUnits, FollowTheDialogFontRule) {
 }
 
 TEST(KXDialog, BuildsTemplateChildrenWithIdsBeforeInit) {
-    ProbeDlg dlg(105);
+    ProbeDlg dlg(kIddQuickRead);
     dlg.EnsureInitialised();
     EXPECT_TRUE(dlg.inited);
     EXPECT_EQ(dlg.size(), QSize(794, 297));
-    auto* b = dlg.Item<CKXButtonImage>(1138);
+    auto* b = dlg.Item<CKXButtonImage>(kRegisterButton);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->geometry(), QRect(134, 5, 75, 21));  // 89,3 50x14 in dialog units
-    EXPECT_EQ(ControlId(b), 1138);
+    EXPECT_EQ(ControlId(b), kRegisterButton);
     EXPECT_EQ(dlg.GetDlgItem(4242), nullptr);
-    dlg.SetDlgItemString(1138, "注册");
+    dlg.SetDlgItemString(kRegisterButton, "注册");
     EXPECT_EQ(b->text(), QStringLiteral("注册"));
-    EXPECT_EQ(dlg.GetDlgItemString(1138), "注册");
+    EXPECT_EQ(dlg.GetDlgItemString(kRegisterButton), "注册");
 }
 
 TEST(KXDialog, ClicksBecomeCommandsAndUnhandledOkEndsTheDialog) {
-    ProbeDlg dlg(105);
+    ProbeDlg dlg(kIddQuickRead);
     dlg.EnsureInitialised();
     dlg.show();
-    QTest::mouseClick(dlg.Item<CKXButtonImage>(1140), Qt::LeftButton);
-    ASSERT_EQ(dlg.commands, std::vector<int>{1140});
+    QTest::mouseClick(dlg.Item<CKXButtonImage>(kProgressButton), Qt::LeftButton);
+    ASSERT_EQ(dlg.commands, std::vector<int>{kProgressButton});
     // qv::DialogResult::Ok is not taken by the handler, so the base ends the dialog with it.
     QTimer::singleShot(0, &dlg, [&] { dlg.SendCommand(qv::DialogResult::Ok); });
     EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Ok);
@@ -83,16 +89,16 @@ TEST(KXDialog, ClicksBecomeCommandsAndUnhandledOkEndsTheDialog) {
 }
 
 TEST(KXDialog, SentMessagesReturnResultsAndPostedOnesArriveFromOtherThreads) {
-    ProbeDlg dlg(105);
-    EXPECT_EQ(dlg.SendMsg(1034, 21, -5), 42);
-    std::thread worker([&] { dlg.PostMsg(1035, 3, 4); });
+    ProbeDlg dlg(kIddQuickRead);
+    EXPECT_EQ(dlg.SendMsg(kMsgSent, 21, -5), 42);
+    std::thread worker([&] { dlg.PostMsg(kMsgPosted, 3, 4); });
     worker.join();
     ASSERT_TRUE(WaitFor([&] { return dlg.messages.size() == 2; }, std::chrono::seconds(2), true));
-    EXPECT_EQ(dlg.messages[1], std::make_tuple(1035u, std::uintptr_t{3}, std::intptr_t{4}));
+    EXPECT_EQ(dlg.messages[1], std::make_tuple(kMsgPosted, std::uintptr_t{3}, std::intptr_t{4}));
 }
 
 TEST(KXDialog, TimersFireByIdUntilKilled) {
-    ProbeDlg dlg(105);
+    ProbeDlg dlg(kIddQuickRead);
     dlg.SetTimer(7, 1);
     dlg.SetTimer(2, 5);
     ASSERT_TRUE(WaitFor([&] { return std::count(dlg.timers.begin(), dlg.timers.end(), 2) >= 3; },
@@ -117,7 +123,7 @@ TEST(KXResize, EdgeRulesFollowOrStay) {
         {0, 2, 0, 0, QRect(10, 40, 150, 90)},   // bottom strip
     };
     for (const Case& c : cases) {
-        ProbeDlg dlg(105);
+        ProbeDlg dlg(kIddQuickRead);
         dlg.resize(400, 300);
         dlg.show();
         QWidget child(&dlg);
@@ -131,7 +137,7 @@ TEST(KXResize, EdgeRulesFollowOrStay) {
 
 TEST(KXDialog, ChildPanelIgnoresEscape) {
     QWidget host;
-    ProbeDlg panel(107);
+    ProbeDlg panel(IDD_DOWNLOADMNGR);
     panel.Create(&host);
     host.show();
     panel.show();
@@ -152,7 +158,7 @@ TEST(KXDialog, DestroyedInsideItsModalLoopLeavesTheLoop) {
                           {false, qv::DialogResult::Ok, qv::DialogResult::Ok}};
     for (const Case& c : cases) {
         auto parent = std::make_unique<QWidget>();
-        auto* dlg = new ProbeDlg(105);
+        auto* dlg = new ProbeDlg(kIddQuickRead);
         dlg->setParent(parent.get(), Qt::Dialog);
         QTimer::singleShot(0, [&, dlg] {
             if (c.endedWith) dlg->EndDialog(c.endedWith);

@@ -7,8 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/MainDlgIds.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "ui/KXDialog.h"
 #include "ui/PopupMenu.h"
+#include "web/QuickReadIds.h"
 
 namespace {
 QStringList Texts(QMenu* m) {
@@ -19,7 +22,7 @@ QStringList Texts(QMenu* m) {
 }  // namespace
 
 TEST(PopupMenu, TitleStripComesFirst) {
-    std::unique_ptr<CNewMenu> m(BuildPopupMenu(140, nullptr));
+    std::unique_ptr<CNewMenu> m(BuildPopupMenu(MainDlgIds::kMenuTray, nullptr));
     ASSERT_TRUE(m);
     EXPECT_EQ(Texts(m.get()),
               (QStringList{"QUORVIA", " 打开主界面", "-", " 关于悦卷阅读器", " 访问悦卷网", "-", " 退出"}));
@@ -38,7 +41,7 @@ TEST(PopupMenu, CategorySubmenuGreysTheCurrentCategory) {
     const std::vector<std::string> ten = {"古典哲学", "小说传记", "玄幻魔幻", "儿童文学", "成功励志",
                                           "营销管理", "电脑网络", "科普教育", "漫画系列", "其它类别"};
     for (const Case& c : cases) {
-        std::unique_ptr<CNewMenu> m(BuildPopupMenu(133, nullptr, &ten, c.current));
+        std::unique_ptr<CNewMenu> m(BuildPopupMenu(IDM_BOOKLIST, nullptr, &ten, c.current));
         ASSERT_TRUE(m);
         QMenu* sub = m->actions()[3]->menu();
         ASSERT_NE(sub, nullptr);
@@ -48,7 +51,7 @@ TEST(PopupMenu, CategorySubmenuGreysTheCurrentCategory) {
         EXPECT_TRUE(entries[0]->isEnabled());  // the resource's own entry is never touched
         for (int i = 0; i < 10; ++i) {
             QAction* a = entries[2 + i];
-            EXPECT_EQ(a->data().toInt(), 35000 + i);
+            EXPECT_EQ(a->data().toInt(), kCategoryCommandBase + i);
             EXPECT_EQ(a->text(), QStringLiteral("   ") + QString::fromStdString(ten[i]));
             EXPECT_EQ(a->isEnabled(), i != c.greyed) << c.current << " " << i;
         }
@@ -57,7 +60,7 @@ TEST(PopupMenu, CategorySubmenuGreysTheCurrentCategory) {
 
 TEST(PopupMenu, ChosenEntryReachesTheOwnerAsACommand) {
     struct Owner : CKXDialog {
-        Owner() : CKXDialog(105) {}
+        Owner() : CKXDialog(QuickReadIds::kIddQuickRead) {}
         int got = 0;
         bool OnCommand(int id) override {
             got = id;
@@ -72,18 +75,18 @@ TEST(PopupMenu, ChosenEntryReachesTheOwnerAsACommand) {
         if (!menu || !menu->isVisible()) return;
         picker.stop();
         for (QAction* a : menu->actions()) {
-            if (a->data().toInt() == 32826) menu->setActiveAction(a);
+            if (a->data().toInt() == kCmdExitApp) menu->setActiveAction(a);
         }
         QTest::keyClick(menu, Qt::Key_Return);
     });
     picker.start(20);
-    EXPECT_EQ(ShowPopupMenu(140, &owner), 32826);
-    EXPECT_EQ(owner.got, 32826);
+    EXPECT_EQ(ShowPopupMenu(MainDlgIds::kMenuTray, &owner), kCmdExitApp);
+    EXPECT_EQ(owner.got, kCmdExitApp);
 }
 
 // The title strip is drawn as the popup's first entry, above the resource's entries.
 TEST(PopupMenu, TitleStripIsShownAboveTheEntries) {
-    std::unique_ptr<CNewMenu> m(BuildPopupMenu(130, nullptr));
+    std::unique_ptr<CNewMenu> m(BuildPopupMenu(IDM_TASKLIST, nullptr));
     ASSERT_TRUE(m);
     m->popup(QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "update/NotifyWnd.h"
+#include "update/UpdateFlow.h"
 #include "util/TextCodec.h"
 
 namespace {
@@ -72,7 +73,7 @@ public:
     void SetUp() override {
         CNotifyWnd wnd;
         RecordingOwner owner;
-        g_firstNoticeId = wnd.ShowNotice(&owner, 1033, "版本更新通知", "first", nullptr);
+        g_firstNoticeId = wnd.ShowNotice(&owner, kMsgNoticeInfo, "版本更新通知", "first", nullptr);
     }
 };
 
@@ -83,9 +84,9 @@ TEST(NotifyWndTest, IdsStartAt1001) {
     EXPECT_EQ(g_firstNoticeId, 1001);
     CNotifyWnd wnd;
     RecordingOwner owner;
-    const int id = wnd.ShowNotice(&owner, 1033, "版本更新通知", "a", nullptr);
+    const int id = wnd.ShowNotice(&owner, kMsgNoticeInfo, "版本更新通知", "a", nullptr);
     EXPECT_GT(id, 1001);
-    EXPECT_EQ(wnd.ShowNotice(&owner, 1033, "版本更新通知", "b", nullptr), id + 1);
+    EXPECT_EQ(wnd.ShowNotice(&owner, kMsgNoticeInfo, "版本更新通知", "b", nullptr), id + 1);
 }
 
 // Three notices: next steps back, a body click sends the click message with the tag and
@@ -94,9 +95,9 @@ TEST(NotifyWndTest, ThreeNoticesNextBodyClose) {
     CNotifyWnd& wnd = TheNotifyWnd();
     wnd.LoadBackground(144);
     RecordingOwner owner;
-    const int id1 = wnd.ShowNotice(&owner, 1030, "版本更新通知", "第一条", "tag1");
-    const int id2 = wnd.ShowNotice(&owner, 1033, "版本更新通知", "第二条", "tag2");
-    const int id3 = wnd.ShowNotice(&owner, 1033, "版本更新通知", "第三条", nullptr);
+    const int id1 = wnd.ShowNotice(&owner, kMsgRunInstaller, "版本更新通知", "第一条", "tag1");
+    const int id2 = wnd.ShowNotice(&owner, kMsgNoticeInfo, "版本更新通知", "第二条", "tag2");
+    const int id3 = wnd.ShowNotice(&owner, kMsgNoticeInfo, "版本更新通知", "第三条", nullptr);
     EXPECT_EQ(id2, id1 + 1);
     QWidget* w = wnd.GetWindow();
     ASSERT_NE(w, nullptr);
@@ -142,19 +143,19 @@ TEST(NotifyWndTest, ThreeNoticesNextBodyClose) {
 TEST(NotifyWndTest, CloseBoxRemovesAllAndNextNoticeReopens) {
     CNotifyWnd& wnd = TheNotifyWnd();
     RecordingOwner owner;
-    wnd.ShowNotice(&owner, 1033, "t", "a", nullptr);
-    wnd.ShowNotice(&owner, 1033, "t", "b", nullptr);
+    wnd.ShowNotice(&owner, kMsgNoticeInfo, "t", "a", nullptr);
+    wnd.ShowNotice(&owner, kMsgNoticeInfo, "t", "b", nullptr);
     QWidget* w = wnd.GetWindow();
     ASSERT_NE(w, nullptr);
     // A notice raised while the window exists does not move it.
     w->move(40, 50);
-    wnd.ShowNotice(&owner, 1033, "t", "c", nullptr);
+    wnd.ShowNotice(&owner, kMsgNoticeInfo, "t", "c", nullptr);
     EXPECT_EQ(wnd.GetWindow()->pos(), QPoint(40, 50));
     Press(w, kCloseX, kCloseY);
     EXPECT_EQ(wnd.GetNoticeCount(), 0);
     EXPECT_EQ(wnd.GetWindow(), nullptr);
     EXPECT_TRUE(owner.clicks.empty());
-    wnd.ShowNotice(&owner, 1033, "t", "d", nullptr);
+    wnd.ShowNotice(&owner, kMsgNoticeInfo, "t", "d", nullptr);
     ASSERT_NE(wnd.GetWindow(), nullptr);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(wnd.GetWindow()->pos(), QPoint(area.x() + area.width() - 211, area.y() + area.height() - 130));
@@ -166,8 +167,8 @@ TEST(NotifyWndTest, ClickHandlerMayRaiseNotice) {
     CNotifyWnd& wnd = TheNotifyWnd();
     RecordingOwner owner;
     int raised = 0;
-    owner.onClick = [&] { raised = wnd.ShowNotice(&owner, 1033, "t", "签名校验失败", nullptr); };
-    const int clicked = wnd.ShowNotice(&owner, 1030, "t", "请点击这里安装", nullptr);
+    owner.onClick = [&] { raised = wnd.ShowNotice(&owner, kMsgNoticeInfo, "t", "签名校验失败", nullptr); };
+    const int clicked = wnd.ShowNotice(&owner, kMsgRunInstaller, "t", "请点击这里安装", nullptr);
     Press(wnd.GetWindow(), kBodyX, kBodyY);
     EXPECT_EQ(wnd.FindNotice(clicked), nullptr);
     ASSERT_NE(wnd.FindNotice(raised), nullptr);
@@ -184,7 +185,7 @@ TEST(NotifyWndTest, OwnerThatWentIsNotCalled) {
     int calls = 0;
     auto owner = std::make_unique<RecordingOwner>();
     owner->onClick = [&calls] { ++calls; };
-    const int id = wnd.ShowNotice(owner.get(), 1030, "t", "请点击这里安装", nullptr);
+    const int id = wnd.ShowNotice(owner.get(), kMsgRunInstaller, "t", "请点击这里安装", nullptr);
     owner.reset();
     EXPECT_EQ(wnd.GetOwner(), nullptr);
     Press(wnd.GetWindow(), kBodyX, kBodyY);
@@ -192,7 +193,7 @@ TEST(NotifyWndTest, OwnerThatWentIsNotCalled) {
     EXPECT_NE(wnd.FindNotice(id), nullptr);
 
     RecordingOwner next;
-    wnd.ShowNotice(&next, 1033, "t", "b", nullptr);
+    wnd.ShowNotice(&next, kMsgNoticeInfo, "t", "b", nullptr);
     Press(wnd.GetWindow(), kBodyX, kBodyY);
     ASSERT_EQ(next.clicks.size(), 1u);
     EXPECT_EQ(next.clicks[0].msg, 1033u);
@@ -204,7 +205,7 @@ TEST(NotifyWndTest, OwnerThatWentIsNotCalled) {
 TEST(NotifyWndTest, EachNoticeKeepsItsOwner) {
     CNotifyWnd& wnd = TheNotifyWnd();
     RecordingOwner owner;
-    const int install = wnd.ShowNotice(&owner, 1030, "版本更新通知", "请点这里开始安装", nullptr);
+    const int install = wnd.ShowNotice(&owner, kMsgRunInstaller, "版本更新通知", "请点这里开始安装", nullptr);
     const int info = wnd.ShowNotice(nullptr, 0, "图书转移通知", "已将 1 本图书转移到“小说传记”。", nullptr);
     EXPECT_EQ(wnd.GetOwner(), nullptr);
     Press(wnd.GetWindow(), kBodyX, kBodyY);  // nobody to tell: the notice stays
@@ -222,12 +223,12 @@ TEST(NotifyWndTest, EachNoticeKeepsItsOwner) {
 TEST(NotifyWndTest, UpdateAndFind) {
     CNotifyWnd& wnd = TheNotifyWnd();
     RecordingOwner owner;
-    const int id = wnd.ShowNotice(&owner, 1033, "版本更新通知", "正在下载...(1%)", nullptr);
-    EXPECT_EQ(wnd.UpdateNotice(id, 1030, "正在下载...(50%)"), 1);
+    const int id = wnd.ShowNotice(&owner, kMsgNoticeInfo, "版本更新通知", "正在下载...(1%)", nullptr);
+    EXPECT_EQ(wnd.UpdateNotice(id, kMsgRunInstaller, "正在下载...(50%)"), 1);
     ASSERT_NE(wnd.FindNotice(id), nullptr);
     EXPECT_EQ(wnd.FindNotice(id)->body, "正在下载...(50%)");
     EXPECT_EQ(wnd.FindNotice(id)->clickMessage, 1030u);
-    EXPECT_EQ(wnd.UpdateNotice(id + 1000, 1030, "x"), 0);
+    EXPECT_EQ(wnd.UpdateNotice(id + 1000, kMsgRunInstaller, "x"), 0);
     EXPECT_EQ(wnd.FindNotice(id + 1000), nullptr);
     wnd.GetWindow()->grab();  // paints: the notice on display sets the current message
     EXPECT_EQ(wnd.GetCurrentMessageId(), 1030u);

@@ -84,8 +84,8 @@ protected:
         return WaitFor(
             [&] {
                 for (const auto& m : queue.Take()) {
-                    if (m.msg == 1035) flow.OnVersionFetch(m.wParam, m.lParam);
-                    if (m.msg == 1031) flow.OnInstallerFetch(m.wParam, m.lParam);
+                    if (m.msg == kMsgVersionFetch) flow.OnVersionFetch(m.wParam, m.lParam);
+                    if (m.msg == kMsgInstallerFetch) flow.OnInstallerFetch(m.wParam, m.lParam);
                 }
                 return done();
             },
@@ -113,7 +113,7 @@ TEST_F(UpdateFlowTest, AutomaticCheckDownloadsAndRunsVerifiedInstaller) {
     ASSERT_TRUE(Pump(flow, [&] { return host.shown > 0; }));
     EXPECT_EQ(flow.PendingVersion(), "");
     ASSERT_EQ(host.notices.size(), 1u);
-    EXPECT_TRUE(HasNotice(1030, "悦卷阅读器发现新版本\r\n  请点这里开始安装"));
+    EXPECT_TRUE(HasNotice(kMsgRunInstaller, "悦卷阅读器发现新版本\r\n  请点这里开始安装"));
     EXPECT_EQ(flow.UpdateNoticeId(), host.lastId);
     EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "1.0.0.2");
     std::string installer;
@@ -131,7 +131,7 @@ TEST_F(UpdateFlowTest, ExistingInstallerIsOffered) {
     CUpdateFlow flow(host, queue);
     flow.OnTimer();
     ASSERT_TRUE(Pump(flow, [&] { return host.shown > 0; }));
-    EXPECT_TRUE(HasNotice(1030, "悦卷阅读器发现新版本\r\n   请点击这里安装"));
+    EXPECT_TRUE(HasNotice(kMsgRunInstaller, "悦卷阅读器发现新版本\r\n   请点击这里安装"));
     EXPECT_EQ(flow.PendingVersion(), "");
     EXPECT_EQ(ReadFile(GetInstallerPath()), "old");
 }
@@ -142,13 +142,13 @@ TEST_F(UpdateFlowTest, BadOrMissingSignatureIsNotRun) {
     CUpdateFlow flow(host, queue);
     flow.OnStartDownload("1.0.0.2");
     ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
-    EXPECT_TRUE(HasNotice(1030, "悦卷阅读器发现新版本\r\n  但下载失败！"));
+    EXPECT_TRUE(HasNotice(kMsgRunInstaller, "悦卷阅读器发现新版本\r\n  但下载失败！"));
     EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "0.0.0.0");
     // The click is checked on the worker; a second click meanwhile is not another check.
     EXPECT_TRUE(flow.OnRunInstaller());
     EXPECT_FALSE(flow.OnRunInstaller());
     ASSERT_TRUE(Pump(flow, [&] {
-        return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。");
+        return HasNotice(kMsgNoticeInfo, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。");
     }));
 
     // With the right key but the signature gone: still refused.
@@ -157,7 +157,7 @@ TEST_F(UpdateFlowTest, BadOrMissingSignatureIsNotRun) {
     host.notices.clear();
     EXPECT_TRUE(flow.OnRunInstaller());
     ASSERT_TRUE(Pump(flow, [&] {
-        return HasNotice(1033, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。");
+        return HasNotice(kMsgNoticeInfo, "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。");
     }));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
@@ -186,7 +186,7 @@ TEST_F(UpdateFlowTest, VerifiedInstallerThatCannotStartSaysWhy) {
     EXPECT_EQ(host.notices.begin()->second.body, "安装程序无法启动：它不是能在本系统上运行的程序。");
 }
 
-// The manual path: check, then message 1032 twice while the download runs.
+// The manual path: check, then the start-download message twice while the download runs.
 TEST_F(UpdateFlowTest, ManualDownloadShowsOneProgressNotice) {
     CUpdateFlow flow(host, queue);
     const std::string version = flow.CheckUpdateNow(true);
@@ -196,7 +196,7 @@ TEST_F(UpdateFlowTest, ManualDownloadShowsOneProgressNotice) {
     flow.OnStartDownload(version);
     EXPECT_TRUE(flow.ProgressFlag());
     EXPECT_EQ(host.shown, 1);
-    EXPECT_TRUE(HasNotice(1033, "悦卷阅读器发现新版本\r\n  正在下载..."));
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, "悦卷阅读器发现新版本\r\n  正在下载..."));
     ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
     EXPECT_EQ(host.shown, 1);
     EXPECT_GE(host.rewritten, 2);  // progress, then finished
@@ -209,20 +209,20 @@ TEST_F(UpdateFlowTest, ManualCheckNotices) {
     CUpdateFlow flow(host, queue);
     TheIni().SetString(kConfigSection, "siteRoot", "http://127.0.0.1:" + std::to_string(FreeTcpPort()));
     EXPECT_EQ(flow.CheckUpdateNow(true), "");
-    EXPECT_TRUE(HasNotice(1033, "连接服务器失败，请稍后重试！"));
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, "连接服务器失败，请稍后重试！"));
     EXPECT_EQ(flow.CheckUpdateNow(false), "");
     EXPECT_EQ(host.shown, 1);
 
     // The automatic check of an unreachable site.
     flow.OnTimer();
     ASSERT_TRUE(Pump(flow, [&] { return host.shown == 2; }));
-    EXPECT_TRUE(HasNotice(1033, "检测悦卷下载器最新版失败，请检查网络或者稍后重试！"));
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, "检测悦卷下载器最新版失败，请检查网络或者稍后重试！"));
 
     DemoSiteProcess current({"--no-seed", "--version-text", "1.0.0.1"});
     ASSERT_TRUE(current.ready());
     TheIni().SetString(kConfigSection, "siteRoot", current.Root());
     EXPECT_EQ(flow.CheckUpdateNow(true), "");
-    EXPECT_TRUE(HasNotice(1033, "您使用的是悦卷网下载阅读器的最新版本！"));
+    EXPECT_TRUE(HasNotice(kMsgNoticeInfo, "您使用的是悦卷网下载阅读器的最新版本！"));
 }
 
 }  // namespace

@@ -16,9 +16,15 @@
 #include <QWebEnginePage>
 
 #include "TestSupport.h"
+#include "app/MainDlgIds.h"
+#include "library_ui/DownSaveDlg.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "settings/Settings.h"
+#include "settings_ui/SettingsIds.h"
+#include "share/ShareTemplates.h"
 #include "web/HtmlView.h"
 #include "web/QuickReadDlg.h"
+#include "web/QuickReadIds.h"
 #include "web/ResScheme.h"
 
 using namespace std::chrono_literals;
@@ -139,7 +145,7 @@ TEST(HtmlView, LoadsAPageAndShowsItself) {
     Site site;
     QWidget host;
     host.resize(400, 300);
-    CKXHtmlView view(&host, QRect(0, 0, 400, 300), 1124);
+    CKXHtmlView view(&host, QRect(0, 0, 400, 300), BookShareIds::kHomeView);
     host.show();
     view.SetHideUntilLoaded(true);
     view.LoadPage(site.Url("/a.html"));
@@ -160,7 +166,8 @@ TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
     Site site;
     QWidget host;
     host.resize(600, 300);
-    CKXHtmlView a(&host, QRect(0, 0, 300, 300), 1124), b(&host, QRect(300, 0, 300, 300), 1129);
+    CKXHtmlView a(&host, QRect(0, 0, 300, 300), BookShareIds::kHomeView),
+        b(&host, QRect(300, 0, 300, 300), IDC_DM_ADVIEW);
     host.show();
     a.LoadPage(site.Url("/a.html"));
     b.LoadPage(site.Url("/b.html"));
@@ -191,7 +198,7 @@ TEST(HtmlView, ViewsOfOneSiteShareARendererAndHiddenPagesFreeze) {
 
 TEST(HtmlView, HideUntilLoadedStaysHiddenWithoutAServer) {
     QWidget host;
-    CKXHtmlView view(&host, QRect(0, 0, 300, 40), 1123);
+    CKXHtmlView view(&host, QRect(0, 0, 300, 40), MainDlgIds::kFooterView);
     host.show();
     view.SetHideUntilLoaded(true);
     const std::string dead = DeadUrl();
@@ -209,7 +216,7 @@ TEST(HtmlView, HideUntilLoadedStaysHiddenWithoutAServer) {
 
 TEST(HtmlView, ErrorPageReplacesAnUnreachablePage) {
     QWidget host;
-    CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1129);
+    CKXHtmlView view(&host, QRect(0, 0, 500, 200), IDC_DM_ADVIEW);
     host.show();
     view.SetErrorPage(kResPage150);
     view.LoadPage(DeadUrl());
@@ -222,7 +229,7 @@ TEST(HtmlView, ErrorPageReplacesAnUnreachablePage) {
 TEST(HtmlView, AFailingSubFrameFailsTheView) {
     Site site;
     QWidget host;
-    CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1120);
+    CKXHtmlView view(&host, QRect(0, 0, 500, 200), ShareResIds::kAdView);
     host.show();
     view.SetErrorPage(kResPage150);
     view.LoadPage(site.Url("/frame.html"));
@@ -238,7 +245,7 @@ TEST(HtmlView, OpenOutsideSendsTheSecondNavigationToTheBrowser) {
         return true;
     });
     QWidget host;
-    CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1132);
+    CKXHtmlView view(&host, QRect(0, 0, 500, 200), CDownSaveDlg::kAdViewId);
     host.show();
     view.SetOpenOutside(true);
     view.LoadPage(site.Url("/a.html"));
@@ -263,7 +270,7 @@ TEST(HtmlView, HeldNavigationsWaitHiddenUntilReleased) {
     QWidget host;
     host.show();
     CKXHtmlView::HoldNavigations();
-    CKXHtmlView view(&host, QRect(0, 0, 300, 200), 1122);
+    CKXHtmlView view(&host, QRect(0, 0, 300, 200), SysSettingIds::kAdViewId);
     view.LoadPage(site.Url("/a.html"));
     view.LoadPage(site.Url("/b.html"));  // only the latest one starts
     EXPECT_TRUE(view.isHidden());        // a shown view would start the engine
@@ -301,11 +308,11 @@ TEST(ResScheme, ServesOnlyTheBuiltInPages) {
 
 TEST(QuickReadDlg, ButtonsOpenPagesOfTheSpeedReadingSite) {
     const std::string home = GetQuickReadUrl();
-    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1137), home);
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(QuickReadIds::kHomeButton), home);
     const std::string base = home.substr(0, home.find_last_of('/') + 1);
-    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1138), base + "register.html");
-    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1141), base + "competition.html");
-    EXPECT_EQ(CQuickReadDlg::ButtonAddress(1000), "");
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(QuickReadIds::kRegisterButton), base + "register.html");
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(QuickReadIds::kCompetitionButton), base + "competition.html");
+    EXPECT_EQ(CQuickReadDlg::ButtonAddress(QuickReadIds::kView), "");
 }
 
 // A "quvo://" link clicked in a view, in its own frame or a new window, reaches the link
@@ -327,7 +334,7 @@ TEST(HtmlView, SiteLinksGoToTheLinkHandlerOnly) {
         SCOPED_TRACE(openOutside);
         handled.clear();
         QWidget host;
-        CKXHtmlView view(&host, QRect(0, 0, 500, 200), 1124);
+        CKXHtmlView view(&host, QRect(0, 0, 500, 200), BookShareIds::kHomeView);
         view.SetOpenOutside(openOutside);
         host.show();
         view.LoadPage(site.Url("/links.html"));

@@ -23,6 +23,7 @@
 #include "app/ReaderApp.h"
 #include "reader/PdfCtrl.h"
 #include "reader/ReadWindowDlg.h"
+#include "reader/ReaderIds.h"
 #include "web/HtmlView.h"
 #include "web/ResScheme.h"
 
@@ -77,19 +78,19 @@ int main(int argc, char** argv) {
         {[] { return true; },
          [&] {
              CBookShareDlg* c = MainWindow()->Container();
-             c->SendCommand(1011);
+             c->ShowReaderPage();
              reader = dynamic_cast<CReadWindowDlg*>(c->ReaderPage());
              if (!reader) return;
              reader->OpenBook(book, "");
-             reader->SendCommand(1087);  // 双页
+             reader->SendCommand(IDC_DOUBLE);
          },
          0},
         // The cover stands alone; the next turn shows a pair of facing pages.
-        {[&] { return reader && reader->PdfCtrl()->GetPageCount() > 0; }, [&] { reader->SendCommand(1091); },
-         500},
+        {[&] { return reader && reader->PdfCtrl()->GetPageCount() > 0; },
+         [&] { reader->SendCommand(IDC_NEXT); }, 500},
         {[&] { return reader->PdfCtrl()->GetCurrentPage() > 1; },
          [&] { ok = Save(out, "reader-two-pages") && ok; }, 1500},
-        {[] { return true; }, [] { MainWindow()->SendCommand(32826); }, 0},
+        {[] { return true; }, [] { MainWindow()->SendCommand(kCmdExitApp); }, 0},
     };
     std::size_t next = 0;
     QElapsedTimer since;
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         if (next >= steps.size()) return;
         std::fprintf(stderr, "quorvia-screenshots: gave up at step %zu\n", next);
         ok = false;
-        if (CMainDlg* m = MainWindow()) m->SendCommand(32826);
+        if (CMainDlg* m = MainWindow()) m->SendCommand(kCmdExitApp);
     });
     CReaderApp::RunMainWindow({"quorvia"});
     return ok && next == steps.size() ? 0 : 1;

@@ -28,6 +28,7 @@
 #include "ui/MenuTemplate.h"
 #include "ui/ModalWindows.h"
 #include "ui/PopupMenu.h"
+#include "update/NotifyArt.h"
 #include "update/NotifyWnd.h"
 #include "update/UpdateFlow.h"
 #include "util/Browser.h"
@@ -158,7 +159,7 @@ bool CMainDlg::OnInitDialog() {
     if (!m_pendingLink.empty()) QTimer::singleShot(0, this, [this] { HandlePendingLink(); });
     SetTimer(kUpdateTimerId, static_cast<int>(kUpdateFirstCheckMs));
     SetTimer(kLayoutTimer, 1);
-    TheNotifyWnd().LoadBackground(144);
+    TheNotifyWnd().LoadBackground(kBitmapNoticeBackground);
     TheNotifyWnd().SetHostWindow(this);
     // Should the window never be painted (started hidden), the views load anyway.
     QTimer::singleShot(3000, this, [] { CKXHtmlView::ReleaseNavigations(); });

@@ -23,7 +23,7 @@ CAdStripDlg::CAdStripDlg() : CKXDialog(RegisterAdStripTemplate()) {}
 
 bool CAdStripDlg::OnInitDialog() {
     CKXDialog::OnInitDialog();
-    m_view = new CKXHtmlView(this, QRect(0, 10, width(), std::max(0, height() - 10)), 1131);
+    m_view = new CKXHtmlView(this, QRect(0, 10, width(), std::max(0, height() - 10)), kView);
     m_view->SetErrorPage(kResPage150);
     m_view->LoadPage(SiteUrl("/bt/ss_ad.htm"));
     return true;

@@ -32,4 +32,5 @@ inline constexpr int kAdvancedCaption = 1111, kPortCaption = 1128, kSeparator = 
 
 namespace AdStripIds {
 inline constexpr int kIddAdStrip = 115;
+inline constexpr int kView = 1131;
 }  // namespace AdStripIds

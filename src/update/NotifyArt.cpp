@@ -88,11 +88,11 @@ QPixmap NextButton() {
 
 QPixmap NotifyBitmap(int id) {
     switch (id) {
-        case 143:
+        case kBitmapNoticeIcon:
             return Envelope();
-        case 144:
+        case kBitmapNoticeBackground:
             return Background();
-        case 145:
+        case kBitmapNoticeNext:
             return NextButton();
         default:
             return {};

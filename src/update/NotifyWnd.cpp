@@ -129,8 +129,8 @@ INoticeOwner* CNotifyWnd::GetOwner() const { return m_notices.empty() ? nullptr 
 
 void CNotifyWnd::LoadBackground(int bitmapId) {
     m_background = NotifyBitmap(bitmapId);
-    m_icon = NotifyBitmap(143);
-    m_next = NotifyBitmap(145);
+    m_icon = NotifyBitmap(kBitmapNoticeIcon);
+    m_next = NotifyBitmap(kBitmapNoticeNext);
 }
 
 int CNotifyWnd::ShowNotice(INoticeOwner* owner, unsigned clickMessage, const char* title, const char* body,

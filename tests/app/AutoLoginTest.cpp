@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "MainDlgTestSupport.h"
 #include "TestSupport.h"
 #include "account/Login.h"
 #include "app/AppServices.h"
@@ -16,21 +17,8 @@
 #include "settings/Settings.h"
 
 using namespace std::chrono_literals;
+using apptest::TestMainDlg;
 using testsupport::WaitFor;
-
-namespace {
-// What start-up would own; it outlives every window of the test.
-AppServices& Services() {
-    static AppServices services;
-    return services;
-}
-
-class InitMainDlg : public CMainDlg {
-public:
-    InitMainDlg() : CMainDlg(Services()) {}
-    using CKXDialog::EnsureInitialised;
-};
-}  // namespace
 
 TEST(AutoLogin, LabelFollowsTheAnswer) {
     std::mutex answerMutex;  // the server's thread reads it
@@ -73,7 +61,9 @@ TEST(AutoLogin, LabelFollowsTheAnswer) {
         }
         TheIni().SetString(kConfigSection, "siteRoot", c.siteRoot);
         TheIni().SetInt(kConfigSection, "autoLogin", c.autoLogin);
-        InitMainDlg dlg;
+        // Each case is a fresh start: nobody is logged in yet, whatever ran before.
+        SetLoggedIn("", "");
+        TestMainDlg dlg;
         dlg.SetSavedCredentials(c.user, "secret");
         dlg.EnsureInitialised();
         if (c.label != "未登录") {

@@ -8,6 +8,7 @@
 
 #include "DemoSiteProcess.h"
 #include "LinkTestSupport.h"
+#include "MainDlgTestSupport.h"
 #include "TestSupport.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/DownSaveDlg.h"
@@ -21,6 +22,7 @@
 #include "web/HtmlView.h"
 
 using namespace std::chrono_literals;
+using apptest::Button;
 using linktest::UiScript;
 using testsupport::WaitFor;
 
@@ -31,10 +33,6 @@ public:
     using CDownSaveDlg::OnTimer;
     using CKXDialog::EnsureInitialised;
 };
-
-QAbstractButton* Button(CKXDialog* dlg, int id) {
-    return qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id));
-}
 
 class DownSaveDlgTest : public testsupport::DemoSiteSuite<DownSaveDlgTest> {
 protected:

@@ -12,6 +12,7 @@
 
 #include "DemoSiteProcess.h"
 #include "LinkTestSupport.h"
+#include "MainDlgTestSupport.h"
 #include "TestSupport.h"
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
@@ -30,16 +31,13 @@
 #include "web/HtmlView.h"
 
 using namespace std::chrono_literals;
+using apptest::Button;
+using apptest::Services;
+using apptest::TestMainDlg;
 using linktest::UiScript;
 using testsupport::WaitFor;
 
 namespace {
-
-// What start-up would own; it outlives every window of the test.
-AppServices& Services() {
-    static AppServices services;
-    return services;
-}
 
 // Stands in for the download page: records what link handling asks of it. Made by
 // the container, it offers itself where start-up's page would.
@@ -71,15 +69,6 @@ public:
     void ReleaseAllDownloaders() override {}
 };
 
-class TestMainDlg : public CMainDlg {
-public:
-    TestMainDlg() : CMainDlg(Services()) {}
-    using CKXDialog::EnsureInitialised;
-};
-
-QAbstractButton* Button(CKXDialog* dlg, int id) {
-    return dlg ? qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id)) : nullptr;
-}
 CDownSaveDlg* OpenDialog() { return linktest::TopLevel<CDownSaveDlg>(); }
 bool ConfirmReady() {
     QAbstractButton* b = Button(OpenDialog(), CDownSaveDlg::kConfirm);

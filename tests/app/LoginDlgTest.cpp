@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "DemoSiteProcess.h"
+#include "MainDlgTestSupport.h"
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "account/Login.h"
@@ -25,24 +26,13 @@
 #include "util/AppPath.h"
 
 using namespace std::chrono_literals;
+using apptest::TestMainDlg;
 using testsupport::WaitFor;
 
 namespace {
 
 const std::string kName = "读者&张三";
 const std::string kPassword = "密 码1";
-
-// What start-up would own; it outlives every window of the test.
-AppServices& Services() {
-    static AppServices services;
-    return services;
-}
-
-class InitMainDlg : public CMainDlg {
-public:
-    InitMainDlg() : CMainDlg(Services()) {}
-    using CKXDialog::EnsureInitialised;
-};
 
 // Steps run one after the other from a timer, so that they also run inside the modal
 // loops of the dialog and its message boxes. A step returns false until it is done.
@@ -137,7 +127,7 @@ protected:
 };
 
 TEST_F(LoginDlgTest, MessagesAndTheBusyState) {
-    InitMainDlg main;
+    TestMainDlg main;
     main.EnsureInitialised();
     CLoginDlg* dlg = nullptr;
     std::string empty, mismatch, network;
@@ -215,7 +205,7 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
     for (const auto& c : cases) {
         SetUp();
         {
-            InitMainDlg main;
+            TestMainDlg main;
             main.EnsureInitialised();
             Script script({[&] {
                 CLoginDlg* dlg = OpenLoginDlg();
@@ -245,7 +235,7 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
         std::string user, password;
         LoadProtectedString(std::string("un_") + kCredentialTag, user);
         LoadProtectedString(std::string("ps_") + kCredentialTag, password);
-        InitMainDlg next;
+        TestMainDlg next;
         next.SetSavedCredentials(user, password);
         next.EnsureInitialised();
         EXPECT_TRUE(WaitFor([&] { return next.LoginStatus() == c.labelAtNextStart; }, 20s, true))
@@ -276,7 +266,7 @@ TEST_F(LoginDlgTest, SuccessStoresByTheBoxesAndTheNextStartFollows) {
 TEST_F(LoginDlgTest, CredentialsThatCannotBeStoredAreToldAndTheLoginStands) {
     ReadOnlyFolder locked(XdgConfigHome() + "/Quorvia");
     ASSERT_TRUE(locked.ok);
-    InitMainDlg main;
+    TestMainDlg main;
     main.EnsureInitialised();
     std::string told;
     Script script({[&] {

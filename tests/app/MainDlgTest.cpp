@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "LinkTestSupport.h"
+#include "MainDlgTestSupport.h"
 #include "SessionBus.h"
 #include "TestSupport.h"
 #include "app/AppServices.h"
@@ -34,6 +35,8 @@
 #include "web/ResScheme.h"
 
 using namespace std::chrono_literals;
+using apptest::Services;
+using apptest::TestMainDlg;
 using testsupport::WaitFor;
 using namespace MainDlgIds;
 using namespace BookShareIds;
@@ -53,18 +56,6 @@ protected:
         wheel.push_back(static_cast<std::intptr_t>(w));
         return true;
     }
-};
-
-// What start-up would own; it outlives every window of the test.
-AppServices& Services() {
-    static AppServices services;
-    return services;
-}
-
-class TestMainDlg : public CMainDlg {
-public:
-    TestMainDlg() : CMainDlg(Services()) {}
-    using CKXDialog::EnsureInitialised;
 };
 
 class MainDlgTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 
 #include "DemoSiteProcess.h"
 #include "LinkTestSupport.h"
+#include "MainDlgTestSupport.h"
 #include "TestSupport.h"
 #include "app/BookShareDlg.h"
 #include "app/MainDlg.h"
@@ -48,12 +49,9 @@ using namespace std::chrono_literals;
 using linktest::TopLevel;
 using linktest::UiScript;
 using Clock = std::chrono::steady_clock;
+using apptest::Button;
 
 namespace {
-
-QAbstractButton* Button(CKXDialog* dlg, int id) {
-    return dlg ? qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id)) : nullptr;
-}
 
 bool ConfirmReady(CKXDialog* dlg) {
     QAbstractButton* b = Button(dlg, CDownSaveDlg::kConfirm);

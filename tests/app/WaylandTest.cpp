@@ -143,7 +143,9 @@ TEST(Wayland, MainWindowDialogMenuAndNoticesThenACleanEnd) {
     EXPECT_TRUE(aboutShown);
     EXPECT_TRUE(menuShown);
     EXPECT_EQ(owner.messages, std::vector<unsigned>{kRunInstaller});
-    if (main) EXPECT_EQ(inWindowRect.bottomRight(), main->rect().bottomRight());
+    if (main) {
+        EXPECT_EQ(inWindowRect.bottomRight(), main->rect().bottomRight());
+    }
     EXPECT_NE(TheNotifyWnd().FindNotice(later), nullptr);
 }
 

@@ -65,7 +65,9 @@ TEST(StartBtKernel, StartsOnThePortSettingWithTheSwitchesOff) {
         StartBtKernel([&](const std::string&, const std::string&) { ++notices; });
         DLBT_KERNEL_INFO info{};
         ASSERT_TRUE(WaitFor([&] { return DLBT_GetKernelInfo(&info) == 0 && info.port != 0; }, 5s)) << c.ini;
-        if (c.expectedPort) EXPECT_EQ(info.port, c.expectedPort);
+        if (c.expectedPort) {
+            EXPECT_EQ(info.port, c.expectedPort);
+        }
         EXPECT_EQ(info.dhtStarted, 0) << "DHT=0 starts no DHT";
         EXPECT_EQ(notices, 0);
         const auto start = std::chrono::steady_clock::now();

@@ -121,7 +121,9 @@ void RunCases(const Case* cases, std::size_t count, bool whileOpening) {
         ASSERT_EQ(engine.TaskCount(), 1) << label;
         if (c.from == TaskState::Paused) engine.PauseTasks({0});
         if (c.from == TaskState::Stopped && whileOpening) engine.StopTasks({0});
-        if (!whileOpening) ASSERT_EQ(engine.Task(0).state, c.from) << label;
+        if (!whileOpening) {
+            ASSERT_EQ(engine.Task(0).state, c.from) << label;
+        }
         harness.heard.Reset();
 
         switch (c.command) {
@@ -162,7 +164,9 @@ void RunCases(const Case* cases, std::size_t count, bool whileOpening) {
         EXPECT_EQ(engine.Task(0).state, c.to) << label;
         const DownloaderHandle h = engine.Task(0).item.hDownloader;
         EXPECT_EQ(h != nullptr, c.open) << label;
-        if (h) EXPECT_EQ(DLBT_Downloader_IsPaused(h), c.to == TaskState::Paused ? 1 : 0) << label;
+        if (h) {
+            EXPECT_EQ(DLBT_Downloader_IsPaused(h), c.to == TaskState::Paused ? 1 : 0) << label;
+        }
         EXPECT_EQ(stored_status(), c.status) << label;
         EXPECT_TRUE(harness.heard.failures.empty()) << label << ": " << harness.heard.failures.front();
     }

@@ -301,7 +301,9 @@ TEST_F(HttpFetcherTest, ThrottledProgressIntoAFile) {
         EXPECT_LE(percents.size(), 101u + static_cast<std::size_t>(ticks) + 1);
         EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
         EXPECT_EQ(percents.back(), c.known ? 100u : 0u);
-        if (c.size == 6000) EXPECT_EQ(percents.size(), 6u) << "a slow body reports every piece";
+        if (c.size == 6000) {
+            EXPECT_EQ(percents.size(), 6u) << "a slow body reports every piece";
+        }
         EXPECT_EQ(fetcher.GetBodySize(), c.size);
         EXPECT_EQ(fetcher.GetBodyText(), "") << "the body went to the file only";
         EXPECT_EQ(ReadFile(target), Pattern(c.size));

@@ -63,7 +63,7 @@ TEST_F(HttpGetTextTest, NetworkErrorGivesFailWithErrorCode) {
 // Only absolute http(s) URLs are sent; anything else is refused before any traffic.
 TEST_F(HttpGetTextTest, RefusesOtherUrls) {
     const std::string port = std::to_string(s_site->port());
-    for (const std::string url :
+    for (const std::string& url :
          {std::string("ftp://127.0.0.1:") + port + "/bt/ver.txt", std::string("/bt/ver.txt"),
           std::string("bt/ver.txt"), std::string("127.0.0.1:") + port + "/bt/ver.txt",
           std::string("file:///etc/hostname"), std::string("")}) {

@@ -82,8 +82,9 @@ TEST(IniFile, WritingBackKeepsWhatTheFileSays) {
             ini.SetFileName(dir / "conf.ini");
             ASSERT_EQ(ini.ReadIniFile(), 0) << c.name;
             EXPECT_EQ(ini.HasKey(c.section, c.key), c.value != nullptr) << c.name << " pass " << pass;
-            if (c.value)
+            if (c.value) {
                 EXPECT_EQ(ini.GetString(c.section, c.key, ""), c.value) << c.name << " pass " << pass;
+            }
             ini.SetString("CONFIG", "port", "6881");
             ASSERT_EQ(ini.WriteIniFile(), 0) << c.name;
         }

@@ -262,7 +262,9 @@ TEST_F(SettingsPagesTest, RandomPortIsProposedNotStored) {
     const int port = std::atoi(first.c_str());
     EXPECT_GE(port, 1025);
     EXPECT_LE(port, 32666);
-    if (std::time(nullptr) == before) EXPECT_EQ(first, second) << "same second, same port";
+    if (std::time(nullptr) == before) {
+        EXPECT_EQ(first, second) << "same second, same port";
+    }
     EXPECT_EQ(OnDisk("port"), "<absent>");
     for (int i = 0; i < 50; ++i) {
         const int p = COptionDlg::RandomPort();

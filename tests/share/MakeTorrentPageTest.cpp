@@ -149,8 +149,9 @@ TEST_F(MakeTorrentPage, ShowsItsControls) {
     for (int width : {420, 612}) {
         Page()->resize(width, Page()->height());
         for (QObject* o : Page()->children())
-            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) {
                 EXPECT_LT(w->geometry().right(), width) << w->objectName().toStdString() << " " << width;
+            }
         EXPECT_EQ(width - Control(M::kCancel)->geometry().right(), margin) << width;
         EXPECT_EQ(Control(M::kBrowseSource)->geometry().left() - Control(M::kSource)->geometry().right(),
                   Control(M::kBrowseSave)->geometry().left() - Control(M::kSavePath)->geometry().right());
@@ -224,7 +225,9 @@ TEST_F(MakeTorrentPage, SavedFileCarriesTheFields) {
         EXPECT_EQ(s.pieceSize, c.expectedPieceSize);
         EXPECT_EQ(s.isPrivate, c.expectedPrivate) << c.networkType;
         // Hash of the same bytes and defaults by an independent bencode + SHA-1 script.
-        if (c.expectedPieceSize == 262144) EXPECT_EQ(s.infoHash, "4b7a3d08731f94cd939b90039b7781a2006ddac2");
+        if (c.expectedPieceSize == 262144) {
+            EXPECT_EQ(s.infoHash, "4b7a3d08731f94cd939b90039b7781a2006ddac2");
+        }
     }
     // An empty tracker list leaves the site tracker alone.
     Fill({dir / "fixed.bin", "256", "", dir / "out.torrent", "", 0});
@@ -357,7 +360,9 @@ TEST(MakeTorrentRules, SavePathProposalAndPieceSize) {
     for (const auto& [text, bytes] : sizes) {
         int parsed = 0;
         EXPECT_EQ(ParsePieceSizeK(text, parsed), bytes != 0) << text;
-        if (bytes) EXPECT_EQ(parsed, bytes) << text;
+        if (bytes) {
+            EXPECT_EQ(parsed, bytes) << text;
+        }
     }
 }
 

@@ -31,7 +31,9 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
 void MakeTorrentFile(const std::string& source, const std::string& out, const std::string& tracker) {
     std::optional<CNewTorrent> t = CNewTorrent::Make(source, 262144, {"tester", "", "", false});
     ASSERT_TRUE(t) << source;
-    if (!tracker.empty()) ASSERT_TRUE(t->AddTracker(tracker, 0));
+    if (!tracker.empty()) {
+        ASSERT_TRUE(t->AddTracker(tracker, 0));
+    }
     ASSERT_TRUE(t->Save(out));
 }
 
@@ -56,10 +58,11 @@ Tracker::Tracker(int port, const std::vector<std::string>& infoHashes) : m_port(
     EXPECT_TRUE(m_process->started());
     // It reads its whitelist a moment after it starts listening, and refuses the listed
     // torrents until then.
-    if (!infoHashes.empty())
+    if (!infoHashes.empty()) {
         EXPECT_TRUE(
             testsupport::WaitFor([&] { return Serves(infoHashes.front()); }, std::chrono::seconds(30)))
             << testsupport::ReadFile(m_dir / "tracker.log");
+    }
 }
 
 // One announce that leaves no peer behind ("stopped"); true when the tracker answers it

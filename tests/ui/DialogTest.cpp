@@ -169,6 +169,8 @@ TEST(KXDialog, DestroyedInsideItsModalLoopLeavesTheLoop) {
             }
         });
         EXPECT_EQ(dlg->DoModal(), c.expected) << c.viaParent << c.endedWith;
-        if (!c.viaParent) EXPECT_NE(parent.get(), nullptr);
+        if (!c.viaParent) {
+            EXPECT_NE(parent.get(), nullptr);
+        }
     }
 }

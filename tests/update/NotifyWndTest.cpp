@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "update/NotifyArt.h"
 #include "update/NotifyWnd.h"
 #include "update/UpdateFlow.h"
 #include "util/TextCodec.h"
@@ -93,7 +94,7 @@ TEST(NotifyWndTest, IdsStartAt1001) {
 // removes the notice, next is unavailable at one notice, the last body click closes.
 TEST(NotifyWndTest, ThreeNoticesNextBodyClose) {
     CNotifyWnd& wnd = TheNotifyWnd();
-    wnd.LoadBackground(144);
+    wnd.LoadBackground(kBitmapNoticeBackground);
     RecordingOwner owner;
     const int id1 = wnd.ShowNotice(&owner, kMsgRunInstaller, "版本更新通知", "第一条", "tag1");
     const int id2 = wnd.ShowNotice(&owner, kMsgNoticeInfo, "版本更新通知", "第二条", "tag2");

@@ -120,7 +120,9 @@ TEST(Base64, DecoderStopRules) {
     for (const auto& c : cases) {
         std::string out;
         EXPECT_EQ(Base64Decode(c.in, 100, out), c.ok) << c.in;
-        if (c.ok) EXPECT_EQ(out, c.out) << c.in;
+        if (c.ok) {
+            EXPECT_EQ(out, c.out) << c.in;
+        }
     }
     std::string out;
     EXPECT_FALSE(Base64Decode("Zm9vYmFy", 5, out));  // six bytes against a limit of five

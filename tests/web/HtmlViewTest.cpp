@@ -105,9 +105,17 @@ bool ClickElement(CKXHtmlView& view, const QString& id) {
             rect = v;
             done = true;
         });
-    if (!WaitFor([&] { return done; }, 10s, true)) return false;
+    // Waits are long: they end as soon as the page answers, and a page's renderer can be
+    // slow to start while other tests load the machine.
+    if (!WaitFor([&] { return done; }, 30s, true)) {
+        ADD_FAILURE() << "the page did not answer where #" << id.toStdString() << " is";
+        return false;
+    }
     const QVariantList xy = rect.toList();
-    if (xy.size() != 2) return false;
+    if (xy.size() != 2) {
+        ADD_FAILURE() << "no element #" << id.toStdString();
+        return false;
+    }
     QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
     const QPoint at(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
     // A freshly loaded page drops input until its first frame is up: move the mouse over
@@ -125,8 +133,11 @@ bool ClickElement(CKXHtmlView& view, const QString& id) {
                                        [moved](const QVariant& v) { *moved = *moved || v.toBool(); });
             return *moved;
         },
-        10s, true);
-    if (!ready) return false;
+        30s, true);
+    if (!ready) {
+        ADD_FAILURE() << "the page never saw the pointer over #" << id.toStdString();
+        return false;
+    }
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
     return true;
 }

@@ -23,7 +23,9 @@ TEST(Shell, OnlyWebAddressesGoToTheBrowser) {
         EXPECT_EQ(qv::platform::IsWebAddress(c.url), c.web) << c.url;
         // A refused address is refused before any program starts (the others would open
         // a browser, which a test does not do).
-        if (!c.web) EXPECT_EQ(qv::platform::OpenWebAddress(c.url), std::errc::invalid_argument) << c.url;
+        if (!c.web) {
+            EXPECT_EQ(qv::platform::OpenWebAddress(c.url), std::errc::invalid_argument) << c.url;
+        }
     }
 }
 

@@ -1,15 +1,13 @@
 #include "platform/HelperProcess.h"
+#include "platform/linux/Spawn.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-extern char** environ;
 
 namespace {
 constexpr int kBackgroundNice = 15;
@@ -30,19 +28,13 @@ bool CHelperProcess::Start(const std::string& program, const std::vector<std::st
     int fds[2];
     // Close-on-exec: no other child of ours may hold the helper's input open.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    qv::platform::xdg::CSpawnActions actions;
+    posix_spawn_file_actions_adddup2(actions.Get(), fds[1], 0);
+    posix_spawn_file_actions_adddup2(actions.Get(), fds[1], 1);
     // Nothing else of ours (sockets, the instance channel) goes with it.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = qv::platform::xdg::Spawn(program, args, actions, pid);
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);

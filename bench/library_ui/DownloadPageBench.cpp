@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     if (!StartKernelSession(0, "127.0.0.1", DLBT_STARTUP_NO_LSD | DLBT_STARTUP_NO_UPNP)) return 1;
 
     // The library: `running` tasks to restart, the rest stopped, and `books` books whose
-    // files are gone (the start-up fill then lists every one of them).
+    // files are gone (the start-up fill then walks every one of them, none sharing).
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list>";
     for (int i = 0; i < tasks; ++i) {
         const std::string torrent = MakeTorrent(dir, i);

@@ -154,6 +154,8 @@ int CLibrary::Save() {
     return 1;
 }
 
+bool CLibrary::PrepareSave(int items) { return m_doc->PrintAhead(items); }
+
 void CLibrary::ReportSave(const std::string& file, qv::HResult result) {
     if (m_watchingSaves) OnSaved(file, result);
 }
@@ -201,7 +203,9 @@ void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& 
         if (!task.IsElement()) continue;
         const auto it = wanted.find(task.GetAttribute("id"));
         if (it == wanted.end()) continue;
-        task.SetAttribute("progress", std::to_string(it->second));
+        // An unchanged record keeps its printed text for the save.
+        const std::string value = std::to_string(it->second);
+        if (task.GetAttribute("progress") != value) task.SetAttribute("progress", value);
         wanted.erase(it);
         changed = true;
     }

@@ -124,6 +124,10 @@ public:
     // The id of the first shelf book whose "file" is exactly `file`; "" when none.
     std::string FindBookIdByFile(const std::string& file) const;
 
+    // Does a share of the first save's work ahead, `items` records at a time, so that no
+    // single save prints ten thousand books; false once nothing is left.
+    bool PrepareSave(int items);
+
     // 1 saved (or handed to the writer), 0 not (the failure handler has been told).
     [[nodiscard]] int Save();
     // Saves go to `writer` from now on (null: written at once again); Close waits for it.

@@ -103,6 +103,9 @@ void CBookshelfView::Fill(const std::optional<std::string>& category) {
     m_category = category.value_or(std::string());
     // Only this fill hands out downloaders meanwhile, so the count is kept as it goes.
     int sharing = m_engine.SharingCount();
+    // The fill without a category runs at start-up behind the download view: showing the
+    // list fills it again first, so rows made now would never be seen.
+    const bool rows = category.has_value() || !m_list.isHidden();
     ForEachBookRecord(m_library.Document(), [&](const tag_BookRecord& book) {
         if (category && book.type != *category) return true;
         if (!category && sharing >= CTaskEngine::kSeedLimit) return false;
@@ -112,7 +115,8 @@ void CBookshelfView::Fill(const std::optional<std::string>& category) {
             m_engine.StartSeeding(*item);
             if (item->hDownloader) ++sharing;
         }
-        AppendRow(book, m_engine.AddBookItem(std::move(item)), true);
+        tag_BookItem* kept = m_engine.AddBookItem(std::move(item));
+        if (rows) AppendRow(book, kept, true);
         return true;
     });
     m_list.SetRedraw(true);

@@ -1,6 +1,7 @@
 #include "library_ui/DownloadMngrDlg.h"
 
 #include <QFont>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include "bt/DLBT.h"
@@ -134,7 +135,14 @@ bool CDownloadMngrDlg::OnInitDialog() {
     m_shelf->Fill(std::nullopt);
     UpdateSplitterRanges();
     SetTimer(kPollTimer, kPollMs);
+    QTimer::singleShot(0, this, [this] { PrepareLibrarySave(); });
     return true;
+}
+
+void CDownloadMngrDlg::PrepareLibrarySave() {
+    // The first save would print every record at once; while the window is idle they are
+    // printed ahead, a thousand at a time.
+    if (m_library.PrepareSave(1000)) QTimer::singleShot(0, this, [this] { PrepareLibrarySave(); });
 }
 
 void CDownloadMngrDlg::SetupSkins() {

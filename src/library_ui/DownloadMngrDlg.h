@@ -80,6 +80,7 @@ private:
     void SetupSearchBox();
     void SetupTree();
     void SetupPanes();
+    void PrepareLibrarySave();
     void SwitchView(QTreeWidgetItem* node);
     void SelectTab(int tab);
     void OpenFolder();

@@ -1,7 +1,9 @@
 #include "xml/XmlDocument.h"
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "util/AsciiCase.h"
 #include "util/FileSystem.h"
@@ -30,6 +32,70 @@ void DeclareUtf8(pugi::xml_document& doc) {
         if (enc && !EqualsIgnoringAsciiCase(enc.value(), "UTF-8")) enc.set_value("UTF-8");
         return;
     }
+}
+
+constexpr const char* kIndent = "\t";
+
+void Print(pugi::xml_node n, unsigned depth, std::string& out) {
+    StringWriter writer(out);
+    n.print(writer, kIndent, pugi::format_default, pugi::encoding_utf8, depth);
+}
+
+bool IsText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+
+// Whether the element prints as its start tag, its children one per line, and its end
+// tag: then its text is its children's texts between the two tags. Text inside changes
+// the layout, so such an element is printed whole.
+bool PrintsChildrenOnLines(pugi::xml_node n) {
+    if (n.type() != pugi::node_element || !n.first_child() || *n.value()) return false;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (IsText(c)) return false;
+    return true;
+}
+
+// The element's text before its first child and after its last, at `depth`: an empty
+// copy of it with one stand-in child, printed and cut around that child.
+std::pair<std::string, std::string> Frame(pugi::xml_node n, unsigned depth) {
+    pugi::xml_document shell;
+    pugi::xml_node copy = shell.append_child(n.name());
+    for (pugi::xml_attribute a : n.attributes()) copy.append_copy(a);
+    copy.append_child("x");
+    std::string text;
+    Print(copy, depth, text);
+    constexpr const char* kChild = "<x />\n";
+    const std::size_t at = text.find(kChild);  // a tag holds no unescaped '<'
+    const std::size_t line = at - (depth + 1) * std::strlen(kIndent);
+    return {text.substr(0, line), text.substr(at + std::strlen(kChild))};
+}
+
+// Appends the text of `n` at `depth`. The texts of its children, and of theirs down to
+// `levels` below it, are taken from the printed ones or printed and kept.
+void AppendText(XmlDocState& state, pugi::xml_node n, unsigned depth, int levels, std::string& out) {
+    if (levels == 0 || !PrintsChildrenOnLines(n)) {
+        Print(n, depth, out);
+        return;
+    }
+    const auto [head, tail] = Frame(n, depth);
+    out += head;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        auto it = state.printed.find(c.internal_object());
+        if (it == state.printed.end()) {
+            std::string text;
+            AppendText(state, c, depth + 1, levels - 1, text);
+            it = state.printed.emplace(c.internal_object(), std::move(text)).first;
+        }
+        out += it->second;
+    }
+    out += tail;
+}
+
+// As pugixml's save: a document without a declaration before its root gets one.
+bool HasDeclaration(const pugi::xml_document& doc) {
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_declaration) return true;
+        if (n.type() == pugi::node_element) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -86,10 +152,42 @@ std::string CXmlDocument::ToText() const {
     // Room for the last text and a little more: growing a text of megabytes step by step
     // copies it over and over.
     out.reserve(m_lastTextSize + m_lastTextSize / 8 + 4096);
-    StringWriter writer(out);
-    m_doc->doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    const pugi::xml_document& doc = m_doc->doc;
+    bool plain = true;
+    for (pugi::xml_node n = doc.first_child(); n && plain; n = n.next_sibling()) plain = !IsText(n);
+    if (!plain) {
+        StringWriter writer(out);
+        doc.save(writer, kIndent, pugi::format_default, pugi::encoding_utf8);
+    } else {
+        // What save writes, with the root's lists and their items reprinted only when changed.
+        if (!HasDeclaration(doc)) out += "<?xml version=\"1.0\"?>\n";
+        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+            AppendText(*m_doc, n, 0, n.type() == pugi::node_element ? 2 : 0, out);
+    }
     m_lastTextSize = out.size();
     return out;
+}
+
+bool CXmlDocument::PrintAhead(int items) {
+    if (!m_doc || m_doc->printedAhead) return false;
+    const pugi::xml_node root = m_doc->doc.document_element();
+    if (!PrintsChildrenOnLines(root)) {
+        m_doc->printedAhead = true;  // ToText prints such a root whole
+        return false;
+    }
+    // The items sit two levels down: ToText takes them from here.
+    for (pugi::xml_node list = root.first_child(); list; list = list.next_sibling()) {
+        if (!PrintsChildrenOnLines(list) || m_doc->printed.count(list.internal_object())) continue;
+        for (pugi::xml_node item = list.first_child(); item; item = item.next_sibling()) {
+            if (m_doc->printed.count(item.internal_object())) continue;
+            if (items-- <= 0) return true;
+            std::string text;
+            Print(item, 2, text);
+            m_doc->printed.emplace(item.internal_object(), std::move(text));
+        }
+    }
+    m_doc->printedAhead = true;
+    return false;
 }
 
 int CXmlDocument::Save(const std::string& path) {

@@ -48,6 +48,10 @@ public:
 
     // The document as Save would write it.
     std::string ToText() const;
+    // Prints up to `items` items of the root's lists that ToText has not printed yet, so
+    // that the first save after a load does not print them all at once. False once every
+    // item has been printed (changes later are reprinted by the save that follows them).
+    bool PrintAhead(int items);
     // Why the last Load failed ("" after a success).
     const std::string& GetLoadError() const { return m_loadError; }
     const std::string& GetSourcePath() const { return m_source; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include <pugixml.hpp>
@@ -12,6 +13,17 @@
 struct XmlDocState {
     pugi::xml_document doc;
     std::unordered_map<pugi::xml_node_struct*, std::weak_ptr<CXmlNode::Impl>> handles;
+    // The printed text of the root's children and grandchildren (a library's lists and
+    // their items) as the last ToText left them: a change reprints only its own item and
+    // list instead of the whole file. Every change goes through Touched or Removed.
+    std::unordered_map<pugi::xml_node_struct*, std::string> printed;
+    bool printedAhead = false;  // every item has been printed once
+
+    // `node` or something inside it changed: its text and every enclosing one are stale.
+    void Touched(pugi::xml_node node) {
+        if (printed.empty()) return;
+        for (; node; node = node.parent()) printed.erase(node.internal_object());
+    }
 };
 
 // What the wrapper's own files need to see of a node handle.

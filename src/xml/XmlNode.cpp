@@ -32,11 +32,13 @@ void XmlAccess::Remove(XmlDocState& doc, pugi::xml_node parent, pugi::xml_node c
         const pugi::xml_node n = pending.back();
         pending.pop_back();
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) pending.push_back(c);
+        doc.printed.erase(n.internal_object());  // a later node may be given this address
         const auto it = doc.handles.find(n.internal_object());
         if (it == doc.handles.end()) continue;
         if (const auto impl = it->second.lock()) impl->node = pugi::xml_node();
         doc.handles.erase(it);
     }
+    doc.Touched(parent);
     parent.remove_child(child);
 }
 
@@ -81,6 +83,7 @@ void CXmlNode::SetAttribute(const std::string& name, const std::string& value) {
     pugi::xml_attribute a = m_impl->node.attribute(name.c_str());
     if (!a) a = m_impl->node.append_attribute(name.c_str());
     a.set_value(value.c_str());
+    m_impl->doc->Touched(m_impl->node);
 }
 
 CXmlNode CXmlNode::InsertChildElement(int index, const std::string& name) {
@@ -91,6 +94,7 @@ CXmlNode CXmlNode::InsertChildElement(int index, const std::string& name) {
                              : m_impl->node.append_child(pugi::node_element);
     if (!made) return CXmlNode();
     made.set_name(name.c_str());
+    m_impl->doc->Touched(made);
     return XmlAccess::Make(m_impl->doc, made);
 }
 

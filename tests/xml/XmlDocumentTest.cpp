@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <sstream>
+
+#include <pugixml.hpp>
+
 #include "TestSupport.h"
 #include "xml/XmlDocument.h"
 
@@ -196,4 +201,89 @@ TEST(XmlNode, HandlesOutliveTheirDocument) {
         kept = doc.GetRoot().FindChild("list").GetChild(0);
     }
     EXPECT_EQ(kept.GetAttribute("id"), "7");
+}
+
+// The text is put together from the lists and items that did not change: byte for byte
+// what pugixml writes for the whole document, whatever the layout.
+TEST(XmlDocument, TextIsWhatTheParserWouldWrite) {
+    const char* inputs[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list></list></DL>\r\n",
+        "<DL a=\"x&lt;y\" b=\"line&#10;two\"><list><task id=\"1\"/><task id=\"2\"><sub/></task></list>"
+        "<fl/><!-- note --><bmList><f file=\"&lt;x /&gt;\"/><!-- c --></bmList></DL>",
+        "<!-- head --><DL><list>text<task id=\"1\"/></list><fl><f>t</f></fl></DL>",
+        "<DL>only text</DL>",
+        "<DL><![CDATA[raw]]><list/></DL>",
+        "<?xml version=\"1.0\"?><DL><a><b><c><d k=\"v\"/></c></b></a></DL>",
+    };
+    for (const char* input : inputs) {
+        pugi::xml_document expected;
+        ASSERT_TRUE(
+            expected.load_string(input, pugi::parse_default | pugi::parse_declaration | pugi::parse_comments))
+            << input;
+        std::ostringstream written;
+        expected.save(written, "\t", pugi::format_default, pugi::encoding_utf8);
+        CXmlDocument doc;
+        ASSERT_EQ(doc.LoadText(input), 1) << input;
+        EXPECT_EQ(doc.ToText(), written.str()) << input;
+        EXPECT_EQ(doc.ToText(), written.str()) << input;  // again, from what was kept
+    }
+}
+
+// After each kind of change, a document whose text was taken (or printed ahead) before the
+// change writes the same as one that never wrote any.
+TEST(XmlDocument, TextFollowsEveryChange) {
+    const std::string input =
+        "<?xml version=\"1.0\"?><DL><list><task id=\"1\" p=\"0\"/><task id=\"2\" p=\"0\"/></list>"
+        "<fl><f id=\"b\"><bm page=\"1\"/></f></fl><bmList/></DL>";
+    struct Case {
+        const char* name;
+        std::function<void(CXmlDocument&)> change;
+        const char* shows;
+    } cases[] = {
+        {"item attribute",
+         [](CXmlDocument& d) { SetListItemAttribute(d, "list", "id", "2", "p", "50", 0, nullptr); },
+         "id=\"2\" p=\"50\""},
+        {"new item", [](CXmlDocument& d) { SetListItemAttribute(d, "list", "id", "3", "p", "7", 0, "task"); },
+         "id=\"3\" p=\"7\""},
+        {"item removed", [](CXmlDocument& d) { RemoveListItem(d, "list", "id", "1", 0); },
+         "<list>\n\t\t<task id=\"2\""},
+        {"below an item",
+         [](CXmlDocument& d) { FindListItem(d, "fl", "id", "b").FindChild("bm").SetAttribute("page", "9"); },
+         "page=\"9\""},
+        {"list attribute", [](CXmlDocument& d) { d.GetRoot().FindChild("fl").SetAttribute("n", "1"); },
+         "<fl n=\"1\">"},
+        {"root attribute", [](CXmlDocument& d) { d.GetRoot().SetAttribute("v", "2"); }, "<DL v=\"2\">"},
+        {"first item of an empty list",
+         [](CXmlDocument& d) {
+             d.GetRoot().FindChild("bmList").InsertChildElement(0, "f").SetAttribute("file", "a");
+         },
+         "<bmList>\n\t\t<f file=\"a\" />\n\t</bmList>"},
+        {"list removed, new one in its place",
+         [](CXmlDocument& d) {
+             CXmlNode root = d.GetRoot();
+             root.RemoveChild(root.FindChild("list"));
+             root.InsertChildElement(0, "list").InsertChildElement(0, "task").SetAttribute("id", "new");
+         },
+         "<list>\n\t\t<task id=\"new\" />"},
+    };
+    for (const auto& c : cases)
+        for (const bool ahead : {false, true}) {
+            CXmlDocument warm, fresh;
+            ASSERT_EQ(warm.LoadText(input), 1);
+            ASSERT_EQ(fresh.LoadText(input), 1);
+            if (ahead)
+                while (warm.PrintAhead(1)) {
+                }
+            else
+                static_cast<void>(warm.ToText());
+            c.change(warm);
+            c.change(fresh);
+            const std::string text = warm.ToText();
+            EXPECT_EQ(text, fresh.ToText()) << c.name;
+            EXPECT_NE(text.find(c.shows), std::string::npos) << c.name << "\n" << text;
+            // A second change after the first text: kept texts are dropped again.
+            SetListItemAttribute(warm, "list", "id", "2", "p", "99", 0, nullptr);
+            SetListItemAttribute(fresh, "list", "id", "2", "p", "99", 0, nullptr);
+            EXPECT_EQ(warm.ToText(), fresh.ToText()) << c.name;
+        }
 }

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
                                 {}, dir + "/tracker.log");
     ::sleep(1);
 
-    for (const std::string io : {"posix", "mmap"}) {
+    for (const std::string io : {"direct", "posix", "mmap"}) {
         ::setenv("QUORVIA_BT_DISK_IO", io.c_str(), 1);
         const std::string seedLog = dir + "/seed-" + io + ".log";
         const double childCpu0 = benchbt::CpuSecondsChildren();

@@ -118,7 +118,15 @@ void Kernel::Run() {
 void Kernel::Tick() {
     const auto now = Clock::now();
     const bool stale = now - m_lastTick > std::chrono::seconds(5);
-    if ((m_updatePending && !stale) || now - m_lastTick < std::chrono::milliseconds(m_pollMs.load())) return;
+    const bool due =
+        !(m_updatePending && !stale) && now - m_lastTick >= std::chrono::milliseconds(m_pollMs.load());
+    if (m_refreshNow && !due) {
+        m_refreshNow = false;
+        m_session->post_torrent_updates();
+        return;
+    }
+    if (!due) return;
+    m_refreshNow = false;
     m_lastTick = now;
     m_updatePending = true;
     m_session->post_torrent_updates();

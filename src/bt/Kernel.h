@@ -144,6 +144,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_pollMs{500};
     bool m_updatePending = false;
+    bool m_refreshNow = false;  // a torrent changed state: its status is wanted before the next poll
     Clock::time_point m_lastTick{};
     Clock::time_point m_lastStats{};
     std::int64_t m_lastReceived = 0;

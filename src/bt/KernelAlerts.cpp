@@ -156,6 +156,9 @@ void Kernel::HandleStateChanged(const lt::alert* a) {
     auto it = byHandle.find(sc->handle);
     if (it == byHandle.end()) return;
     Downloader& d = *it->second;
+    // Callers wait on these states (a finished download, a check that ended): they hear
+    // of one at once rather than at the next poll.
+    m_refreshNow = true;
     if (sc->state == lt::torrent_status::checking_files) ++d.checkCount;
     // The recheck after a failed write has left its first step: every late failure has
     // been reported by now, so requesting pieces again is safe.

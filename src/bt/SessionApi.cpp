@@ -15,6 +15,7 @@
 #include <libtorrent/settings_pack.hpp>
 
 #include "bt/DLBT.h"
+#include "bt/DirectDiskIo.h"
 #include "bt/Kernel.h"
 #include "util/Version.h"
 
@@ -94,10 +95,12 @@ int DLBT_Startup(int port, const wchar_t* bindAddress, unsigned flags, const wch
     try {
         lt::session_params params(BaseSettings(chosen, address, flags));
         // POSIX disk I/O keeps resident memory flat on large seeds, where the
-        // memory-mapped back end grows with every page touched (bench/bt measures both).
-        const char* io = std::getenv("QUORVIA_BT_DISK_IO");
-        params.disk_io_constructor =
-            (io && std::string(io) == "mmap") ? lt::mmap_disk_io_constructor : lt::posix_disk_io_constructor;
+        // memory-mapped back end grows with every page touched (bench/bt measures both);
+        // ours is POSIX with files kept open and pieces hashed as they are written.
+        const std::string io = std::getenv("QUORVIA_BT_DISK_IO") ? std::getenv("QUORVIA_BT_DISK_IO") : "";
+        params.disk_io_constructor = io == "mmap"    ? lt::mmap_disk_io_constructor
+                                     : io == "posix" ? lt::posix_disk_io_constructor
+                                                     : DirectDiskIoConstructor;
         auto session = std::make_unique<lt::session>(std::move(params));
         // The user's speed limits cover peers on the local network too (libtorrent
         // exempts them by default, which makes a limit look broken on a LAN).

@@ -117,7 +117,9 @@ int Download(const std::vector<std::string>& args) {
 
     int result = 0;
     bool complete = false;
-    while (!stop.Requested()) {
+    // The state is looked at often (the end is seen within a few milliseconds; scripts
+    // time downloads by it), the progress line printed four times a second.
+    for (int tick = 0; !stop.Requested(); tick = (tick + 1) % 10) {
         const int state = DLBT_Downloader_GetState(h);
         if (state == DLBT_STATE_ERROR) {
             const std::string why = DownloaderErrorText(h).value_or("storage error");
@@ -125,12 +127,13 @@ int Download(const std::vector<std::string>& args) {
             result = 1;
             break;
         }
-        PrintProgress(h);
-        if (state == DLBT_STATE_FINISHED || state == DLBT_STATE_SEEDING) {
+        const bool done = state == DLBT_STATE_FINISHED || state == DLBT_STATE_SEEDING;
+        if (tick == 0 || done) PrintProgress(h);
+        if (done) {
             complete = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     if (complete) {
         std::fprintf(stderr, "\ncomplete\n");

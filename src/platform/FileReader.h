@@ -25,6 +25,8 @@ public:
     [[nodiscard]] std::error_code Open(const std::string& path, Access access = Access::kRandom);
     bool IsOpen() const;
     void Close();
+    // False once `path` no longer names the open file (deleted, or replaced by another).
+    bool StillAt(const std::string& path) const;
 
     // Reads exactly `size` bytes at `offset`; a file that ends first is an error
     // (std::errc::io_error).

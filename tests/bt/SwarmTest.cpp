@@ -287,6 +287,52 @@ TEST_F(Swarm, StalledDownloadFindsReturningSeeder) {
     EXPECT_TRUE(WaitFor([&] { return IsFinished(h); }, 150s)) << DLBT_Downloader_GetProgress(h);
 }
 
+// A seeder whose companion vouches for a byte that changed on disk sends one wrong piece:
+// the download keeps the other pieces, throws that one away, and takes it again from an
+// honest seeder, ending byte for byte right (pieces are hashed as they are written).
+TEST_F(Swarm, WrongPieceIsFetchedAgain) {
+    seeder.reset();
+    CreateDirectoryChain(dir / "bad/book/sub");
+    WriteFile(dir / "bad/book/a.pdf", ReadFile(dir / "seed/book/a.pdf"));
+    WriteFile(dir / "bad/book/sub/b.txt", ReadFile(dir / "seed/book/sub/b.txt"));
+    {
+        // Seen complete once, so its companion says every piece is there.
+        ChildProcess check(BinDir() + "/quorvia-cli", {"download", torrent, "--save", dir / "bad", "--local"},
+                           {}, dir / "check.log");
+        ASSERT_EQ(check.Wait(60s), 0) << ReadFile(dir / "check.log");
+        ASSERT_TRUE(FileExists(dir / "bad/book.dlbt"));
+    }
+    std::string bytes = ReadFile(dir / "bad/book/a.pdf");
+    bytes[3 * 262144 + 1000] ^= 0x5a;  // inside piece 3
+    WriteFile(dir / "bad/book/a.pdf", bytes);
+    ChildProcess liar(
+        BinDir() + "/quorvia-cli",
+        {"download", torrent, "--save", dir / "bad", "--bind", "127.0.0.5", "--seed-seconds", "600"}, {},
+        dir / "liar.log");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "liar.log").find("seeding") != std::string::npos; }, 60s))
+        << ReadFile(dir / "liar.log");
+
+    DLBT_HANDLE h = Open(dir / "dl");
+    ASSERT_NE(h, nullptr);
+    const auto total = DLBT_Downloader_GetTotalFileSize(h);
+    // Every piece but the wrong one passes, and the peer that sent it is dropped.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int peers = -1;
+            DLBT_Downloader_GetPeerNums(h, &peers, nullptr, nullptr, nullptr, nullptr, nullptr);
+            return DLBT_Downloader_GetDownloadedBytes(h) == total - 262144 && peers == 0;
+        },
+        60s))
+        << DLBT_Downloader_GetDownloadedBytes(h) << " of " << total << "\n"
+        << ReadFile(dir / "liar.log");
+    EXPECT_FALSE(IsFinished(h));
+
+    seeder = std::make_unique<bttest::Seeder>(torrent, dir / "seed");
+    ASSERT_TRUE(WaitFor([&] { return IsFinished(h); }, 90s)) << seeder->Log();
+    ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    ExpectSameData(dir / "dl");
+}
+
 // The headless CLI download completes, writes identical bytes and exits 0.
 TEST_F(Swarm, CliDownload) {
     ChildProcess cli(BinDir() + "/quorvia-cli", {"download", torrent, "--save", dir / "cli", "--local"}, {},

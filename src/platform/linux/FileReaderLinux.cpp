@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/FileReader.h"
+#include "platform/linux/FileIdentity.h"
 
 namespace qv::platform {
 
@@ -16,6 +17,8 @@ CFileReader::CFileReader() : m_impl(std::make_unique<Impl>()) {}
 CFileReader::~CFileReader() { Close(); }
 
 bool CFileReader::IsOpen() const { return m_impl->fd >= 0; }
+
+bool CFileReader::StillAt(const std::string& path) const { return posix::StillNamed(m_impl->fd, path); }
 
 void CFileReader::Close() {
     if (m_impl->fd >= 0) ::close(m_impl->fd);

@@ -1,5 +1,6 @@
 #include "platform/FileReader.h"
 
+#include "platform/win/FileIdentity.h"
 #include "platform/win/Win32.h"
 #include "platform/win/WinText.h"
 
@@ -16,6 +17,8 @@ CFileReader::CFileReader() : m_impl(std::make_unique<Impl>()) {}
 CFileReader::~CFileReader() { Close(); }
 
 bool CFileReader::IsOpen() const { return m_impl->file != INVALID_HANDLE_VALUE; }
+
+bool CFileReader::StillAt(const std::string& path) const { return win::StillNamed(m_impl->file, path); }
 
 void CFileReader::Close() {
     if (IsOpen()) ::CloseHandle(m_impl->file);

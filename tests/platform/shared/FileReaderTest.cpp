@@ -1,4 +1,5 @@
-// Reading a file at any offset or mapped whole, and telling which parts of it were never written.
+// Reading and writing a file at any offset, reading one mapped whole, and telling which parts
+// of a file were never written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/FileReader.h"
+#include "platform/FileWriter.h"
 #include "platform/MappedFile.h"
 
 using namespace platformtest;
@@ -34,6 +36,58 @@ TEST(FileReader, ReadsAtOffsetsAndReportsTheEnd) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.ReadAt(0, buffer, 1), std::errc::bad_file_descriptor);
     EXPECT_EQ(file.Open(dir / "missing.pdf"), std::errc::no_such_file_or_directory);
+}
+
+TEST(FileWriter, WritesAtOffsetsKeepsWhatIsThereAndGrows) {
+    ScratchDir dir;
+    const std::string path = dir / "书 2.pdf";
+    WriteText(path, "0123456789");
+    qv::platform::CFileWriter file;
+    ASSERT_FALSE(file.Open(path));
+    ASSERT_FALSE(file.WriteAt(2, "ab", 2));
+    ASSERT_FALSE(file.WriteAt(12, "xy", 2));  // past the end: a gap of zeros
+    CFileReader reader;                       // while the writer holds it open
+    ASSERT_FALSE(reader.Open(path));
+    char back[2] = {};
+    ASSERT_FALSE(reader.ReadAt(2, back, 2));
+    EXPECT_EQ(std::string(back, 2), "ab");
+    file.Close();
+    EXPECT_EQ(ReadText(path), std::string("01ab456789\0\0xy", 14));
+    EXPECT_EQ(file.WriteAt(0, "a", 1), std::errc::bad_file_descriptor);
+
+    ASSERT_FALSE(file.Open(dir / "new.bin"));  // made when missing
+    ASSERT_FALSE(file.WriteAt(0, "z", 1));
+    file.Close();
+    EXPECT_EQ(ReadText(dir / "new.bin"), "z");
+    EXPECT_TRUE(file.Open(dir / "no folder/new.bin"));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+// A file kept open tells when its name has gone (deleted) or moved on (replaced).
+TEST(FileWriter, KnowsWhetherItsPathStillNamesIt) {
+    ScratchDir dir;
+    const std::string path = dir / "书.pdf";
+    qv::platform::CFileWriter writer;
+    CFileReader reader;
+    EXPECT_FALSE(writer.StillAt(path));  // nothing open
+    ASSERT_FALSE(writer.Open(path));
+    ASSERT_FALSE(reader.Open(path));
+    EXPECT_TRUE(writer.StillAt(path));
+    EXPECT_TRUE(reader.StillAt(path));
+    EXPECT_FALSE(writer.StillAt(dir / "other.pdf"));
+
+#ifndef _WIN32  // Windows refuses to replace a file that is open
+    WriteText(dir / "new.pdf", "other bytes");
+    std::filesystem::rename(PathOf(dir / "new.pdf"), PathOf(path));
+    EXPECT_FALSE(writer.StillAt(path));
+    EXPECT_FALSE(reader.StillAt(path));
+    ASSERT_FALSE(writer.Open(path));
+    ASSERT_FALSE(reader.Open(path));
+#endif
+
+    std::filesystem::remove(PathOf(path));
+    EXPECT_FALSE(writer.StillAt(path));
+    EXPECT_FALSE(reader.StillAt(path));
 }
 
 #ifndef _WIN32

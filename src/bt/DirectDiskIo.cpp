@@ -1,0 +1,367 @@
+#include "bt/DirectDiskIo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+#include <libtorrent/disk_buffer_holder.hpp>
+#include <libtorrent/file_storage.hpp>
+#include <libtorrent/hasher.hpp>
+#include <libtorrent/peer_request.hpp>
+#include <libtorrent/posix_disk_io.hpp>
+#include <libtorrent/storage_defs.hpp>
+
+#include "platform/FileReader.h"
+#include "platform/FileWriter.h"
+
+namespace lt = libtorrent;
+
+namespace bt {
+namespace {
+
+using Priorities = lt::aux::vector<lt::download_priority_t, lt::file_index_t>;
+
+// Files kept open, all torrents together: a client seeding many books must not run out
+// of descriptors.
+constexpr std::size_t kMaxOpenFiles = 64;
+// Read buffers kept for reuse (16 KiB each).
+constexpr std::size_t kSpareBuffers = 64;
+
+struct OpenFile {
+    qv::platform::CFileReader reader;
+    qv::platform::CFileWriter writer;
+    std::uint64_t lastUse = 0;
+    std::chrono::steady_clock::time_point named;  // when the path was last seen to name it
+};
+
+// How long a file kept open is trusted to be the one its path names. A book deleted or
+// replaced meanwhile is then opened again by name, as a back end that opens it for every
+// block would: a seeder reports it missing, a download does not pour pieces into a file
+// that is gone.
+constexpr std::chrono::seconds kRecheckName{1};
+
+// A piece hashed as its blocks are written, while they come in order from its start.
+struct PieceHash {
+    lt::hasher sha1;
+    int next = 0;
+};
+
+struct Storage {
+    const lt::file_storage* files = nullptr;
+    std::string savePath;
+    // False where the POSIX back end does more than write the torrent's files in place
+    // (part files for skipped files, renamed or moved files): every job goes to it then.
+    bool direct = false;
+    std::unordered_map<int, PieceHash> hashing;
+};
+
+bool AllWanted(const Priorities& priorities) {
+    return std::none_of(priorities.begin(), priorities.end(),
+                        [](lt::download_priority_t p) { return p == lt::dont_download; });
+}
+
+class DirectDiskIo final : public lt::disk_interface, public lt::buffer_allocator_interface {
+public:
+    DirectDiskIo(lt::io_context& ios, const lt::settings_interface& settings, lt::counters& counters)
+        : ios_(ios), inner_(lt::posix_disk_io_constructor(ios, settings, counters)) {}
+
+    lt::storage_holder new_torrent(const lt::storage_params& p,
+                                   const std::shared_ptr<void>& torrent) override {
+        lt::storage_holder inner = inner_->new_torrent(p, torrent);
+        const int index = static_cast<int>(static_cast<lt::storage_index_t>(inner));
+        Storage& s = storages_[index];
+        s = Storage{};
+        s.files = &p.files;
+        s.savePath = p.path;
+        bool plain = !p.mapped_files && p.mode == lt::storage_mode_sparse && AllWanted(p.priorities);
+        for (lt::file_index_t f : p.files.file_range())
+            if (p.files.file_flags(f) & lt::file_storage::flag_symlink) plain = false;
+        s.direct = plain;
+        holders_[index] = std::move(inner);
+        return lt::storage_holder(lt::storage_index_t(index), *this);
+    }
+
+    void remove_torrent(lt::storage_index_t st) override {
+        const int index = static_cast<int>(st);
+        CloseFiles(index);
+        storages_.erase(index);
+        holders_.erase(index);  // hands the storage back to the POSIX back end
+    }
+
+    void async_read(lt::storage_index_t st, const lt::peer_request& r,
+                    std::function<void(lt::disk_buffer_holder, const lt::storage_error&)> handler,
+                    lt::disk_job_flags_t flags) override {
+        if (r.length > 0 && r.length <= lt::default_block_size) {
+            char* buffer = TakeBuffer();
+            if (ReadDirect(static_cast<int>(st), r, buffer)) {
+                boost::asio::post(ios_, [h = std::move(handler),
+                                         b = lt::disk_buffer_holder(*this, buffer, r.length)]() mutable {
+                    h(std::move(b), lt::storage_error());
+                });
+                return;
+            }
+            free_disk_buffer(buffer);
+        }
+        inner_->async_read(st, r, std::move(handler), flags);
+    }
+
+    bool async_write(lt::storage_index_t st, const lt::peer_request& r, const char* buf,
+                     std::shared_ptr<lt::disk_observer> o,
+                     std::function<void(const lt::storage_error&)> handler,
+                     lt::disk_job_flags_t flags) override {
+        const int index = static_cast<int>(st);
+        if (WriteDirect(index, r, buf)) {
+            HashWritten(index, r, buf);
+            boost::asio::post(ios_, [h = std::move(handler)] { h(lt::storage_error()); });
+            return false;
+        }
+        // Whether it lands is known only to the POSIX back end: that piece is read back.
+        ForgetPiece(index, r.piece);
+        return inner_->async_write(st, r, buf, std::move(o), std::move(handler), flags);
+    }
+
+    void async_hash(lt::storage_index_t st, lt::piece_index_t piece, lt::span<lt::sha256_hash> v2,
+                    lt::disk_job_flags_t flags,
+                    std::function<void(lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error&)>
+                        handler) override {
+        auto s = storages_.find(static_cast<int>(st));
+        if (s != storages_.end()) {
+            auto it = s->second.hashing.find(static_cast<int>(piece));
+            if (it != s->second.hashing.end()) {
+                const bool whole = it->second.next == s->second.files->piece_size(piece);
+                const lt::sha1_hash sha1 = it->second.sha1.final();
+                s->second.hashing.erase(it);
+                if (whole && v2.empty() && (flags & lt::disk_interface::v1_hash)) {
+                    boost::asio::post(
+                        ios_, [h = std::move(handler), piece, sha1] { h(piece, sha1, lt::storage_error()); });
+                    return;
+                }
+            }
+        }
+        inner_->async_hash(st, piece, v2, flags, std::move(handler));
+    }
+
+    void async_hash2(lt::storage_index_t st, lt::piece_index_t piece, int offset, lt::disk_job_flags_t flags,
+                     std::function<void(lt::piece_index_t, const lt::sha256_hash&, const lt::storage_error&)>
+                         handler) override {
+        inner_->async_hash2(st, piece, offset, flags, std::move(handler));
+    }
+
+    void async_move_storage(
+        lt::storage_index_t st, std::string p, lt::move_flags_t flags,
+        std::function<void(lt::status_t, const std::string&, const lt::storage_error&)> handler) override {
+        StopDirect(static_cast<int>(st));
+        inner_->async_move_storage(st, std::move(p), flags, std::move(handler));
+    }
+
+    void async_release_files(lt::storage_index_t st, std::function<void()> handler) override {
+        Forget(static_cast<int>(st));
+        inner_->async_release_files(st, std::move(handler));
+    }
+
+    // A check must read what is on disk now, not what was written earlier.
+    void async_check_files(lt::storage_index_t st, const lt::add_torrent_params* resume,
+                           lt::aux::vector<std::string, lt::file_index_t> links,
+                           std::function<void(lt::status_t, const lt::storage_error&)> handler) override {
+        Forget(static_cast<int>(st));
+        inner_->async_check_files(st, resume, std::move(links), std::move(handler));
+    }
+
+    void async_stop_torrent(lt::storage_index_t st, std::function<void()> handler) override {
+        Forget(static_cast<int>(st));
+        inner_->async_stop_torrent(st, std::move(handler));
+    }
+
+    void async_rename_file(lt::storage_index_t st, lt::file_index_t index, std::string name,
+                           std::function<void(const std::string&, lt::file_index_t, const lt::storage_error&)>
+                               handler) override {
+        StopDirect(static_cast<int>(st));
+        inner_->async_rename_file(st, index, std::move(name), std::move(handler));
+    }
+
+    void async_delete_files(lt::storage_index_t st, lt::remove_flags_t options,
+                            std::function<void(const lt::storage_error&)> handler) override {
+        StopDirect(static_cast<int>(st));
+        inner_->async_delete_files(st, options, std::move(handler));
+    }
+
+    // A skipped file lives in the POSIX back end's part file, which only it knows.
+    void async_set_file_priority(lt::storage_index_t st, Priorities prio,
+                                 std::function<void(const lt::storage_error&, Priorities)> handler) override {
+        if (!AllWanted(prio)) StopDirect(static_cast<int>(st));
+        inner_->async_set_file_priority(st, std::move(prio), std::move(handler));
+    }
+
+    void async_clear_piece(lt::storage_index_t st, lt::piece_index_t index,
+                           std::function<void(lt::piece_index_t)> handler) override {
+        ForgetPiece(static_cast<int>(st), index);
+        inner_->async_clear_piece(st, index, std::move(handler));
+    }
+
+    void update_stats_counters(lt::counters& c) const override { inner_->update_stats_counters(c); }
+
+    std::vector<lt::open_file_state> get_status(lt::storage_index_t st) const override {
+        return inner_->get_status(st);
+    }
+
+    void abort(bool wait) override {
+        open_.clear();
+        inner_->abort(wait);
+    }
+
+    void submit_jobs() override { inner_->submit_jobs(); }
+
+    void settings_updated() override { inner_->settings_updated(); }
+
+    void free_disk_buffer(char* b) override {
+        std::unique_ptr<char[]> buffer(b);
+        std::lock_guard lock(spareMutex_);
+        if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(buffer));
+    }
+
+private:
+    char* TakeBuffer() {
+        {
+            std::lock_guard lock(spareMutex_);
+            if (!spare_.empty()) {
+                char* b = spare_.back().release();
+                spare_.pop_back();
+                return b;
+            }
+        }
+        return std::make_unique<char[]>(lt::default_block_size).release();  // owned by a disk_buffer_holder
+    }
+
+    Storage* DirectStorage(int index) {
+        auto it = storages_.find(index);
+        return it != storages_.end() && it->second.direct ? &it->second : nullptr;
+    }
+
+    OpenFile* File(int index, lt::file_index_t file, const std::string& path) {
+        const auto key = std::make_pair(index, static_cast<int>(file));
+        const auto now = std::chrono::steady_clock::now();
+        auto it = open_.find(key);
+        if (it == open_.end()) {
+            if (open_.size() >= kMaxOpenFiles) {
+                auto oldest = std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
+                    return a.second.lastUse < b.second.lastUse;
+                });
+                open_.erase(oldest);
+            }
+            it = open_.try_emplace(key).first;
+            it->second.named = now;
+        } else if (now - it->second.named >= kRecheckName) {
+            OpenFile& f = it->second;
+            f.named = now;
+            if (f.reader.IsOpen() && !f.reader.StillAt(path)) f.reader.Close();
+            if (f.writer.IsOpen() && !f.writer.StillAt(path)) f.writer.Close();
+        }
+        it->second.lastUse = ++uses_;
+        return &it->second;
+    }
+
+    // Runs `io(file, path, offset in file, offset in the block, size)` on each file the
+    // block touches; false (the POSIX back end takes the job) when one is a pad file or fails.
+    template <typename Io>
+    bool EachSlice(int index, const lt::peer_request& r, Io&& io) {
+        Storage* s = DirectStorage(index);
+        if (!s) return false;
+        int done = 0;
+        for (const lt::file_slice& slice : s->files->map_block(r.piece, r.start, r.length)) {
+            if (s->files->pad_file_at(slice.file_index)) return false;
+            const std::string path = s->files->file_path(slice.file_index, s->savePath);
+            OpenFile* f = File(index, slice.file_index, path);
+            if (!io(*f, path, static_cast<std::uint64_t>(slice.offset), done,
+                    static_cast<std::size_t>(slice.size)))
+                return false;
+            done += static_cast<int>(slice.size);
+        }
+        return done == r.length;
+    }
+
+    bool ReadDirect(int index, const lt::peer_request& r, char* out) {
+        return EachSlice(
+            index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
+                if (!f.reader.IsOpen() && f.reader.Open(path)) return false;
+                return !f.reader.ReadAt(at, out + done, n);
+            });
+    }
+
+    // A missing folder, a full disk, a file that cannot be opened: the POSIX back end makes
+    // the folder or reports the error as it always has.
+    bool WriteDirect(int index, const lt::peer_request& r, const char* buf) {
+        return EachSlice(
+            index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
+                if (!f.writer.IsOpen() && f.writer.Open(path)) return false;
+                return !f.writer.WriteAt(at, buf + done, n);
+            });
+    }
+
+    void HashWritten(int index, const lt::peer_request& r, const char* buf) {
+        Storage& s = storages_[index];
+        if (r.start == 0) {
+            PieceHash& ph = s.hashing[static_cast<int>(r.piece)];
+            ph = PieceHash{};
+            ph.sha1.update(buf, r.length);
+            ph.next = r.length;
+            return;
+        }
+        auto it = s.hashing.find(static_cast<int>(r.piece));
+        if (it == s.hashing.end()) return;
+        if (it->second.next != r.start) {
+            s.hashing.erase(it);  // out of order: read back once complete
+            return;
+        }
+        it->second.sha1.update(buf, r.length);
+        it->second.next += r.length;
+    }
+
+    void ForgetPiece(int index, lt::piece_index_t piece) {
+        auto it = storages_.find(index);
+        if (it != storages_.end()) it->second.hashing.erase(static_cast<int>(piece));
+    }
+
+    void CloseFiles(int index) {
+        for (auto it = open_.begin(); it != open_.end();)
+            it = it->first.first == index ? open_.erase(it) : std::next(it);
+    }
+
+    // Files closed and nothing remembered of what was written (the files may change now).
+    void Forget(int index) {
+        CloseFiles(index);
+        auto it = storages_.find(index);
+        if (it != storages_.end()) it->second.hashing.clear();
+    }
+
+    void StopDirect(int index) {
+        Forget(index);
+        auto it = storages_.find(index);
+        if (it != storages_.end()) it->second.direct = false;
+    }
+
+    lt::io_context& ios_;
+    std::unique_ptr<lt::disk_interface> inner_;
+    std::unordered_map<int, lt::storage_holder> holders_;
+    std::unordered_map<int, Storage> storages_;
+    std::map<std::pair<int, int>, OpenFile> open_;
+    std::uint64_t uses_ = 0;
+    std::mutex spareMutex_;  // buffers come back from whichever thread sent them
+    std::vector<std::unique_ptr<char[]>> spare_;
+};
+
+}  // namespace
+
+std::unique_ptr<lt::disk_interface> DirectDiskIoConstructor(lt::io_context& ios,
+                                                            const lt::settings_interface& settings,
+                                                            lt::counters& counters) {
+    return std::make_unique<DirectDiskIo>(ios, settings, counters);
+}
+
+}  // namespace bt

@@ -4,6 +4,8 @@
 // flip-through at 200 %. Run by hand under a display, on the books bench/reader/books.sh fetches:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/bench_reader_books BOOK.pdf...
 //   ... bench_reader_books --memory BOOK.pdf   (alone in its process, for a clean figure)
+//   ... bench_reader_books --first-open[-ahead] BOOK.pdf   (the first opening ever, cold, or with the
+//       picture made ahead as a shelved book has it; alone in its process)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +23,9 @@
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "library/Library.h"
 #include "reader/PdfCtrl.h"
+#include "reader/ReadWindowDlg.h"
 
 using namespace std::chrono_literals;
 
@@ -364,6 +368,62 @@ void MemoryAfterFlipThrough(const std::string& file) {
         StatusKb("VmRSS:", helper) / 1024, StatusKb("VmHWM:", helper) / 1024);
 }
 
+// The first opening ever of a book on the shelf, in a process of its own (nothing warm):
+// the reader as start-up makes it, over a library holding the book. `ahead`: its picture
+// was made by the background helper first (not counted), as when a download shelves it.
+void FirstOpening(const std::string& file, bool ahead) {
+    testsupport::TempDir dir;
+    const std::string library = dir / "download.xml";
+    testsupport::WriteFile(
+        library,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r\n<DL><list></list><fl>"
+        "<f id=\"B1\" bookName=\"bench\" type=\"bench\" file=\"" +
+            file + "\" /></fl></DL>\r\n");
+    CLibrary shelf;
+    if (shelf.Open(library).status != LibraryOpenStatus::kLoaded) return;
+    CReadWindowDlg reader;
+    reader.SetLibrary(shelf);
+    reader.Create(nullptr);
+    reader.resize(1280, 771);  // the reader's page of a 1280x800 main window
+    reader.show();
+    Pump(100);
+    double made = kNever;
+    if (ahead) {
+        QElapsedTimer t;
+        t.start();
+        reader.PrepareFirstOpening(file, "B1");
+        while (reader.PreparingPictures() && t.elapsed() < 60000) Pump(5);
+        made = Ms(t);
+    }
+    CPdfCtrl& view = *reader.PdfCtrl();
+    QElapsedTimer t;
+    double something = kNever, full = kNever;
+    std::vector<int> drawn;
+    auto onSomething = [&] {
+        if (something >= kNever) something = Ms(t);
+    };
+    QObject::connect(&view, &CPdfCtrl::OpeningPictureShown, onSomething);
+    QObject::connect(&view, &CPdfCtrl::PageDrawn, [&](int page, bool isFull) {
+        onSomething();
+        if (isFull && std::find(drawn.begin(), drawn.end(), page) == drawn.end()) drawn.push_back(page);
+        const std::vector<int> visible = view.VisiblePages();
+        if (full >= kNever && !visible.empty() && std::all_of(visible.begin(), visible.end(), [&](int v) {
+                return std::find(drawn.begin(), drawn.end(), v) != drawn.end();
+            }))
+            full = Ms(t);
+    });
+    t.start();
+    reader.OpenBook(file, "B1");
+    while (full >= kNever && t.elapsed() < 30000) Pump(1);
+    std::printf("  %s first-ever open of a shelved book, %s: something %s ms, full %s ms",
+                QFileInfo(QString::fromStdString(file)).fileName().toUtf8().constData(),
+                ahead ? "its picture made ahead" : "cold                  ", Fmt(something).c_str(),
+                Fmt(full).c_str());
+    if (ahead) std::printf(" (the picture took %s ms in the background)", Fmt(made).c_str());
+    std::printf("  (load %.2f)\n", Load());
+    reader.CloseBook();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -373,8 +433,14 @@ int main(int argc, char** argv) {
         MemoryAfterFlipThrough(books[1]);
         return 0;
     }
+    if (books.size() == 2 && (books[0] == "--first-open" || books[0] == "--first-open-ahead")) {
+        FirstOpening(books[1], books[0] == "--first-open-ahead");
+        return 0;
+    }
     if (books.empty()) {
-        std::fprintf(stderr, "usage: bench_reader_books BOOK.pdf... | --memory BOOK.pdf\n");
+        std::fprintf(stderr,
+                     "usage: bench_reader_books BOOK.pdf... | --memory BOOK.pdf | --first-open[-ahead] "
+                     "BOOK.pdf\n");
         return 2;
     }
     for (const std::string& book : books) BenchBook(book);

@@ -20,3 +20,9 @@ run() { xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD_DIR/bin/bench_reader_book
 run "$DOC/latex/lshort-chinese/lshort-zh-cn.pdf" "$DOC/latex/ctex/ctex.pdf" \
     "$DOC/plain/impatient-cn/cnbook.pdf" "$DOC/generic/pgf/pgfmanual.pdf"
 run --memory "$DOC/generic/pgf/pgfmanual.pdf"
+# The first opening ever of a shelved book, each in a fresh process: cold, then with the
+# picture a download's shelving makes ahead of it.
+for i in 1 2 3; do
+    run --first-open "$DOC/generic/pgf/pgfmanual.pdf"
+    run --first-open-ahead "$DOC/generic/pgf/pgfmanual.pdf"
+done

@@ -1,5 +1,7 @@
 #include "app/ProgramPages.h"
 
+#include <QTimer>
+
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
 #include "library_ui/DownloadMngrDlg.h"
@@ -10,6 +12,10 @@
 #include "settings_ui/SysSettingDlg.h"
 #include "share/ShareResDlg.h"
 #include "share/ShareTemplates.h"
+
+namespace {
+constexpr int kShelfPicturesDelayMs = 5000;
+}  // namespace
 
 void RegisterProgramPages(AppServices& services) {
     CBookShareDlg::RegisterPageFactory(IDD_DOWNLOADMNGR, [&services] {
@@ -24,6 +30,8 @@ void RegisterProgramPages(AppServices& services) {
     CBookShareDlg::RegisterPageFactory(IDD_READWINDOW, [&services] {
         auto* reader = new CReadWindowDlg();
         reader->SetLibrary(services.library);
+        // Once start-up is over, the newest shelf books get the picture their first opening shows.
+        QTimer::singleShot(kShelfPicturesDelayMs, reader, [reader] { reader->PrepareShelf(); });
         return reader;
     });
     CBookShareDlg::RegisterPageFactory(IDD_SHARERES, [] { return new CShareResDlg(); });

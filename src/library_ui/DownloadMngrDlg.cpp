@@ -117,7 +117,11 @@ bool CDownloadMngrDlg::OnInitDialog() {
     m_shelf = std::make_unique<CBookshelfView>(*m_engine, m_library, *books, this);
     m_shelf->SetReader([this] { return Reader(); }, [this] { ShowReaderPage(); });
     connect(m_taskView.get(), &CTaskListView::bookShelved, this,
-            [this](const tag_BookRecord& book, tag_BookItem* item) { m_shelf->OnBookShelved(book, item); });
+            [this](const tag_BookRecord& book, tag_BookItem* item) {
+                m_shelf->OnBookShelved(book, item);
+                // Its first opening then shows its first spread at once.
+                if (CReadWindowDlg* reader = Reader()) reader->PrepareFirstOpening(book.file, book.id);
+            });
     connect(tasks, &CKXListCtrl::itemRightClicked, this, [this] { ShowPopupMenu(IDM_TASKLIST, this); });
     connect(books, &CKXListCtrl::itemRightClicked, this, [this] { m_shelf->ShowMenu(this); });
     connect(books, &CKXListCtrl::itemDoubleClicked, this, [this](int row) {

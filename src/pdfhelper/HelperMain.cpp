@@ -113,13 +113,15 @@ int main(int argc, char** argv) {
             doc.reset();
             auto next = std::make_unique<QPdfDocument>(nullptr);
             pages = 0;
+            QSizeF firstPage;
             // An empty path only lets go of the book held.
             if (!openPath.isEmpty() && next->load(openPath) == QPdfDocument::Error::None &&
                 next->pageCount() > 0) {
                 pages = next->pageCount();
+                firstPage = next->pagePointSize(0);
                 doc = std::move(next);
             }
-            Send(helperproto::Opened(docId, pages));
+            Send(helperproto::Opened(docId, pages, firstPage));
             if (!doc) {
                 std::lock_guard lock(wanted.mutex);
                 if (wanted.docId == docId) {

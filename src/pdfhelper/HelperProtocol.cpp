@@ -1,5 +1,6 @@
 #include "pdfhelper/HelperProtocol.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <QtEndian>
@@ -114,8 +115,13 @@ QByteArray AskPreviews(std::uint64_t docId, const std::vector<PreviewJob>& jobs)
     return w.Done();
 }
 
-QByteArray Opened(std::uint64_t docId, int pageCount) {
-    return CWriter(Type::kOpened).U64(docId).I32(pageCount).Done();
+QByteArray Opened(std::uint64_t docId, int pageCount, QSizeF firstPage) {
+    return CWriter(Type::kOpened)
+        .U64(docId)
+        .I32(pageCount)
+        .I32(static_cast<std::int32_t>(std::lround(firstPage.width() * 1000)))
+        .I32(static_cast<std::int32_t>(std::lround(firstPage.height() * 1000)))
+        .Done();
 }
 
 QByteArray OutlineOf(std::uint64_t docId, const std::vector<pdfwork::OutlineEntry>& entries) {
@@ -165,10 +171,13 @@ bool ParsePreviews(const QByteArray& payload, std::uint64_t& docId, std::vector<
     return r.Ok();
 }
 
-bool ParseOpened(const QByteArray& payload, std::uint64_t& docId, int& pageCount) {
+bool ParseOpened(const QByteArray& payload, std::uint64_t& docId, int& pageCount, QSizeF& firstPage) {
     CReader r(payload);
     docId = r.U64();
     pageCount = r.I32();
+    const std::int32_t w = r.I32();
+    const std::int32_t h = r.I32();
+    firstPage = w > 0 && h > 0 ? QSizeF(w / 1000.0, h / 1000.0) : QSizeF();
     return r.Ok() && r.AtEnd() && pageCount >= 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include "pdfhelper/PdfWork.h"
@@ -25,7 +26,8 @@ enum class Type : std::uint32_t {
     kPreviews = 3,  // docId, then (page, width, height)...: render these, in this order,
                     // instead of those asked for before
     // Helper to reader.
-    kOpened = 101,     // docId, page count (0: it could not be opened)
+    kOpened = 101,     // docId, page count (0: it could not be opened), the first page's
+                       // width and height in 1/1000 points
     kOutlineOf = 102,  // docId, then (page, level, title)...
     kPreview = 103,    // docId, page, width, height, RGB32 pixels (none: it did not render)
 };
@@ -84,7 +86,7 @@ bool ReadFrame(const ReadSome& read, Frame& frame);
 QByteArray Open(std::uint64_t docId, const QString& path);
 QByteArray AskOutline(std::uint64_t docId);
 QByteArray AskPreviews(std::uint64_t docId, const std::vector<PreviewJob>& jobs);
-QByteArray Opened(std::uint64_t docId, int pageCount);
+QByteArray Opened(std::uint64_t docId, int pageCount, QSizeF firstPage = {});
 QByteArray OutlineOf(std::uint64_t docId, const std::vector<pdfwork::OutlineEntry>& entries);
 QByteArray Preview(std::uint64_t docId, int page, QSize size, const QImage& image);
 
@@ -92,7 +94,7 @@ QByteArray Preview(std::uint64_t docId, int page, QSize size, const QImage& imag
 bool ParseOpen(const QByteArray& payload, std::uint64_t& docId, QString& path);
 bool ParseDocId(const QByteArray& payload, std::uint64_t& docId);
 bool ParsePreviews(const QByteArray& payload, std::uint64_t& docId, std::vector<PreviewJob>& jobs);
-bool ParseOpened(const QByteArray& payload, std::uint64_t& docId, int& pageCount);
+bool ParseOpened(const QByteArray& payload, std::uint64_t& docId, int& pageCount, QSizeF& firstPage);
 bool ParseOutlineOf(const QByteArray& payload, std::uint64_t& docId,
                     std::vector<pdfwork::OutlineEntry>& entries);
 // `image` null when the helper could not render the page.

@@ -15,8 +15,9 @@ public:
     CHelperProcess(const CHelperProcess&) = delete;
     CHelperProcess& operator=(const CHelperProcess&) = delete;
 
-    // False when it cannot be started (missing, not executable).
-    bool Start(const std::string& program, const std::vector<std::string>& args);
+    // False when it cannot be started (missing, not executable). A `background` helper
+    // runs at a low priority, so its work never slows the program's own.
+    bool Start(const std::string& program, const std::vector<std::string>& args, bool background = false);
     bool Started() const { return m_pid > 0; }
     int Pid() const { return m_pid; }
     // Writes all of `data`; false when the helper is gone.

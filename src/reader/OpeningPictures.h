@@ -8,11 +8,12 @@
 // was at once, while PDFium still reads the file (a big book takes it a good part of a
 // second). One JPEG file a book in a folder of their own beside the library; a picture is
 // keyed like the book's place (its id, else its path) and by the file's size and time, so
-// a file changed since shows none. The newest kMaxPictures are kept. Only the UI thread
-// uses it.
+// a file changed since shows none. The newest kMaxPictures are kept: room for the books
+// read last and for those shelved last, whose first spread is made before they are
+// opened. Only the UI thread uses it.
 class COpeningPictures {
 public:
-    static constexpr int kMaxPictures = 30;
+    static constexpr int kMaxPictures = 60;
     static constexpr const char* kFolderName = "readpictures";
 
     explicit COpeningPictures(std::string folder) : m_folder(std::move(folder)) {}

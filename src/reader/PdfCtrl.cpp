@@ -265,18 +265,32 @@ double CPdfCtrl::EffectivePercent() const { return m_scale * 72.0 / logicalDpiX(
 
 double CPdfCtrl::ComputeScale() const {
     const QSizeF ref = m_pagePoints.empty() ? kA4Points : m_pagePoints.front();
-    const int perRow = m_single ? 1 : 2;
-    const double availW = std::max(1, width() - 2 * kMargin - (perRow - 1) * kGap);
-    const double availH = std::max(1, height() - 2 * kMargin);
+    return ScaleFor(ref, size(), m_single, m_zoom, logicalDpiX());
+}
+
+double CPdfCtrl::ScaleFor(QSizeF ref, QSize view, bool single, double zoom, double dpiX) {
+    const int perRow = single ? 1 : 2;
+    const double availW = std::max(1, view.width() - 2 * kMargin - (perRow - 1) * kGap);
+    const double availH = std::max(1, view.height() - 2 * kMargin);
     double scale;
-    if (m_zoom == kFitWidth) {
+    if (zoom == kFitWidth) {
         scale = availW / (perRow * ref.width());
-    } else if (m_zoom == kFitPage) {
+    } else if (zoom == kFitPage) {
         scale = std::min(availW / (perRow * ref.width()), availH / ref.height());
     } else {
-        scale = m_zoom / 100.0 * logicalDpiX() / 72.0;
+        scale = zoom / 100.0 * dpiX / 72.0;
     }
     return std::clamp(scale, 0.02, 10.0);
+}
+
+reader::LayoutParams CPdfCtrl::LayoutFor(bool single, double scale) {
+    reader::LayoutParams params;
+    params.perRow = single ? 1 : 2;
+    params.firstColumn = single ? 1 : 2;  // the cover stands alone on the right
+    params.scale = scale;
+    params.gap = kGap;
+    params.margin = kMargin;
+    return params;
 }
 
 void CPdfCtrl::Relayout() {
@@ -288,13 +302,7 @@ void CPdfCtrl::Relayout() {
         m_cache.Clear();
         ++m_epoch;
     }
-    reader::LayoutParams params;
-    params.perRow = m_single ? 1 : 2;
-    params.firstColumn = m_single ? 1 : 2;  // the cover stands alone on the right
-    params.scale = m_scale;
-    params.gap = kGap;
-    params.margin = kMargin;
-    m_layout.Build(params, m_pagePoints);
+    m_layout.Build(LayoutFor(m_single, m_scale), m_pagePoints);
     SetScroll(m_scrollX, m_scrollY);
     ScheduleRenders();
     update();
@@ -330,17 +338,21 @@ void CPdfCtrl::SetScroll(int x, int y) {
 
 // Widget position of content point (0,0).
 QPoint CPdfCtrl::ContentOrigin() const {
-    if (m_layout.RowCount() == 0) return QPoint();
-    const QSize content = m_layout.ContentSize();
-    const int x = content.width() < width() ? (width() - content.width()) / 2 : -m_scrollX;
-    if (m_continuous) {
-        const int y = content.height() < height() ? (height() - content.height()) / 2 : -m_scrollY;
+    return OriginOf(m_layout, size(), m_continuous, RowOfCurrent(), QPoint(m_scrollX, m_scrollY));
+}
+
+QPoint CPdfCtrl::OriginOf(const reader::CPageLayout& layout, QSize view, bool continuous, int row,
+                          QPoint scroll) {
+    if (layout.RowCount() == 0) return QPoint();
+    const QSize content = layout.ContentSize();
+    const int x = content.width() < view.width() ? (view.width() - content.width()) / 2 : -scroll.x();
+    if (continuous) {
+        const int y = content.height() < view.height() ? (view.height() - content.height()) / 2 : -scroll.y();
         return QPoint(x, y);
     }
-    const int row = RowOfCurrent();
-    const int rowSpan = m_layout.RowHeight(row) + 2 * kMargin;
-    const int top = rowSpan < height() ? (height() - rowSpan) / 2 : -m_scrollY;
-    return QPoint(x, top - (m_layout.RowTop(row) - kMargin));
+    const int rowSpan = layout.RowHeight(row) + 2 * kMargin;
+    const int top = rowSpan < view.height() ? (view.height() - rowSpan) / 2 : -scroll.y();
+    return QPoint(x, top - (layout.RowTop(row) - kMargin));
 }
 
 int CPdfCtrl::TrackCurrentFromScroll() {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSizeF>
 #include <QTransform>
 #include <QWidget>
@@ -64,7 +65,8 @@ public:
     static constexpr double kFitWidth = -2;
 
     // Preview height in device pixels (a stand-in and a thumbnail need no more at any
-    // screen resolution), and what the previews may hold: about 190 A4 pages.
+    // screen resolution), and what the previews may hold: about 190 A4 pages. The
+    // thumbnails on screen (a list's worth and a few around it) stay even beyond it.
     static constexpr int kPreviewHeight = 300;
     static constexpr std::size_t kPreviewBudget = std::size_t{48} << 20;
 
@@ -160,6 +162,16 @@ public:
     // The view as it is now, in device pixels; null unless every page on screen shows its
     // own image.
     QImage SpreadPicture();
+    // The first spread of a book as the view shows it in its first layout (two pages, the
+    // cover alone on the right, fit page) in a view of `view` pixels on a screen of `ratio`:
+    // where the first page goes and the size it is rendered at, then SpreadPicture's
+    // picture of it made from that render, so a book can have one before it is first opened.
+    struct FirstSpread {
+        QRect pageRect;
+        QSize renderSize;
+    };
+    static FirstSpread FirstSpreadOf(QSize view, qreal ratio, QSizeF firstPage, int pageCount);
+    static QImage FirstSpreadPicture(QSize view, qreal ratio, const FirstSpread& spread, const QImage& page);
 
     // The outline, read once asked for; OutlineReady tells when it is known.
     void RequestOutline();
@@ -212,6 +224,13 @@ protected:
 private:
     void Relayout();
     double ComputeScale() const;
+    // The geometry of the view in pure functions, shared with FirstSpreadOf.
+    static double ScaleFor(QSizeF ref, QSize view, bool single, double zoom, double dpiX);
+    static reader::LayoutParams LayoutFor(bool single, double scale);
+    static QPoint OriginOf(const reader::CPageLayout& layout, QSize view, bool continuous, int row,
+                           QPoint scroll);
+    static QSize RenderSizeOf(QSize pagePixels, qreal ratio);
+    static void DrawPageFrame(QPainter& p, const QRect& pageRect);
     int RowOfCurrent() const;
     void ShowRow(int row);
     void SetScroll(int x, int y);

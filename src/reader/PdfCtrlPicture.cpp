@@ -2,6 +2,7 @@
 #include <QPainter>
 
 #include "reader/PdfCtrl.h"
+#include "reader/PdfCtrlConstants.h"
 
 void CPdfCtrl::SetOpeningPicture(QImage picture) {
     m_openingPicture = std::move(picture);
@@ -36,4 +37,33 @@ void CPdfCtrl::PaintOpeningPicture(QPainter& p) {
         m_openingPictureShown = true;
         emit OpeningPictureShown();
     }
+}
+
+void CPdfCtrl::DrawPageFrame(QPainter& p, const QRect& pageRect) {
+    p.setPen(QColor(0, 0, 0, 90));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(pageRect.adjusted(0, 0, -1, -1));
+}
+
+CPdfCtrl::FirstSpread CPdfCtrl::FirstSpreadOf(QSize view, qreal ratio, QSizeF firstPage, int pageCount) {
+    // As OnLoadDone and Relayout lay out a book just read: every page sized by the first.
+    if (firstPage.width() <= 0 || firstPage.height() <= 0) firstPage = reader::kA4Points;
+    const bool single = false;
+    const double scale = ScaleFor(firstPage, view, single, kFitPage, 96);
+    reader::CPageLayout layout;
+    layout.Build(LayoutFor(single, scale), std::vector<QSizeF>(std::max(1, pageCount), firstPage));
+    const QPoint origin = OriginOf(layout, view, /*continuous=*/false, 0, QPoint());
+    return {layout.PageRect(0).translated(origin), RenderSizeOf(layout.PagePixelSize(0), ratio)};
+}
+
+QImage CPdfCtrl::FirstSpreadPicture(QSize view, qreal ratio, const FirstSpread& spread, const QImage& page) {
+    // What paintEvent paints with the default colours, taken as SpreadPicture takes it.
+    QImage picture((QSizeF(view) * ratio).toSize(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    QPainter p(&picture);
+    p.fillRect(QRect(QPoint(), view), FromColorRef(kDefaultBackground));
+    p.drawImage(spread.pageRect, page);
+    DrawPageFrame(p, spread.pageRect);
+    p.end();
+    return picture;
 }

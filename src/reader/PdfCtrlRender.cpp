@@ -19,7 +19,11 @@ using reader::RenderJob;
 using reader::RenderKind;
 
 QSize CPdfCtrl::RenderSize(int page) const {
-    QSize size = m_layout.PagePixelSize(page) * devicePixelRatioF();
+    return RenderSizeOf(m_layout.PagePixelSize(page), devicePixelRatioF());
+}
+
+QSize CPdfCtrl::RenderSizeOf(QSize pagePixels, qreal ratio) {
+    QSize size = pagePixels * ratio;
     if (size.width() > reader::kMaxRenderSide || size.height() > reader::kMaxRenderSide) {
         size.scale(reader::kMaxRenderSide, reader::kMaxRenderSide, Qt::KeepAspectRatio);
     }
@@ -322,9 +326,7 @@ void CPdfCtrl::paintEvent(QPaintEvent* event) {
             p.restore();
         }
         DrawSelection(p, r, page - 1);
-        p.setPen(QColor(0, 0, 0, 90));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        DrawPageFrame(p, r);
         if (entry && !entry->shown) {
             entry->shown = true;
             emit PageShown(page);

@@ -61,11 +61,11 @@ void CPdfHelperClient::StopHelper() {
     m_process.reset();  // reaps it
 }
 
-bool CPdfHelperClient::Start() {
+bool CPdfHelperClient::Start(bool background) {
     if (m_process && !m_gone) return true;
     StopHelper();
     auto process = std::make_unique<CHelperProcess>();
-    if (!process->Start(Program(), {})) return false;
+    if (!process->Start(Program(), {}, background)) return false;
     m_process = std::move(process);
     m_gone = false;
     const std::uint64_t generation = ++m_generation;
@@ -115,8 +115,10 @@ void CPdfHelperClient::ReadAnswers(std::uint64_t generation) {
         switch (frame.type) {
             case helperproto::Type::kOpened: {
                 int pages = 0;
-                ok = helperproto::ParseOpened(frame.payload, docId, pages);
-                if (ok) Post(new CHelperEvent(CHelperEvent::What::kOpened, generation, docId, pages));
+                QSizeF firstPage;
+                ok = helperproto::ParseOpened(frame.payload, docId, pages, firstPage);
+                if (ok)
+                    Post(new CHelperEvent(CHelperEvent::What::kOpened, generation, docId, pages, firstPage));
                 break;
             }
             case helperproto::Type::kOutlineOf: {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QEvent>
+#include <QSizeF>
 
 #include "pdfhelper/HelperProtocol.h"
 
@@ -22,12 +23,19 @@ class CHelperEvent : public QEvent {
 public:
     enum class What { kOpened, kGone };
     static QEvent::Type EventType();
-    CHelperEvent(What what, std::uint64_t generation, std::uint64_t docId, int pageCount)
-        : QEvent(EventType()), what(what), generation(generation), docId(docId), pageCount(pageCount) {}
+    CHelperEvent(What what, std::uint64_t generation, std::uint64_t docId, int pageCount,
+                 QSizeF firstPage = {})
+        : QEvent(EventType()),
+          what(what),
+          generation(generation),
+          docId(docId),
+          pageCount(pageCount),
+          firstPage(firstPage) {}
     const What what;
     const std::uint64_t generation;  // of the helper process that said it
     const std::uint64_t docId;
     const int pageCount;
+    const QSizeF firstPage;  // in points; empty when unknown
 };
 
 // The view's side of the PDF helper process (quorvia-pdf-helper): a second PDFium, with
@@ -48,8 +56,9 @@ public:
     static void SetProgram(const std::string& path);
     static std::string Program();
 
-    // Starts a helper unless one is running: false when it cannot be started.
-    bool Start();
+    // Starts a helper unless one is running: false when it cannot be started. A
+    // background one runs at a low priority.
+    bool Start(bool background = false);
     bool Running() const;
     // Counts the helpers started: an event of an older one is stale.
     std::uint64_t Generation() const { return m_generation; }

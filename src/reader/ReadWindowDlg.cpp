@@ -18,8 +18,10 @@
 
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
+#include "library/LibraryRecords.h"
 #include "reader/OpeningPictures.h"
 #include "reader/PdfCtrl.h"
+#include "reader/PicturesAhead.h"
 #include "reader/ReaderTemplates.h"
 #include "reader/ReadingPlaces.h"
 #include "reader/SetIntervalDlg.h"
@@ -112,6 +114,52 @@ COpeningPictures& CReadWindowDlg::Pictures() {
     if (!m_pictures)
         m_pictures = std::make_unique<COpeningPictures>(PlacesFolder() + COpeningPictures::kFolderName);
     return *m_pictures;
+}
+
+CPicturesAhead& CReadWindowDlg::Ahead() {
+    if (!m_ahead) {
+        CPicturesAhead::Hooks hooks;
+        hooks.viewSize = [this] {
+            // A reader never shown yet has not laid out its view for its size.
+            LayoutView(width(), height());
+            return m_pdf->size();
+        };
+        hooks.ratio = [this] { return m_pdf->devicePixelRatioF(); };
+        hooks.wanted = [this](const std::string& bookId, const std::string& file) {
+            // A book open now gets its picture when it is closed.
+            return !(bookId == m_bookId && file == m_filePath) && !Places().Find(bookId, file);
+        };
+        m_ahead = std::make_unique<CPicturesAhead>(Pictures(), std::move(hooks));
+    }
+    return *m_ahead;
+}
+
+void CReadWindowDlg::PrepareFirstOpening(const std::string& path, const std::string& bookId) {
+    EnsureInitialised();
+    Ahead().Add(bookId, path);
+}
+
+void CReadWindowDlg::PrepareShelf() {
+    EnsureInitialised();
+    // Newest last on the shelf; their checks cost a look at the file each, so only a few.
+    std::vector<std::pair<std::string, std::string>> books;
+    ForEachBookRecord(Library().Document(), [&](const tag_BookRecord& book) {
+        books.emplace_back(book.id, book.file);
+        return true;
+    });
+    int queued = 0;
+    for (auto it = books.rbegin(); it != books.rend() && queued < kShelfAhead; ++it) {
+        const auto& [id, file] = *it;
+        if (!FileExists(file) || Places().Find(id, file) || !Pictures().Find(id, file).isNull()) continue;
+        Ahead().Add(id, file);
+        ++queued;
+    }
+}
+
+bool CReadWindowDlg::PreparingPictures() const { return m_ahead && m_ahead->Busy(); }
+
+bool CReadWindowDlg::InFirstLayout() const {
+    return m_twoPage == 1 && m_continuous == 0 && m_pdf->Zoom() == CPdfCtrl::kFitPage;
 }
 
 int CReadWindowDlg::LinesPerNotchToStep(int lines) {
@@ -306,8 +354,10 @@ void CReadWindowDlg::OpenBook(const std::string& path, const std::string& bookId
     m_pdf->OpenDocument(path, place ? place->page : 1);
     if (place) ApplyLayout(*place);  // while the file is read: nothing is laid out twice
     m_pdf->SetSinglePage(!m_twoPage);
-    // Where it was left shows at once, while the file is read.
-    if (place) m_pdf->SetOpeningPicture(Pictures().Find(m_bookId, path));
+    // Where it was left shows at once, while the file is read; a shelf book opened for
+    // the first time shows its first spread, if it was made ahead for this layout.
+    if (place || (!m_bookId.empty() && InFirstLayout()))
+        m_pdf->SetOpeningPicture(Pictures().Find(m_bookId, path));
     if (m_panel) m_panel->Reset();
     Refresh();
     if (left) WritePlace(*left);

@@ -14,6 +14,7 @@
 class CLibrary;
 class COpeningPictures;
 class CPdfCtrl;
+class CPicturesAhead;
 class CReaderSidePanel;
 class CReadingPlaces;
 class CSetIntervalDlg;
@@ -26,7 +27,9 @@ struct ReadingPlace;
 // book's contents and thumbnails, text selection and copy, and full screen. Each
 // book's place (page, zoom, layout) is kept when it is closed or the program ends and
 // restored when it is opened again, with a picture of that spread shown while the file is
-// read; a book without a kept place opens with the layout and zoom of the one before.
+// read; a book without a kept place opens with the layout and zoom of the one before, and
+// a shelf book opened for the first time in the first layout shows the picture of its
+// first spread made when it was shelved.
 // Colours start afresh with every run.
 class CReadWindowDlg : public CKXDialog {
     Q_OBJECT
@@ -43,6 +46,14 @@ public:
     // file is read in the background; the page count shows (and a shelf book's "pn" is
     // written) once it is known.
     void OpenBook(const std::string& path, const std::string& bookId);
+    // Makes in the background the picture a shelf book shows while it is read at its first
+    // opening (nothing for a book that has a place kept or a picture already). The
+    // shelf's newest books: those of the last kShelfAhead records without either.
+    static constexpr int kShelfAhead = 10;
+    void PrepareFirstOpening(const std::string& path, const std::string& bookId);
+    void PrepareShelf();
+    // Pictures are still being made.
+    bool PreparingPictures() const;
     // Closes the open file when it is exactly `path`.
     void CloseIfOpen(const std::string& path);
     void CloseBook();
@@ -92,6 +103,9 @@ private:
     std::string PlacesFolder();
     CReadingPlaces& Places();
     COpeningPictures& Pictures();
+    CPicturesAhead& Ahead();
+    // The layout a book opens in when it has no place kept: the one its picture made ahead shows.
+    bool InFirstLayout() const;
     // A book's place as it is left, taken before the view lets go of the book and
     // written after.
     struct LeftPlace;
@@ -123,6 +137,7 @@ private:
     std::map<int, int> m_toolbarX;  // by control id: where the full toolbar has it
     std::unique_ptr<CReadingPlaces> m_places;
     std::unique_ptr<COpeningPictures> m_pictures;
+    std::unique_ptr<CPicturesAhead> m_ahead;
     CPdfCtrl* m_pdf = nullptr;
     CSetIntervalDlg* m_interval = nullptr;
     CSkinScrollBar* m_scroll = nullptr;

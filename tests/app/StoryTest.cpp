@@ -34,6 +34,7 @@
 #include "net/SiteLinks.h"
 #include "platform/InstanceChannel.h"
 #include "reader/PdfCtrl.h"
+#include "reader/PdfHelperClient.h"
 #include "reader/ReadWindowDlg.h"
 #include "reader/ReaderIds.h"
 #include "ui/KXComboBoxEx.h"
@@ -109,6 +110,8 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
     tag_BookRecord shelved;
     bool secondWaitedForTheDialog = false, downloadPageShown = false, downloadingNodeSelected = false;
     std::string dialogBook, rowName, listedName, listedDate, pageBox, totalBox, garbageMessage;
+    CReadWindowDlg* reader = nullptr;
+    bool pictureWhileReading = false;
     int rowsAfterGarbage = -1;
     bool garbageTorrentFetched = false;
 
@@ -153,8 +156,11 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
                   downloadingNodeSelected = panel->Tree()->currentItem() == panel->DownloadingNode();
                   rowName = panel->TaskList()->GetItemText(0, TaskCol::kName);
               })
-        // The book comes from the seeder, leaves the task list and is shelved.
+        // The book comes from the seeder, leaves the task list and is shelved; the picture its
+        // first opening shows is made in the background, without opening it.
         .Then([&] { return !shelved.id.empty() && panel->TaskList()->GetItemCount() == 0; },
+              [&] { reader = dynamic_cast<CReadWindowDlg*>(main->Container()->ReaderPage()); })
+        .Then([&] { return reader && !reader->PreparingPictures(); },
               [&] { panel->Tree()->setCurrentItem(panel->CategoryNode("小说传记")); })
         .Then([&] { return panel->BookList()->GetItemCount() == 1; },
               [&] {
@@ -163,16 +169,17 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
                   panel->BookList()->ClearSelection();
                   panel->BookList()->SetSelected(0, true);
                   panel->SendCommand(ID_BOOK_READ);
+                  pictureWhileReading =
+                      reader->PdfCtrl()->IsLoading() && reader->PdfCtrl()->ShowsOpeningPicture();
               })
-        // "阅读" opens it in the reader at page 1.
+        // "阅读" opens it in the reader at page 1: the picture, then the page itself.
         .Then(
             [&] {
-                auto* reader = dynamic_cast<CReadWindowDlg*>(main->Container()->ReaderPage());
-                return main->Container()->IsReaderPageVisible() && reader &&
-                       reader->PdfCtrl()->GetPageCount() > 0;
+                CPdfCtrl* pdf = reader->PdfCtrl();
+                return main->Container()->IsReaderPageVisible() && pdf->GetPageCount() > 0 &&
+                       !pdf->ShowsOpeningPicture() && pdf->IsPageRendered(1);
             },
             [&] {
-                auto* reader = dynamic_cast<CReadWindowDlg*>(main->Container()->ReaderPage());
                 pageBox = reader->GetDlgItemString(IDC_PAGE_BOX);
                 totalBox = reader->GetDlgItemString(IDC_TOTAL);
                 // The same story with a .torrent that is not one.
@@ -220,6 +227,8 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
     EXPECT_EQ(shelved.file.rfind(save + "小说传记/", 0), 0u) << shelved.file;
     EXPECT_EQ(listedName, "《" + book.bookName + "》");
     EXPECT_EQ(listedDate, UtcDateText());
+    // The reader showed the picture made ahead while it read the file, then page 1.
+    EXPECT_TRUE(pictureWhileReading);
     // The reader shows page 1 of the book's pages.
     EXPECT_EQ(pageBox, "1");
     EXPECT_EQ(totalBox, "/ " + std::to_string(pageCount));
@@ -263,6 +272,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     RegisterResScheme();
+    reader::CPdfHelperClient::SetProgram(testsupport::BinDir() + "/quorvia-pdf-helper");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

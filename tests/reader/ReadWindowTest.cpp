@@ -22,6 +22,7 @@
 #include "PdfMaker.h"
 #include "TestSupport.h"
 #include "library/Library.h"
+#include "reader/OpeningPictures.h"
 #include "reader/PdfCtrl.h"
 #include "reader/ReadWindowDlg.h"
 #include "reader/ReaderIds.h"
@@ -982,6 +983,73 @@ TEST_F(ReadWindowTest, ReopenedBookShowsWhereItWasAtOnce) {
     // The file changed since: its old picture is not shown.
     readertest::MakePdf(shelfBook, 6);
     reader->OpenBook(shelfBook, "B7");
+    EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture());
+    waitDrawn();
+}
+
+// A shelf book gets the picture of its first spread before it is ever opened, made by a
+// helper process; its first opening shows it while the file is read, then the pages, which
+// look the same. A book with a place keeps its own picture, a file changed since shows
+// none, and another layout than the one it was made for shows none.
+TEST_F(ReadWindowTest, FirstOpeningShowsThePictureMadeAhead) {
+    COpeningPictures pictures(dir / COpeningPictures::kFolderName);
+    auto waitMade = [&] { ASSERT_TRUE(WaitFor([&] { return !reader->PreparingPictures(); }, 20s, true)); };
+    auto waitDrawn = [&] {
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                CPdfCtrl* pdf = reader->PdfCtrl();
+                if (pdf->IsLoading() || pdf->ShowsOpeningPicture()) return false;
+                for (int page : pdf->VisiblePages()) {
+                    if (!pdf->IsPageRendered(page)) return false;
+                }
+                return true;
+            },
+            10s, true));
+    };
+    reader->PrepareShelf();  // the shelf's one book
+    waitMade();
+    const QImage made = pictures.Find("B7", shelfBook);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(made.size(), reader->PdfCtrl()->size() * reader->PdfCtrl()->devicePixelRatioF());
+    EXPECT_EQ(reader->PdfCtrl()->GetPageCount(), 0) << "made without opening it here";
+
+    reader->OpenBook(shelfBook, "B7");
+    ASSERT_TRUE(reader->PdfCtrl()->IsLoading());
+    ASSERT_TRUE(reader->PdfCtrl()->ShowsOpeningPicture());
+    EXPECT_LT(GreyDistance(reader->PdfCtrl()->grab().toImage(), made), 4);
+    waitDrawn();
+    EXPECT_EQ(Page(), 1);
+    // JPEG's own loss only: the picture is the view's own first spread.
+    EXPECT_LT(GreyDistance(reader->PdfCtrl()->grab().toImage(), made), 1.5);
+
+    // Read to page 3 and closed: its own picture stays, whatever is asked ahead.
+    reader->PdfCtrl()->GoToPage(3);
+    waitDrawn();
+    reader->CloseBook();
+    const QImage left = pictures.Find("B7", shelfBook);
+    ASSERT_FALSE(left.isNull());
+    reader->PrepareFirstOpening(shelfBook, "B7");
+    waitMade();
+    EXPECT_EQ(pictures.Find("B7", shelfBook), left);
+
+    // Another book, changed after its picture was made: its first opening shows none.
+    reader->PrepareFirstOpening(book, "B8");
+    waitMade();
+    ASSERT_FALSE(pictures.Find("B8", book).isNull());
+    readertest::MakePdf(book, 4);
+    reader->OpenBook(book, "B8");
+    EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture());
+    waitDrawn();
+    reader->CloseBook();
+
+    // Made for two pages side by side: a reader left in single pages shows none.
+    const std::string third = dir / "third.pdf";
+    readertest::MakePdf(third, 3);
+    reader->PrepareFirstOpening(third, "B9");
+    waitMade();
+    ASSERT_FALSE(pictures.Find("B9", third).isNull());
+    reader->SendCommand(IDC_SINGLE);
+    reader->OpenBook(third, "B9");
     EXPECT_FALSE(reader->PdfCtrl()->ShowsOpeningPicture());
     waitDrawn();
 }

@@ -2,11 +2,16 @@
 #include "platform/linux/Spawn.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+namespace {
+constexpr int kBackgroundNice = 15;
+}  // namespace
 
 CHelperProcess::~CHelperProcess() {
     Stop();
@@ -17,7 +22,8 @@ CHelperProcess::~CHelperProcess() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-bool CHelperProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+bool CHelperProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                           bool background) {
     if (m_pid > 0) return false;
     int fds[2];
     // Close-on-exec: no other child of ours may hold the helper's input open.
@@ -36,6 +42,8 @@ bool CHelperProcess::Start(const std::string& program, const std::vector<std::st
     }
     m_fd = fds[0];
     m_pid = pid;
+    // Its main thread renders; the threads it starts later take the same priority.
+    if (background) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kBackgroundNice);
     return true;
 }
 

@@ -642,23 +642,25 @@ TEST_F(PdfCtrlTest, ThumbnailsNeverHoldUpTheView) {
             WaitFor([&] { return ctrl->PendingRenders() == 0 && ctrl->HelperReady() == helper; }, 60s, true));
         std::vector<int> previews;  // of thumbnails only
         bool shown = false;
-        int previewsBeforeShown = -1;
+        // Counted against the page's own render landing, not its paint: a busy window paints
+        // late, and the thumbnails rendered after the page land before that paint.
+        int previewsBeforePage = 0;
         QObject::connect(ctrl.get(), &CPdfCtrl::PreviewReady, [&](int page) {
-            if (page >= 260) previews.push_back(page);
+            if (page < 260) return;
+            previews.push_back(page);
+            if (!ctrl->IsPageRendered(150)) ++previewsBeforePage;
         });
         QObject::connect(ctrl.get(), &CPdfCtrl::PageShown, [&](int page) {
-            if (page == 150 && !shown) {
-                shown = true;
-                previewsBeforeShown = static_cast<int>(previews.size());
-            }
+            if (page == 150) shown = true;
         });
         ctrl->SetThumbnailRange(260, 400);  // far from what the view reads ahead
         QApplication::processEvents();      // the thumbnails start
         ASSERT_TRUE(WaitFor([&] { return !previews.empty(); }, 20s, true));
         previews.clear();
+        previewsBeforePage = 0;
         ctrl->GoToPage(150);
         ASSERT_TRUE(WaitFor([&] { return shown; }, 20s, true));
-        EXPECT_LE(previewsBeforeShown, helper ? 70 : 1);
+        EXPECT_LE(previewsBeforePage, helper ? 70 : 1);
         ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
         for (int page : {260, 330, 400}) EXPECT_FALSE(ctrl->Preview(page).isNull()) << page;
     }

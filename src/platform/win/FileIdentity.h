@@ -12,6 +12,12 @@ inline bool StillNamed(HANDLE file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION open{};
     BY_HANDLE_FILE_INFORMATION named{};
     if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &open)) return false;
+    // A file deleted while we hold it open keeps its name until the last handle goes; it
+    // is gone all the same.
+    FILE_STANDARD_INFO standard{};
+    if (::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending)
+        return false;
     const HANDLE other = ::CreateFileW(WithBackslashes(Widen(path)).c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

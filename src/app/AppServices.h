@@ -5,6 +5,7 @@
 #include "library_ui/DownloadService.h"
 #include "ui/WakeTarget.h"
 
+class CReadWindowDlg;
 class IDownloadTasks;
 class IUpdateFlowOwner;
 
@@ -25,6 +26,8 @@ struct AppServices {
     CDownloadService downloadService{library};
     // The download page's task operations, once the page exists; null otherwise.
     IDownloadTasks* downloads = nullptr;
+    // The reader page, once it exists; null otherwise.
+    CReadWindowDlg* reader = nullptr;
     // The main window's update flow, which the settings panel's update button runs.
     IUpdateFlowOwner* updates = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "app/BookShareDlg.h"
+#include "app/MainDlgIds.h"
 #include "library_ui/DownloadMngrDlg.h"
 #include "library_ui/DownloadMngrIds.h"
 #include "reader/ReadWindowDlg.h"
@@ -25,11 +26,21 @@ void RegisterProgramPages(AppServices& services) {
         QObject::connect(page, &QObject::destroyed, [&services, tasks] {
             if (services.downloads == tasks) services.downloads = nullptr;
         });
+        // "阅读" shows the reader's page as its button in the page's container does.
+        page->SetReaderPage([&services] { return services.reader; },
+                            [page] {
+                                if (CKXDialog* container = OwningDialog(page->parentWidget()))
+                                    container->SendCommand(BookShareIds::kReaderButton);
+                            });
         return page;
     });
     CBookShareDlg::RegisterPageFactory(IDD_READWINDOW, [&services] {
         auto* reader = new CReadWindowDlg();
         reader->SetLibrary(services.library);
+        services.reader = reader;
+        QObject::connect(reader, &QObject::destroyed, [&services, reader] {
+            if (services.reader == reader) services.reader = nullptr;
+        });
         // Once start-up is over, the newest shelf books get the picture their first opening shows.
         QTimer::singleShot(kShelfPicturesDelayMs, reader, [reader] { reader->PrepareShelf(); });
         return reader;

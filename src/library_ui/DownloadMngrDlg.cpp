@@ -426,15 +426,13 @@ void CDownloadMngrDlg::ReleaseAllDownloaders() {
 }
 
 CReadWindowDlg* CDownloadMngrDlg::Reader() {
-    if (!m_reader && parentWidget())
-        m_reader = parentWidget()->findChild<CReadWindowDlg*>(QString(), Qt::FindDirectChildrenOnly);
-    return m_reader;
+    if (m_reader) return m_reader;
+    return m_findReader ? m_findReader() : nullptr;
 }
 
 void CDownloadMngrDlg::ShowReaderPage() {
-    // The container's reader button: its page shows and the reader takes the focus.
-    if (CKXDialog* container = parentWidget() ? OwningDialog(parentWidget()) : nullptr)
-        container->SendCommand(1011);
+    if (m_showReader)
+        m_showReader();
     else if (CReadWindowDlg* reader = Reader())
         reader->setFocus();
 }

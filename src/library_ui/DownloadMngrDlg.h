@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,8 +60,12 @@ public:
     // One poll timer step, as timer 1 runs it.
     void PollTick();
 
-    // The reader a book opens in, and the container that shows its page; found among
-    // the panel's siblings when not set.
+    // The reader a book opens in (asked each time: its page may come later) and what shows
+    // its page; start-up hands both in. A test may give a reader of its own instead.
+    void SetReaderPage(std::function<CReadWindowDlg*()> reader, std::function<void()> show) {
+        m_findReader = std::move(reader);
+        m_showReader = std::move(show);
+    }
     void SetReader(CReadWindowDlg* reader) { m_reader = reader; }
 
 signals:
@@ -107,4 +112,6 @@ private:
     int m_currentTab = 0;
     FolderRequest m_lastFolder;
     CReadWindowDlg* m_reader = nullptr;
+    std::function<CReadWindowDlg*()> m_findReader;
+    std::function<void()> m_showReader;
 };

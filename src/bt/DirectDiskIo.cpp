@@ -35,6 +35,7 @@ constexpr std::size_t kMaxOpenFiles = 64;
 constexpr std::size_t kSpareBuffers = 64;
 
 struct OpenFile {
+    std::string path;  // fixed while a storage is direct: a rename or move ends that
     qv::platform::CFileReader reader;
     qv::platform::CFileWriter writer;
     std::uint64_t lastUse = 0;
@@ -244,7 +245,8 @@ private:
         return it != storages_.end() && it->second.direct ? &it->second : nullptr;
     }
 
-    OpenFile* File(int index, lt::file_index_t file, const std::string& path) {
+    // The path is built only when the file is first opened, not for every block.
+    OpenFile* File(int index, const Storage& s, lt::file_index_t file) {
         const auto key = std::make_pair(index, static_cast<int>(file));
         const auto now = std::chrono::steady_clock::now();
         auto it = open_.find(key);
@@ -256,18 +258,19 @@ private:
                 open_.erase(oldest);
             }
             it = open_.try_emplace(key).first;
+            it->second.path = s.files->file_path(file, s.savePath);
             it->second.named = now;
         } else if (now - it->second.named >= kRecheckName) {
             OpenFile& f = it->second;
             f.named = now;
-            if (f.reader.IsOpen() && !f.reader.StillAt(path)) f.reader.Close();
-            if (f.writer.IsOpen() && !f.writer.StillAt(path)) f.writer.Close();
+            if (f.reader.IsOpen() && !f.reader.StillAt(f.path)) f.reader.Close();
+            if (f.writer.IsOpen() && !f.writer.StillAt(f.path)) f.writer.Close();
         }
         it->second.lastUse = ++uses_;
         return &it->second;
     }
 
-    // Runs `io(file, path, offset in file, offset in the block, size)` on each file the
+    // Runs `io(file, offset in file, offset in the block, size)` on each file the
     // block touches; false (the POSIX back end takes the job) when one is a pad file or fails.
     template <typename Io>
     bool EachSlice(int index, const lt::peer_request& r, Io&& io) {
@@ -276,10 +279,8 @@ private:
         int done = 0;
         for (const lt::file_slice& slice : s->files->map_block(r.piece, r.start, r.length)) {
             if (s->files->pad_file_at(slice.file_index)) return false;
-            const std::string path = s->files->file_path(slice.file_index, s->savePath);
-            OpenFile* f = File(index, slice.file_index, path);
-            if (!io(*f, path, static_cast<std::uint64_t>(slice.offset), done,
-                    static_cast<std::size_t>(slice.size)))
+            OpenFile* f = File(index, *s, slice.file_index);
+            if (!io(*f, static_cast<std::uint64_t>(slice.offset), done, static_cast<std::size_t>(slice.size)))
                 return false;
             done += static_cast<int>(slice.size);
         }
@@ -287,21 +288,19 @@ private:
     }
 
     bool ReadDirect(int index, const lt::peer_request& r, char* out) {
-        return EachSlice(
-            index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
-                if (!f.reader.IsOpen() && f.reader.Open(path)) return false;
-                return !f.reader.ReadAt(at, out + done, n);
-            });
+        return EachSlice(index, r, [&](OpenFile& f, std::uint64_t at, int done, std::size_t n) {
+            if (!f.reader.IsOpen() && f.reader.Open(f.path)) return false;
+            return !f.reader.ReadAt(at, out + done, n);
+        });
     }
 
     // A missing folder, a full disk, a file that cannot be opened: the POSIX back end makes
     // the folder or reports the error as it always has.
     bool WriteDirect(int index, const lt::peer_request& r, const char* buf) {
-        return EachSlice(
-            index, r, [&](OpenFile& f, const std::string& path, std::uint64_t at, int done, std::size_t n) {
-                if (!f.writer.IsOpen() && f.writer.Open(path)) return false;
-                return !f.writer.WriteAt(at, buf + done, n);
-            });
+        return EachSlice(index, r, [&](OpenFile& f, std::uint64_t at, int done, std::size_t n) {
+            if (!f.writer.IsOpen() && f.writer.Open(f.path)) return false;
+            return !f.writer.WriteAt(at, buf + done, n);
+        });
     }
 
     void HashWritten(int index, const lt::peer_request& r, const char* buf) {

@@ -1,11 +1,15 @@
 // The download page at scale, on the real kernel, as the window's thread sees it:
 //  1. start-up with a library of 10,000 books and 1,000 tasks (900 restarted): from the
 //     library's open through OnInitDialog to the first painted task list, beside loading
-//     the same file alone (goal: at most twice that);
+//     the same file alone (goal: at most twice that). As in the client, the page is a
+//     child of a window already on screen, so the process's first text and the window's
+//     own first picture are not counted as the page's;
 //  2. one poll tick (PollTasks and the detail refresh) with those 1,000 rows, 900 of them
 //     holding downloaders (goal: under 5 ms);
 //  3. StartTask, StopTasks and DeleteTasks of one task (goal: under 5 ms each), beside
-//     the kernel's own release, which the window no longer waits for.
+//     the kernel's own release, which the window no longer waits for, and the longest
+//     single event the window's thread handled while the delete completed (the book's
+//     move into the recycle bin and the library's save).
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 
 #include "TestSupport.h"
 #include "bt/BtKernelStartup.h"
@@ -49,6 +54,30 @@ Figures Summarise(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return {v[v.size() / 2], v.back()};
 }
+
+// Times every event the window's thread handles, outermost dispatch only.
+class TimedApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    double longest = 0;  // ms, since the last Reset
+    void Reset() { longest = 0; }
+
+    bool notify(QObject* o, QEvent* e) override {
+        if (m_depth++ > 0) {
+            const bool r = QApplication::notify(o, e);
+            --m_depth;
+            return r;
+        }
+        const auto t = Clock::now();
+        const bool r = QApplication::notify(o, e);
+        --m_depth;
+        longest = std::max(longest, Ms(t));
+        return r;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 class TestPanel : public CDownloadMngrDlg {
 public:
@@ -93,7 +122,7 @@ int main(int argc, char** argv) {
     testsupport::TempDir home;
     ::setenv("QUORVIA_HOME", home.path().c_str(), 1);
     RegisterResScheme();
-    QApplication app(argc, argv);
+    TimedApp app(argc, argv);
     const std::string dir = home.path();
     CreateDirectoryChain(dir + "/src");
     CreateDirectoryChain(dir + "/save/torrent");
@@ -131,6 +160,16 @@ int main(int argc, char** argv) {
         std::printf("loading the library file alone:          %8.1f ms\n", Ms(t0));
     }
     CKXHtmlView::HoldNavigations();  // as the main window does until it has been painted
+    // The main window, on screen with its text before the page starts.
+    QWidget host;
+    host.resize(1280, 760);
+    {
+        QLabel label("下载管理  书籍分享  系统设置  开始 暂停 删除 0123456789", &host);
+        PaintWatch shown;
+        label.installEventFilter(&shown);
+        host.show();
+        while (!shown.painted) app.processEvents(QEventLoop::AllEvents, 10);
+    }
     // As in the client, the library's saves are written by a worker.
     CLibrary shelf;
     CLibraryWriter writer(shelf, [] {});
@@ -142,7 +181,9 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     if (shelf.Open(library).status != LibraryOpenStatus::kLoaded) return 1;
     const double opened = Ms(t0);
-    panel.EnsureInitialised();
+    // As the main window's container makes its pages: a hidden child, then shown.
+    panel.Create(&host);
+    panel.move(0, 40);
     const double init = Ms(t0) - opened;
     panel.TaskList()->installEventFilter(&watch);
     panel.show();
@@ -152,9 +193,12 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(watch.at - t0).count(), opened, init);
     std::printf("rows: %d tasks, %d books\n", panel.TaskList()->GetItemCount(),
                 panel.BookList()->GetItemCount());
-    // The restored downloaders open on a worker meanwhile; the ticks below want them all.
+    // Once the list is on screen the restored downloaders open on a worker and the shelf
+    // books that seed are looked for; the ticks below want them all.
+    app.Reset();
     while (panel.Engine().PendingOpens() > 0) app.processEvents(QEventLoop::AllEvents, 10);
-    std::printf("restored downloaders all open after:     %8.1f ms\n", Ms(t0));
+    std::printf("restored downloaders all open after:     %8.1f ms (longest event meanwhile %.1f ms)\n", Ms(t0),
+                app.longest);
 
     // 2. Poll ticks; the tick that also saves every task's progress is counted apart.
     const auto settle = Clock::now();
@@ -188,7 +232,7 @@ int main(int argc, char** argv) {
     // 3. One task's commands as the window's thread sees them.
     CTaskEngine& engine = panel.Engine();
     CProgressListCtrl& list = *panel.TaskList();
-    std::vector<double> start, stop, remove, release, open, save, write;
+    std::vector<double> start, stop, remove, completion, release, open, save, write;
     for (int round = 0; round < 20; ++round) {
         const std::string torrent = MakeTorrent(dir, tasks + round);
         const std::string id = "n" + std::to_string(round);
@@ -206,11 +250,15 @@ int main(int argc, char** argv) {
         t = Clock::now();
         engine.DeleteTasks({row});
         remove.push_back(Ms(t));
-        engine.WaitForReleases();
+        // The completion runs from the event loop once the kernel has let go.
+        app.Reset();
+        while (engine.PendingReleases() > 0) app.processEvents(QEventLoop::AllEvents, 10);
+        completion.push_back(app.longest);
         // Their parts: the kernel's open, the library's save, and the kernel's release,
         // which the worker now runs.
         t = Clock::now();
-        if (shelf.Save() != 1) return 3;
+        // One book of the ten thousand changes (its reading place), and the library is saved.
+        shelf.SetBookAttribute("b" + std::to_string(round * 397), "bookmark", std::to_string(round + 2), 1);
         save.push_back(Ms(t));
         t = Clock::now();
         writer.Flush();
@@ -226,10 +274,11 @@ int main(int argc, char** argv) {
     }
     for (auto [name, v] :
          {std::pair{"StartTask", start}, std::pair{"StopTasks", stop}, std::pair{"DeleteTasks", remove},
-          std::pair{"  kernel open", open}, std::pair{"  library save (snapshot)", save},
+          std::pair{"  its completion (longest event)", completion},
+          std::pair{"  kernel open", open}, std::pair{"  a book's change saved (snapshot)", save},
           std::pair{"  library write (worker)", write}, std::pair{"  kernel release (worker)", release}}) {
         const Figures f = Summarise(v);
-        std::printf("%-24s median %.2f ms, worst %.2f ms\n", name, f.median, f.worst);
+        std::printf("%-34s median %.2f ms, worst %.2f ms\n", name, f.median, f.worst);
     }
 
     panel.ReleaseAllDownloaders();

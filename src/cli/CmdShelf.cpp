@@ -60,17 +60,6 @@ private:
     CTaskEngine& m_engine;
 };
 
-// Books of the shelf seed as the client's start-up fill does: in file order, until six do.
-void SeedShelf(CTaskEngine& engine, const CLibrary& library) {
-    for (const tag_BookRecord& book : ReadBookRecords(library.Document())) {
-        if (engine.SharingCount() >= CTaskEngine::kSeedLimit) break;
-        auto item = std::make_unique<tag_BookItem>(MakeBookItem(book));
-        engine.StartSeeding(*item);
-        // Only the books that seed are kept: nothing lists the others.
-        if (item->hDownloader) engine.AddBookItem(std::move(item));
-    }
-}
-
 int Shelf(const std::vector<std::string>& args) {
     int printEvery = 5;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -117,7 +106,7 @@ int Shelf(const std::vector<std::string>& args) {
         Printer printer(engine);
         engine.AddListener(&printer);
         engine.RestoreTasks();
-        SeedShelf(engine, library);
+        engine.SeedShelf();
         std::printf("tasks: %d, seeding: %d\n", engine.TaskCount(), engine.SharingCount());
         std::fflush(stdout);
 

@@ -5,6 +5,7 @@
 
 #include "bt/DLBT.h"
 #include "bt/Downloader.h"
+#include "library/ContentMove.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
 #include "util/FileSystem.h"
@@ -45,7 +46,10 @@ CTaskEngine::CTaskEngine(CLibrary& library, std::function<void()> wake)
     m_releaser = std::make_unique<CWorkQueue>(wake, 4, CWorkQueue::AtEnd::FinishQueued);
     // Opens read the torrent, the companion and probe the folder; one at a time, in the
     // list's order.
-    m_opener = std::make_unique<CWorkQueue>(std::move(wake), 1, CWorkQueue::AtEnd::FinishQueued);
+    m_opener = std::make_unique<CWorkQueue>(wake, 1, CWorkQueue::AtEnd::FinishQueued);
+    // Content moves into the recycle bin one at a time: two moves of the same name at
+    // once could both find it free.
+    m_mover = std::make_unique<CWorkQueue>(std::move(wake), 1, CWorkQueue::AtEnd::FinishQueued);
 }
 
 CTaskEngine::~CTaskEngine() {
@@ -53,12 +57,14 @@ CTaskEngine::~CTaskEngine() {
     // worker is joined before anything else goes: its wake-ups post to this object.
     m_exiting = true;
     *m_stopOpening = true;
-    m_opener->Drain();  // an open under way hands its downloader in to be closed
+    OpenRestoredTasks();  // skipped now, they end all the same
+    m_opener->Drain();    // an open under way hands its downloader in to be closed
     for (const auto& t : m_tasks)
         if (t->item.hDownloader) Release(t->item.hDownloader, false, nullptr);
     for (const auto& b : m_books)
         if (b->hDownloader) Release(b->hDownloader, false, nullptr);
     m_releaser.reset();
+    m_mover.reset();
 }
 
 void CTaskEngine::AddListener(ITaskListener* listener) { m_listeners.push_back(listener); }
@@ -170,32 +176,55 @@ int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, co
     return 1;
 }
 
-void CTaskEngine::RestoreTasks() {
-    for (const tag_TaskRecord& rec : ReadTaskRecords(m_library.Document())) {
-        if (rec.status != "0") {
-            AppendRow(MakeRow(nullptr, rec.id, rec.type, rec.torrent, rec.bookID, rec.bookName, rec.author,
-                              StoredState(rec.status), rec.size, std::atoi(rec.progress.c_str())));
-            continue;
+void CTaskEngine::RestoreTasks(bool openLater) {
+    // A category's folder is asked for once, not once for each of a thousand tasks.
+    std::map<std::string, std::string> folders;
+    // Read in place: the records are taken apart into rows as they come.
+    ForEachListItem(m_library.Document(), "list", [&](const CXmlItemView& item) {
+        tag_TaskRecord rec = TaskRecordOf(item);
+        const bool restart = rec.status == "0";
+        // Restarted, it shows as a new task does until its downloader reports figures.
+        auto row = std::make_unique<TaskRow>();
+        row->state = restart ? TaskState::Running : StoredState(rec.status);
+        if (!restart) {
+            row->size = std::move(rec.size);
+            row->progress = std::atoi(rec.progress.c_str());
         }
-        // Shown as a new task is until its downloader reports figures.
-        auto row = MakeRow(nullptr, rec.id, rec.type, rec.torrent, rec.bookID, rec.bookName, rec.author,
-                           TaskState::Running, "", 0);
-        OpenInBackground(*row, rec);
+        row->item = tag_TaskItem{nullptr, std::move(rec.id), std::move(rec.type), std::move(rec.torrent),
+                                 std::move(rec.bookID)};
+        row->bookName = std::move(rec.bookName);
+        row->author = std::move(rec.author);
+        if (restart) {
+            auto folder = folders.find(row->item.type);
+            if (folder == folders.end())
+                folder = folders.emplace(row->item.type, GetCategoryFolder(row->item.type)).first;
+            OpenInBackground(*row, folder->second, rec.size, std::atoi(rec.progress.c_str()));
+        }
         AppendRow(std::move(row));
-    }
+        return true;
+    });
+    if (!openLater) OpenRestoredTasks();
 }
 
-void CTaskEngine::OpenInBackground(TaskRow& task, const tag_TaskRecord& stored) {
+void CTaskEngine::OpenRestoredTasks() {
+    std::vector<std::function<void()>> opens;
+    opens.swap(m_restoredOpens);
+    for (auto& post : opens) post();
+}
+
+void CTaskEngine::OpenInBackground(TaskRow& task, const std::string& folder, const std::string& storedSize,
+                                   int storedProgress) {
     task.opening = true;
     ++m_closing[task.item.torrent];  // nothing else opens it or moves its data meanwhile
-    auto opened = std::make_shared<DownloaderHandle>(nullptr);
-    m_opener->Post(
-        [opened, stop = m_stopOpening, torrent = task.item.torrent,
-         folder = GetCategoryFolder(task.item.type)] {
-            if (!*stop) *opened = OpenDownloader(torrent, folder);
-        },
-        [this, opened, id = task.item.id, torrent = task.item.torrent, size = stored.size,
-         progress = std::atoi(stored.progress.c_str())] { OnOpened(id, torrent, *opened, size, progress); });
+    m_restoredOpens.push_back([this, id = task.item.id, torrent = task.item.torrent, folder,
+                               size = storedSize, progress = storedProgress] {
+        auto opened = std::make_shared<DownloaderHandle>(nullptr);
+        m_opener->Post(
+            [opened, stop = m_stopOpening, torrent, folder] {
+                if (!*stop) *opened = OpenDownloader(torrent, folder);
+            },
+            [this, opened, id, torrent, size, progress] { OnOpened(id, torrent, *opened, size, progress); });
+    });
 }
 
 void CTaskEngine::OnOpened(const std::string& id, const std::string& torrent, DownloaderHandle h,
@@ -313,21 +342,43 @@ void CTaskEngine::DeleteTasks(const std::vector<int>& given) {
     };
     auto report = std::make_shared<Report>();
     report->pending = static_cast<int>(rows.size());
-    auto shelve = [this, report](const std::string& id) {
-        tag_BookRecord book;
+    // The record follows once the content has moved; the move (a copy, when the recycle
+    // bin lies on another disk) runs on the mover, and the torrent stays busy meanwhile.
+    struct Moved {
         FileMoveResult move;
-        if (m_library.ShelveTask(id, true, &book, &move)) {
+        std::string newFile;
+    };
+    auto shelved = [this, report](const std::string& id, const Moved& moved) {
+        tag_BookRecord book;
+        if (m_library.ShelveRecycledTask(id, moved.newFile, &book)) {
             tag_BookItem* item = AddBookItem(std::make_unique<tag_BookItem>(MakeBookItem(book)));
             BookShelved(book, item);
-            if (!move.ok() && std::find(report->failures.begin(), report->failures.end(), move.message) ==
-                                  report->failures.end())
-                report->failures.push_back(move.message);
+            if (!moved.move.ok() && std::find(report->failures.begin(), report->failures.end(),
+                                              moved.move.message) == report->failures.end())
+                report->failures.push_back(moved.move.message);
         }
         if (--report->pending == 0 && !report->failures.empty()) {
             std::string text;
             for (const std::string& f : report->failures) text += (text.empty() ? "" : "\r\n") + f;
             Failure(text);
         }
+    };
+    auto shelve = [this, shelved](const std::string& id, const std::string& torrent) {
+        auto moved = std::make_shared<Moved>();
+        std::vector<std::string> reserved;
+        if (!m_library.GetTaskMove(id, moved->newFile, reserved) || moved->newFile.empty()) {
+            shelved(id, *moved);
+            return;
+        }
+        ++m_closing[torrent];
+        m_mover->Post(
+            [moved, file = moved->newFile, folder = GetRecycleFolder(), reserved = std::move(reserved)] {
+                moved->move = MoveContent(file, folder, moved->newFile, reserved);
+            },
+            [this, shelved, id, torrent, moved] {
+                shelved(id, *moved);
+                Unbusy(torrent);
+            });
     };
     // The rows go first (from the last down, so that no remaining row moves before it
     // goes): a report shown below must not find them listed.
@@ -337,12 +388,14 @@ void CTaskEngine::DeleteTasks(const std::vector<int>& given) {
     for (const tag_TaskItem& item : gone) {
         if (item.hDownloader) {
             // The partly downloaded content moves only once the kernel has let go of it.
-            Close(item.hDownloader, false, item.torrent, [shelve, id = item.id] { shelve(id); });
+            Close(item.hDownloader, false, item.torrent,
+                  [shelve, id = item.id, torrent = item.torrent] { shelve(id, torrent); });
         } else {
             // Stopped a moment ago, its release may still be writing the companion beside
             // the content: the content moves once that is done.
             RunWhenClosed(
-                item.torrent, [shelve, id = item.id] { shelve(id); }, WhenClosed::kEvenAtExit);
+                item.torrent, [shelve, id = item.id, torrent = item.torrent] { shelve(id, torrent); },
+                WhenClosed::kEvenAtExit);
         }
     }
 }
@@ -373,6 +426,26 @@ void CTaskEngine::StartSeeding(tag_BookItem& item) {
     item.hDownloader = OpenDownloader(item.torrent, item.file);
 }
 
+void CTaskEngine::SeedShelf(const std::function<bool(const std::string& id)>& skip) {
+    if (m_exiting) return;
+    // Only this walk hands out downloaders meanwhile, so the count is kept as it goes.
+    int sharing = SharingCount();
+    ForEachListItem(m_library.Document(), "fl", [&](const CXmlItemView& record) {
+        if (sharing >= kSeedLimit) return false;
+        // Without a torrent or content it cannot seed: passed over unread (a long shelf
+        // of books read and deleted).
+        if (!record.Has("torrent") || !record.Has("file")) return true;
+        const tag_BookRecord book = BookRecordOf(record);
+        if (skip && skip(book.id)) return true;
+        auto item = std::make_unique<tag_BookItem>(MakeBookItem(book));
+        StartSeeding(*item);
+        if (!item->hDownloader) return true;
+        AddBookItem(std::move(item));
+        ++sharing;
+        return true;
+    });
+}
+
 void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::function<void()> then) {
     std::vector<std::pair<DownloaderHandle, std::string>> closing;
     if (item.hDownloader) {
@@ -400,13 +473,15 @@ void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::functio
 
 void CTaskEngine::ReleaseAllDownloaders() {
     m_exiting = true;
-    // Opens not begun are skipped; one under way hands its downloader in to be closed.
+    // Opens not begun are skipped (and end, so that what waits for them runs); one under
+    // way hands its downloader in to be closed.
     *m_stopOpening = true;
+    OpenRestoredTasks();
     m_opener->Drain();
     // Nothing opens again now; what earlier commands started is finished first.
     for (auto it = m_whenClosed.begin(); it != m_whenClosed.end();)
         it = it->second.kind == WhenClosed::kOpens ? m_whenClosed.erase(it) : std::next(it);
-    m_releaser->Drain();
+    WaitForReleases();
     for (const auto& t : m_tasks)
         if (t->item.hDownloader) Close(t->item.hDownloader, false, t->item.torrent, nullptr);
     m_tasks.clear();
@@ -458,12 +533,24 @@ void CTaskEngine::Release(DownloaderHandle h, bool deleteFiles, std::function<vo
 void CTaskEngine::OnReleasesFinished() {
     if (m_opener) m_opener->RunFinished();
     if (m_releaser) m_releaser->RunFinished();
+    if (m_mover) m_mover->RunFinished();
 }
 
-int CTaskEngine::PendingOpens() const { return m_opener->Pending(); }
+int CTaskEngine::PendingOpens() const {
+    return m_opener->Pending() + static_cast<int>(m_restoredOpens.size());
+}
 
-void CTaskEngine::WaitForOpens() { m_opener->Drain(); }
+void CTaskEngine::WaitForOpens() {
+    OpenRestoredTasks();  // whoever waits for them wants them open now
+    m_opener->Drain();
+}
 
-int CTaskEngine::PendingReleases() const { return m_releaser->Pending(); }
+int CTaskEngine::PendingReleases() const { return m_releaser->Pending() + m_mover->Pending(); }
 
-void CTaskEngine::WaitForReleases() { m_releaser->Drain(); }
+void CTaskEngine::WaitForReleases() {
+    // A finished close may start a move, and what follows a move may close again.
+    while (PendingReleases() > 0) {
+        m_releaser->Drain();
+        m_mover->Drain();
+    }
+}

@@ -91,8 +91,10 @@ public:
                   const std::string& bookName, const std::string& type, int isNew, const std::string& bookID);
     // The task records of the library: "0" started again, others listed as they were. The
     // rows are listed at once; the "0" ones get their downloaders as the worker opens them
-    // (a refused one then shows as failed).
-    void RestoreTasks();
+    // (a refused one then shows as failed), from OpenRestoredTasks on: at once, or when
+    // `openLater` once the caller calls it (a window, once its list is on screen).
+    void RestoreTasks(bool openLater = false);
+    void OpenRestoredTasks();
     // The commands on the given rows (ascending; rows out of range are skipped).
     void PauseTasks(const std::vector<int>& rows);
     void ResumeTasks(const std::vector<int>& rows);
@@ -115,6 +117,9 @@ public:
     // Gives `item` a downloader when fewer than six books seed, its torrent and its
     // content exist, no other entry is the same book and it is not in the recycle bin.
     void StartSeeding(tag_BookItem& item);
+    // The shelf's books in file order seed until six do; `skip` names books to pass over
+    // (content being moved). Only the entries that seed are kept: nothing lists the others.
+    void SeedShelf(const std::function<bool(const std::string& id)>& skip = {});
     // Closes the book's downloader (or those of other entries of the same book), then
     // runs `then` on this thread; at once when there was none to close.
     void StopSeeding(tag_BookItem& item, bool deleteFiles, std::function<void()> then);
@@ -130,10 +135,11 @@ public:
     int SharingCount() const;
     bool HasBookItem(const tag_BookItem* item) const;
 
-    // Closes still under way (tests and the exit wait for them).
+    // Closes, and the recycle-bin moves of deleted tasks, still under way (tests and the
+    // exit wait for them).
     int PendingReleases() const;
     void WaitForReleases();
-    // Restored tasks still being opened.
+    // Restored tasks still being opened (or waiting for OpenRestoredTasks).
     int PendingOpens() const;
     void WaitForOpens();
     // On the engine's thread, after `wake`: runs what follows the finished closes and opens.
@@ -146,8 +152,9 @@ private:
     void SetState(int row, TaskState state);
     tag_BookItem* FindBookItem(const std::string& id) const;
     void ResumeRow(int row);
-    // `stored`: the record's size and progress, shown should the kernel refuse it.
-    void OpenInBackground(TaskRow& task, const tag_TaskRecord& stored);
+    // Into `folder`; the record's size and progress are shown should the kernel refuse it.
+    void OpenInBackground(TaskRow& task, const std::string& folder, const std::string& storedSize,
+                          int storedProgress);
     void OnOpened(const std::string& id, const std::string& torrent, DownloaderHandle h,
                   const std::string& storedSize, int storedProgress);
     bool ShelveFinished(int row);
@@ -185,5 +192,7 @@ private:
     bool m_exiting = false;
     std::unique_ptr<CWorkQueue> m_releaser;
     std::unique_ptr<CWorkQueue> m_opener;
+    std::unique_ptr<CWorkQueue> m_mover;  // deleted tasks' content into the recycle bin
     std::shared_ptr<std::atomic<bool>> m_stopOpening;  // the exit: opens not begun are skipped
+    std::vector<std::function<void()>> m_restoredOpens;  // posted by OpenRestoredTasks
 };

@@ -66,6 +66,7 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
     if (m_writer) m_writer->Flush();  // what the file held before is on disk first
     m_watchingSaves = false;
     m_path = path.empty() ? CIOUti::GetAppPath() + "download.xml" : path;
+    m_roomReadied = false;
     m_doc = std::make_unique<CXmlDocument>();
     RemoveInterruptedSaves(m_path);
     LibraryOpenResult r;
@@ -146,7 +147,10 @@ int CLibrary::Save() {
     const std::string& path = m_doc->GetSourcePath();
     if (!m_writer || path.empty() || !HasRoot()) return m_doc->Save("");
     try {
-        m_writer->Write(path, m_doc->ToText());
+        // Printed into the room the last written snapshot left.
+        std::string text = m_writer->TakeBuffer();
+        m_doc->ToText(text);
+        m_writer->Write(path, std::move(text));
     } catch (...) {
         ReportSave(path, qv::Result::OutOfMemory);  // only memory can run out on the way
         return 0;
@@ -154,7 +158,17 @@ int CLibrary::Save() {
     return 1;
 }
 
-bool CLibrary::PrepareSave(int items) { return m_doc->PrintAhead(items); }
+bool CLibrary::PrepareSave(int items) {
+    if (m_doc->PrintAhead(items)) return true;
+    if (m_writer && !m_roomReadied) {
+        // The first snapshot is printed into room the writer readied on its own thread.
+        m_roomReadied = true;
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(Utf8Path(m_path), ec);
+        if (!ec) m_writer->ReadyRoom(static_cast<std::size_t>(size + size / 8 + 4096));
+    }
+    return false;
+}
 
 void CLibrary::ReportSave(const std::string& file, qv::HResult result) {
     if (m_watchingSaves) OnSaved(file, result);
@@ -213,6 +227,31 @@ void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& 
 }
 
 int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book, FileMoveResult* move) {
+    if (!toRecycle) return Shelve(id, nullptr, nullptr, book);
+    std::string file;
+    std::vector<std::string> reserved;
+    if (!GetTaskMove(id, file, reserved)) return 0;
+    FileMoveResult moved;
+    if (!file.empty()) moved = MoveContent(file, GetRecycleFolder(), file, reserved);
+    if (move) *move = moved;
+    return ShelveRecycledTask(id, file, book);
+}
+
+bool CLibrary::GetTaskMove(const std::string& id, std::string& file, std::vector<std::string>& reserved) const {
+    CXmlNode task = FindListItem(*m_doc, "list", "id", id);
+    if (!task.IsValid()) return false;
+    file = task.GetAttribute("file");
+    reserved = ContentPaths();
+    return true;
+}
+
+int CLibrary::ShelveRecycledTask(const std::string& id, const std::string& newFile, tag_BookRecord* book) {
+    const std::string type = kRecycleBin;
+    return Shelve(id, &type, &newFile, book);
+}
+
+int CLibrary::Shelve(const std::string& id, const std::string* type, const std::string* file,
+                     tag_BookRecord* book) {
     CXmlNode list = m_doc->GetRoot().FindChild("list");
     CXmlNode task = FindListItem(*m_doc, "list", "id", id);
     if (!task.IsValid()) return 0;
@@ -224,10 +263,10 @@ int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* 
     rec.bookName = task.GetAttribute("bookName");
     rec.bookID = task.GetAttribute("bookID");
     rec.author = task.GetAttribute("author");
-    rec.type = task.GetAttribute("type");
-    rec.file = task.GetAttribute("file");
+    rec.type = type ? *type : task.GetAttribute("type");
+    const std::string taskFile = task.GetAttribute("file");
+    rec.file = file ? *file : taskFile;
     rec.date = UtcDateText();
-    const std::string taskFile = rec.file;
 
     CXmlNode f = fl.InsertChildElement(fl.GetChildCount(), "f");
     f.SetAttribute("id", rec.id);
@@ -235,12 +274,6 @@ int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* 
     f.SetAttribute("bookName", rec.bookName);
     f.SetAttribute("bookID", rec.bookID);
     f.SetAttribute("author", rec.author);
-    if (toRecycle) {
-        FileMoveResult moved;
-        if (!rec.file.empty()) moved = MoveContent(rec.file, GetRecycleFolder(), rec.file, ContentPaths());
-        if (move) *move = moved;
-        rec.type = kRecycleBin;
-    }
     f.SetAttribute("type", rec.type);
     f.SetAttribute("file", rec.file);
     f.SetAttribute("date", rec.date);
@@ -279,13 +312,13 @@ bool CLibrary::GetBookMove(const std::string& id, const std::string& category, s
 
 std::vector<std::string> CLibrary::ContentPaths() const {
     std::vector<std::string> paths;
+    // Read in place: a handle on each of ten thousand records costs more than the walk.
     for (const char* listName : {"list", "fl"}) {
-        const CXmlNode list = m_doc->GetRoot().FindChild(listName);
-        for (CXmlNode item = list.GetFirstChild(); item.IsValid(); item = item.GetNextSibling()) {
-            if (!item.IsElement()) continue;
-            std::string file = item.GetAttribute("file");
+        ForEachListItem(*m_doc, listName, [&paths](const CXmlItemView& item) {
+            std::string file = item.Get("file");
             if (!file.empty()) paths.push_back(std::move(file));
-        }
+            return true;
+        });
     }
     return paths;
 }
@@ -337,7 +370,7 @@ int CLibrary::DeleteBookRecord(const std::string& id, std::string* notice) {
 }
 
 void CLibrary::MarkBookRead(const std::string& id) {
-    SetListItemAttribute(*m_doc, "fl", "id", id, "read", "1", 1, nullptr);
+    if (SetListItemAttribute(*m_doc, "fl", "id", id, "read", "1", 0, nullptr)) SaveChanges();
     BookChanged(id);
 }
 
@@ -368,11 +401,13 @@ void CLibrary::SetFileBookmark(const std::string& file, const std::string& page,
         root.InsertChildElement(root.GetChildCount(), "bmList");
         SaveChanges();
     }
-    SetListItemAttribute(*m_doc, "bmList", "file", file, "page", page, save, "f");
+    if (SetListItemAttribute(*m_doc, "bmList", "file", file, "page", page, 0, "f") && save) SaveChanges();
 }
 
 int CLibrary::RemoveFileBookmark(const std::string& file, int save) {
-    return RemoveListItem(*m_doc, "bmList", "file", file, save);
+    const int removed = RemoveListItem(*m_doc, "bmList", "file", file, 0);
+    if (removed && save) SaveChanges();
+    return removed;
 }
 
 void CLibrary::GetBookAttribute(const std::string& id, const std::string& name, std::string& value) const {
@@ -381,7 +416,7 @@ void CLibrary::GetBookAttribute(const std::string& id, const std::string& name, 
 
 void CLibrary::SetBookAttribute(const std::string& id, const std::string& name, const std::string& value,
                                 int save) {
-    SetListItemAttribute(*m_doc, "fl", "id", id, name, value, save, nullptr);
+    if (SetListItemAttribute(*m_doc, "fl", "id", id, name, value, 0, nullptr) && save) SaveChanges();
     BookChanged(id);
 }
 

@@ -89,6 +89,13 @@ public:
     // pointing at the content where it is, and `move` says why.
     int ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book = nullptr,
                    FileMoveResult* move = nullptr);
+    // ShelveTask into the recycle bin in two halves, for an engine that moves the content
+    // off its thread: where the task's content lies (`file`, empty when none) and the names
+    // the move must leave alone (`reserved`); false when the task is not found. Then, once
+    // MoveContent into GetRecycleFolder() has run, the book lands in the recycle bin
+    // pointing at `newFile`, where the content now lies.
+    bool GetTaskMove(const std::string& id, std::string& file, std::vector<std::string>& reserved) const;
+    int ShelveRecycledTask(const std::string& id, const std::string& newFile, tag_BookRecord* book = nullptr);
     // Files the book under `category` (moving its content); `item` gets its new file and
     // torrent. 1 done; 0 when the book is not found or its content could not be moved
     // (then the category is unchanged and `move` says why: a view that drops the row on 0
@@ -125,7 +132,8 @@ public:
     std::string FindBookIdByFile(const std::string& file) const;
 
     // Does a share of the first save's work ahead, `items` records at a time, so that no
-    // single save prints ten thousand books; false once nothing is left.
+    // single save prints ten thousand books; false once nothing is left (the writer is then
+    // asked to ready the snapshot's room).
     bool PrepareSave(int items);
 
     // 1 saved (or handed to the writer), 0 not (the failure handler has been told).
@@ -138,6 +146,8 @@ public:
 private:
     bool HasRoot() const;
     void SaveChanges();
+    // The task's record becomes a book of `type` whose content lies at `file`.
+    int Shelve(const std::string& id, const std::string* type, const std::string* file, tag_BookRecord* book);
     void WatchSaves();
     void OnSaved(const std::string& file, qv::HResult result);
 
@@ -149,6 +159,7 @@ private:
     bool m_saveFailing = false;
     bool m_watchingSaves = false;
     ILibraryWriter* m_writer = nullptr;
+    bool m_roomReadied = false;  // the writer has been asked for the first snapshot's room
     std::map<int, BookChangeHandler> m_bookChangeHandlers;
     int m_nextHandlerKey = 1;
 };

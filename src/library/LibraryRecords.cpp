@@ -26,22 +26,27 @@ tag_BookItem MakeBookItem(const tag_BookRecord& book) {
     return item;
 }
 
+tag_TaskRecord TaskRecordOf(const CXmlItemView& n) {
+    return {n.Get("id"),   n.Get("torrent"), n.Get("bookName"), n.Get("bookID"),   n.Get("author"),
+            n.Get("type"), n.Get("status"),  n.Get("size"),     n.Get("progress"), n.Get("file")};
+}
+
 std::vector<tag_TaskRecord> ReadTaskRecords(const CXmlDocument& doc) {
     std::vector<tag_TaskRecord> out;
     ForEachListItem(doc, "list", [&](const CXmlItemView& n) {
-        out.push_back({n.Get("id"), n.Get("torrent"), n.Get("bookName"), n.Get("bookID"), n.Get("author"),
-                       n.Get("type"), n.Get("status"), n.Get("size"), n.Get("progress"), n.Get("file")});
+        out.push_back(TaskRecordOf(n));
         return true;
     });
     return out;
 }
 
+tag_BookRecord BookRecordOf(const CXmlItemView& n) {
+    return {n.Get("id"),   n.Get("torrent"), n.Get("bookName"), n.Get("bookID"), n.Get("author"), n.Get("type"),
+            n.Get("file"), n.Get("date"),    n.Get("bookmark"), n.Get("pn"),     n.Get("read")};
+}
+
 void ForEachBookRecord(const CXmlDocument& doc, const std::function<bool(const tag_BookRecord&)>& fn) {
-    ForEachListItem(doc, "fl", [&](const CXmlItemView& n) {
-        return fn({n.Get("id"), n.Get("torrent"), n.Get("bookName"), n.Get("bookID"), n.Get("author"),
-                   n.Get("type"), n.Get("file"), n.Get("date"), n.Get("bookmark"), n.Get("pn"),
-                   n.Get("read")});
-    });
+    ForEachListItem(doc, "fl", [&](const CXmlItemView& n) { return fn(BookRecordOf(n)); });
 }
 
 std::vector<tag_BookRecord> ReadBookRecords(const CXmlDocument& doc) {

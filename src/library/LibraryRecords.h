@@ -5,6 +5,7 @@
 #include <vector>
 
 class CXmlDocument;
+class CXmlItemView;
 
 // Opaque kernel downloader handle; null when no downloader is open.
 using DownloaderHandle = void*;
@@ -53,4 +54,8 @@ std::vector<tag_TaskRecord> ReadTaskRecords(const CXmlDocument& doc);
 std::vector<tag_BookRecord> ReadBookRecords(const CXmlDocument& doc);
 // The book records one at a time, until `fn` returns false: a long shelf is not copied.
 void ForEachBookRecord(const CXmlDocument& doc, const std::function<bool(const tag_BookRecord&)>& fn);
+// One task record as ForEachListItem hands its item over.
+tag_TaskRecord TaskRecordOf(const CXmlItemView& item);
+// One book record as ForEachListItem hands its item over.
+tag_BookRecord BookRecordOf(const CXmlItemView& item);
 std::vector<tag_FileBookmark> ReadFileBookmarks(const CXmlDocument& doc);

@@ -17,6 +17,7 @@ CLibraryWriter::~CLibraryWriter() { m_worker.reset(); }
 void CLibraryWriter::Write(const std::string& path, std::string text) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queued) Keep(std::move(m_latest.text));  // replaced before it was written
         m_latest = Snapshot{path, std::move(text)};
         if (m_queued) return;  // the job waiting will write this one
         m_queued = true;
@@ -49,6 +50,33 @@ void CLibraryWriter::WriteLatest() {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_writes;
     m_results.push_back(Result{std::move(s.path), hr});
+    Keep(std::move(s.text));
+}
+
+void CLibraryWriter::Keep(std::string text) {
+    // Two: a save made while the last one is still being written takes the other.
+    constexpr std::size_t kKept = 2;
+    if (m_spares.size() >= kKept) return;
+    text.clear();
+    m_spares.push_back(std::move(text));
+}
+
+void CLibraryWriter::ReadyRoom(std::size_t bytes) {
+    m_worker->Post([this, bytes] {
+        std::string room(bytes, '\0');  // its pages are mapped here, not on the window's thread
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Keep(std::move(room));
+    });
+}
+
+std::string CLibraryWriter::TakeBuffer() {
+    std::string room;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_spares.empty()) {
+        room.swap(m_spares.back());
+        m_spares.pop_back();
+    }
+    return room;
 }
 
 void CLibraryWriter::Flush() { m_worker->Drain(); }

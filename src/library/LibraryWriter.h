@@ -20,6 +20,11 @@ public:
     virtual void Write(const std::string& path, std::string text) = 0;
     // Waits for every write handed over and reports their results.
     virtual void Flush() = 0;
+    // An empty text with the room of one already written, for the next snapshot: a text
+    // of megabytes printed into fresh memory costs a page fault for every 4 KiB of it.
+    virtual std::string TakeBuffer() { return {}; }
+    // Readies room of `bytes` for a later TakeBuffer, off the caller's thread if it can.
+    virtual void ReadyRoom(std::size_t /*bytes*/) {}
 };
 
 // Library writes off the window's thread: one worker writes each snapshot as the crash-safe
@@ -37,6 +42,8 @@ public:
 
     void Write(const std::string& path, std::string text) override;
     void Flush() override;
+    std::string TakeBuffer() override;
+    void ReadyRoom(std::size_t bytes) override;
     void OnWritesFinished();
     // Files actually written so far (coalesced snapshots are not counted).
     int WriteCount() const;
@@ -51,12 +58,15 @@ private:
         qv::HResult hr;
     };
     void WriteLatest();
+    // Under m_mutex: keeps the room of `text` for a later snapshot.
+    void Keep(std::string text);
 
     CLibrary& m_library;
     mutable std::mutex m_mutex;
     Snapshot m_latest;
     bool m_queued = false;  // a job is posted that has not taken m_latest yet
     std::vector<Result> m_results;
+    std::vector<std::string> m_spares;  // the room of snapshots written or replaced
     int m_writes = 0;
     std::unique_ptr<CWorkQueue> m_worker;
 };

@@ -95,31 +95,25 @@ void CBookshelfView::MarkMoving(const std::string& id, const std::string& readTe
     if (const int row = FindRow(id); row >= 0) m_list.SetItemText(row, BookCol::kRead, kMovingText);
 }
 
-void CBookshelfView::Fill(const std::optional<std::string>& category) {
+void CBookshelfView::Fill(const std::string& category) {
     m_list.SetRedraw(false);
     m_list.DeleteAllItems();
     m_engine.FreeIdleBookItems();
-    m_filtered = category.has_value();
-    m_category = category.value_or(std::string());
-    // Only this fill hands out downloaders meanwhile, so the count is kept as it goes.
-    int sharing = m_engine.SharingCount();
-    // The fill without a category runs at start-up behind the download view: showing the
-    // list fills it again first, so rows made now would never be seen.
-    const bool rows = category.has_value() || !m_list.isHidden();
+    m_filtered = true;
+    m_category = category;
     ForEachBookRecord(m_library.Document(), [&](const tag_BookRecord& book) {
-        if (category && book.type != *category) return true;
-        if (!category && sharing >= CTaskEngine::kSeedLimit) return false;
+        if (book.type != category) return true;
         auto item = std::make_unique<tag_BookItem>(MakeBookItem(book));
         // A book whose content is moving is listed but not shared.
-        if (!IsMoving(book.id)) {
-            m_engine.StartSeeding(*item);
-            if (item->hDownloader) ++sharing;
-        }
-        tag_BookItem* kept = m_engine.AddBookItem(std::move(item));
-        if (rows) AppendRow(book, kept, true);
+        if (!IsMoving(book.id)) m_engine.StartSeeding(*item);
+        AppendRow(book, m_engine.AddBookItem(std::move(item)), true);
         return true;
     });
     m_list.SetRedraw(true);
+}
+
+void CBookshelfView::SeedAtStart() {
+    m_engine.SeedShelf([this](const std::string& id) { return IsMoving(id); });
 }
 
 void CBookshelfView::OnBookShelved(const tag_BookRecord& book, tag_BookItem* item) {

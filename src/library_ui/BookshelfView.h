@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <QObject>
@@ -41,10 +40,11 @@ public:
     // Where a book opens and how its page is shown; both may stay unset (no reader).
     void SetReader(std::function<CReadWindowDlg*()> reader, std::function<void()> showReader);
 
-    // Lists the books of `category` and starts seeding them; without a category every
-    // book, stopping once six seed (the start-up fill).
-    void Fill(const std::optional<std::string>& category);
-    // The category the list shows (empty after the start-up fill).
+    // Lists the books of `category` and starts seeding them.
+    void Fill(const std::string& category);
+    // Start-up: the shelf's books seed until six do; the list is left as it is.
+    void SeedAtStart();
+    // The category the list shows (empty until a category is shown).
     const std::string& Category() const { return m_category; }
 
     // The first selected book: marked read in the library, opened in the reader, whose

@@ -18,6 +18,7 @@
 #include "reader/ReadWindowDlg.h"
 #include "settings/Settings.h"
 #include "ui/DialogTemplate.h"
+#include "ui/FirstPaint.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXEdit.h"
 #include "ui/KXSplitter.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kShelfNode = 1;     // tree item data of the shelf nodes
 constexpr int kAdExtension = 19;  // the shelf view's advertisement also covers the tabs
+constexpr int kStartLatestMs = 300;  // a page that starts hidden starts its downloads this late
 const QColor kTabText(0x5D, 0x77, 0x84);
 const QColor kTabSelectedText(0x3E, 0xB4, 0xE5);
 
@@ -130,9 +132,15 @@ bool CDownloadMngrDlg::OnInitDialog() {
 
     SetupTree();
     tasks->SetRedraw(false);  // a thousand rows are painted once
-    m_engine->RestoreTasks();
+    m_engine->RestoreTasks(true);
     tasks->SetRedraw(true);
-    m_shelf->Fill(std::nullopt);
+    // Opening the restored downloads (a thousand torrents read, the kernel busy adding
+    // them) and finding the shelf books that seed (ten thousand records) wait until the
+    // list is on screen.
+    AfterFirstPaint(tasks, kStartLatestMs, [this] {
+        m_engine->OpenRestoredTasks();
+        QTimer::singleShot(0, this, [this] { m_shelf->SeedAtStart(); });
+    });
     UpdateSplitterRanges();
     SetTimer(kPollTimer, kPollMs);
     QTimer::singleShot(0, this, [this] { PrepareLibrarySave(); });
@@ -141,8 +149,8 @@ bool CDownloadMngrDlg::OnInitDialog() {
 
 void CDownloadMngrDlg::PrepareLibrarySave() {
     // The first save would print every record at once; while the window is idle they are
-    // printed ahead, a thousand at a time.
-    if (m_library.PrepareSave(1000)) QTimer::singleShot(0, this, [this] { PrepareLibrarySave(); });
+    // printed ahead, five hundred at a time.
+    if (m_library.PrepareSave(500)) QTimer::singleShot(0, this, [this] { PrepareLibrarySave(); });
 }
 
 void CDownloadMngrDlg::SetupSkins() {

@@ -68,8 +68,10 @@ std::pair<std::string, std::string> Frame(pugi::xml_node n, unsigned depth) {
     return {text.substr(0, line), text.substr(at + std::strlen(kChild))};
 }
 
-// Appends the text of `n` at `depth`. The texts of its children, and of theirs down to
-// `levels` below it, are taken from the printed ones or printed and kept.
+// Appends the text of `n` at `depth`. The root (`levels` 2) is printed around its lists
+// (`levels` 1), and each list around the kept texts of its items, printed once and again
+// only when changed. A list's own text is not kept: rebuilding megabytes of it after each
+// change costs more than looking up its items' texts.
 void AppendText(XmlDocState& state, pugi::xml_node n, unsigned depth, int levels, std::string& out) {
     if (levels == 0 || !PrintsChildrenOnLines(n)) {
         Print(n, depth, out);
@@ -78,13 +80,18 @@ void AppendText(XmlDocState& state, pugi::xml_node n, unsigned depth, int levels
     const auto [head, tail] = Frame(n, depth);
     out += head;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        auto it = state.printed.find(c.internal_object());
-        if (it == state.printed.end()) {
-            std::string text;
-            AppendText(state, c, depth + 1, levels - 1, text);
-            it = state.printed.emplace(c.internal_object(), std::move(text)).first;
+        if (levels > 1) {
+            AppendText(state, c, depth + 1, levels - 1, out);
+            continue;
         }
-        out += it->second;
+        const auto [it, made] = state.printed.try_emplace(c.internal_object());
+        XmlDocState::Printed& printed = it->second;
+        if (made || printed.stale) {
+            printed.text.clear();
+            Print(c, depth + 1, printed.text);
+            printed.stale = false;
+        }
+        out += printed.text;
     }
     out += tail;
 }
@@ -148,10 +155,16 @@ CXmlNode CXmlDocument::GetRoot() const {
 
 std::string CXmlDocument::ToText() const {
     std::string out;
-    if (!m_doc) return out;
+    ToText(out);
+    return out;
+}
+
+void CXmlDocument::ToText(std::string& out) const {
+    out.clear();
+    if (!m_doc) return;
     // Room for the last text and a little more: growing a text of megabytes step by step
-    // copies it over and over.
-    out.reserve(m_lastTextSize + m_lastTextSize / 8 + 4096);
+    // copies it over and over. Room `out` already has is used as it is.
+    if (out.capacity() < m_lastTextSize + 4096) out.reserve(m_lastTextSize + m_lastTextSize / 8 + 4096);
     const pugi::xml_document& doc = m_doc->doc;
     bool plain = true;
     for (pugi::xml_node n = doc.first_child(); n && plain; n = n.next_sibling()) plain = !IsText(n);
@@ -165,7 +178,6 @@ std::string CXmlDocument::ToText() const {
             AppendText(*m_doc, n, 0, n.type() == pugi::node_element ? 2 : 0, out);
     }
     m_lastTextSize = out.size();
-    return out;
 }
 
 bool CXmlDocument::PrintAhead(int items) {
@@ -177,13 +189,13 @@ bool CXmlDocument::PrintAhead(int items) {
     }
     // The items sit two levels down: ToText takes them from here.
     for (pugi::xml_node list = root.first_child(); list; list = list.next_sibling()) {
-        if (!PrintsChildrenOnLines(list) || m_doc->printed.count(list.internal_object())) continue;
+        if (!PrintsChildrenOnLines(list)) continue;
         for (pugi::xml_node item = list.first_child(); item; item = item.next_sibling()) {
             if (m_doc->printed.count(item.internal_object())) continue;
             if (items-- <= 0) return true;
             std::string text;
             Print(item, 2, text);
-            m_doc->printed.emplace(item.internal_object(), std::move(text));
+            m_doc->printed.emplace(item.internal_object(), XmlDocState::Printed{std::move(text), false});
         }
     }
     m_doc->printedAhead = true;

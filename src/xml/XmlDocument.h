@@ -48,6 +48,9 @@ public:
 
     // The document as Save would write it.
     std::string ToText() const;
+    // The same into `out`, whose room is kept: a text of megabytes printed into fresh
+    // memory costs a page fault for every 4 KiB of it.
+    void ToText(std::string& out) const;
     // Prints up to `items` items of the root's lists that ToText has not printed yet, so
     // that the first save after a load does not print them all at once. False once every
     // item has been printed (changes later are reprinted by the save that follows them).
@@ -117,9 +120,10 @@ private:
 void GetListItemAttribute(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                           const std::string& keyValue, const std::string& attrName, std::string& out);
 // Sets the attribute on the first match; without a match appends `newItemName` (when
-// given) with the key and the attribute. Saves when `save` is non-zero and something
-// changed; the outcome of that save reaches the document's save observer.
-void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+// given) with the key and the attribute. True when an item was set or made. Saves when
+// `save` is non-zero and it was; the outcome of that save reaches the document's save
+// observer.
+bool SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                           const std::string& keyValue, const std::string& attrName, const std::string& value,
                           int save, const char* newItemName);
 // The first item of the list whose key matches; empty when none.
@@ -136,6 +140,8 @@ class CXmlItemView {
 public:
     // "" when absent.
     std::string Get(const char* name) const;
+    // Whether the attribute is there and not empty, without copying it.
+    bool Has(const char* name) const;
 
 private:
     friend void ForEachListItem(const CXmlDocument&, const std::string&,

@@ -13,16 +13,21 @@
 struct XmlDocState {
     pugi::xml_document doc;
     std::unordered_map<pugi::xml_node_struct*, std::weak_ptr<CXmlNode::Impl>> handles;
-    // The printed text of the root's children and grandchildren (a library's lists and
-    // their items) as the last ToText left them: a change reprints only its own item and
-    // list instead of the whole file. Every change goes through Touched or Removed.
-    std::unordered_map<pugi::xml_node_struct*, std::string> printed;
+    // The printed text of the root's grandchildren (a library's records) as the last ToText
+    // left them: a change reprints only its own record instead of the whole file. Every
+    // change goes through Touched or Removed.
+    struct Printed {
+        std::string text;
+        bool stale = false;  // something inside changed: reprinted into the same room
+    };
+    std::unordered_map<pugi::xml_node_struct*, Printed> printed;
     bool printedAhead = false;  // every item has been printed once
 
     // `node` or something inside it changed: its text and every enclosing one are stale.
     void Touched(pugi::xml_node node) {
         if (printed.empty()) return;
-        for (; node; node = node.parent()) printed.erase(node.internal_object());
+        for (; node; node = node.parent())
+            if (const auto it = printed.find(node.internal_object()); it != printed.end()) it->second.stale = true;
     }
 };
 

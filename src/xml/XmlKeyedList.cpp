@@ -27,14 +27,14 @@ void GetListItemAttribute(const CXmlDocument& doc, const std::string& listName, 
         out = item.attribute(attrName.c_str()).value();
 }
 
-void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
+bool SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
                           const std::string& keyValue, const std::string& attrName, const std::string& value,
                           int save, const char* newItemName) {
     CXmlNode list = doc.GetRoot().FindChild(listName);
     if (const pugi::xml_node item = FindItem(XmlAccess::Node(list), keyAttr, keyValue)) {
         XmlAccess::Make(XmlAccess::Doc(list), item).SetAttribute(attrName, value);
     } else {
-        if (!newItemName) return;
+        if (!newItemName) return false;
         if (!list.IsValid()) throw XmlError(qv::Result::Fail, "list element '" + listName + "' is missing");
         CXmlNode made = list.InsertChildElement(list.GetChildCount(), newItemName);
         made.SetAttribute(keyAttr, keyValue);
@@ -42,6 +42,7 @@ void SetListItemAttribute(CXmlDocument& doc, const std::string& listName, const 
     }
     // The result reaches the document's save observer; this helper gives none.
     if (save) static_cast<void>(doc.Save(""));
+    return true;
 }
 
 CXmlNode FindListItem(const CXmlDocument& doc, const std::string& listName, const std::string& keyAttr,
@@ -66,6 +67,10 @@ std::string CXmlItemView::Get(const char* name) const {
     return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(m_node)))
         .attribute(name)
         .value();
+}
+
+bool CXmlItemView::Has(const char* name) const {
+    return *pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(m_node))).attribute(name).value();
 }
 
 void ForEachListItem(const CXmlDocument& doc, const std::string& listName,

@@ -13,6 +13,7 @@
 #include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
+#include "library/LibraryPaths.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/FileSystem.h"
@@ -231,6 +232,36 @@ TEST_F(EngineTest, DeleteRightAfterStopWaitsForTheRelease) {
     EXPECT_FALSE(FileExists(save + "其它类别/stopped.bin.dlbt")) << "a stray companion at the old place";
 }
 
+// Two deleted tasks whose content has the same name land in the recycle bin under two
+// names, each record pointing at its own bytes (the moves run one after the other).
+TEST_F(EngineTest, DeletedTasksOfTheSameNameKeepTheirOwnContent) {
+    const char* categories[] = {"其它类别", "我的书架"};
+    std::string data[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string source = dir / ("source" + std::to_string(i) + "/same.bin");
+        std::filesystem::create_directories(dir / ("source" + std::to_string(i)));
+        WriteFile(source, bttest::PatternBytes(1 << 20, 90 + i));
+        const std::string torrent = save + "torrent/same" + std::to_string(i) + ".torrent";
+        std::filesystem::create_directories(save + "torrent");
+        bttest::MakeTorrentFile(source, torrent, "");
+        data[i] = ReadFile(source);
+        std::fill(data[i].begin() + data[i].size() / 2, data[i].end(), '\0');
+        std::filesystem::create_directories(save + categories[i]);
+        WriteFile(save + categories[i] + "/same.bin", data[i]);
+        ASSERT_EQ(engine->StartTask("d" + std::to_string(i), torrent, "a", "同名", categories[i], 1, "9"), 1);
+    }
+    ASSERT_TRUE(PollUntil([&] { return Progress(0) == 50 && Progress(1) == 50; }, 30s));
+    engine->DeleteTasks({0, 1});
+    ASSERT_TRUE(WaitFor([&] { return engine->PendingReleases() == 0 && Book("d1", "id") == "d1"; }, 20s, true));
+    ASSERT_EQ(Book("d0", "type"), kRecycleBin);
+    EXPECT_NE(Book("d0", "file"), Book("d1", "file"));
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = Book("d" + std::to_string(i), "file");
+        EXPECT_EQ(file.rfind(save + "回收站/same", 0), 0u) << file;
+        EXPECT_EQ(ReadFile(file), data[i]) << file;
+    }
+}
+
 // At start: "0" starts again, "1" is listed stopped, and a "0" the kernel refuses is
 // listed with picture 5 and keeps "0" for the next start.
 TEST_F(EngineTest, RestoreStartsOnlyRunningTasks) {
@@ -273,8 +304,9 @@ TEST_F(EngineTest, RestoreStartsOnlyRunningTasks) {
     EXPECT_EQ(Task("b", "status"), "1");
 }
 
-// With six books seeding, a download that finishes is released and its book gets no
-// handle; a seventh book is not seeded either.
+// The shelf seeds in file order until six books do, passing over a book without files and
+// one the caller skips. With six seeding, a download that finishes is released and its
+// book gets no handle.
 TEST_F(EngineTest, SixSeedingBooksLeaveAFinishedDownloadWithoutAHandle) {
     ASSERT_TRUE(WaitFor([&] { return testsupport::SimpleGet(s_site->Url("/demo/status")) == 200; }, 30s));
     std::string books;
@@ -287,15 +319,16 @@ TEST_F(EngineTest, SixSeedingBooksLeaveAFinishedDownloadWithoutAHandle) {
                  "\" bookName=\"b\" bookID=\"1\" " + "author=\"a\" type=\"我的书架\" file=\"" + save +
                  "我的书架/" + name + "\" date=\"2024-01-01\"/>";
     }
-    WriteFile(dir / "six.xml", LibraryXml("", books));
+    const std::string gone = "<f id=\"gone\" torrent=\"\" bookName=\"b\" type=\"我的书架\" file=\"\"/>";
+    WriteFile(dir / "six.xml", LibraryXml("", gone + books));
     ASSERT_EQ(library.Open(dir / "six.xml").status, LibraryOpenStatus::kLoaded);
-    for (const tag_BookRecord& rec : ReadBookRecords(library.Document())) {
-        auto item = std::make_unique<tag_BookItem>(MakeBookItem(rec));
-        engine->StartSeeding(*item);
-        engine->AddBookItem(std::move(item));
+    engine->SeedShelf([](const std::string& id) { return id == "s1"; });
+    std::vector<std::string> seeding;
+    for (const auto& item : engine->BookItems()) {
+        EXPECT_NE(item->hDownloader, nullptr) << item->id << ": only seeding books are kept";
+        seeding.push_back(item->id);
     }
-    EXPECT_EQ(engine->SharingCount(), 6);
-    EXPECT_EQ(engine->BookItems().back()->hDownloader, nullptr);
+    EXPECT_EQ(seeding, std::vector<std::string>({"s0", "s2", "s3", "s4", "s5", "s6"}));
 
     ASSERT_EQ(engine->StartTask("late", DemoTorrent(1001), "a", "晚到", "我的书架", 1, "1001"), 1);
     const DownloaderHandle task = engine->TaskItemAt(0)->hDownloader;

@@ -2,6 +2,7 @@
 // hears of it once per streak with the file and the reason, and the change stays in
 // memory so the next save that works writes it.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -61,6 +62,37 @@ TEST(LibrarySaveText, NamesTheFileAndTheReason) {
     EXPECT_EQ(LibrarySaveFailureText("/home/u/download.xml", "磁盘空间不足"),
               "无法保存书库文件“/home/u/download.xml”：磁盘空间不足。本次的改动仍保留在程序中，"
               "下次保存时会再次写入。");
+}
+
+// With a writer, no change writes the file on the library's thread: the book and bookmark
+// changes the reader makes hand their snapshot over like every other save.
+TEST_F(LibraryTest, BookAndBookmarkChangesGoToTheWriter) {
+    struct Handed : ILibraryWriter {
+        std::vector<std::string> texts;
+        void Write(const std::string&, std::string text) override { texts.push_back(std::move(text)); }
+        void Flush() override {}
+    } writer;
+    lib.AddTaskRecord("t1", save + "torrent/t1.torrent", "书一", "101", "作者", "小说传记", TaskFigures{});
+    ASSERT_EQ(lib.ShelveTask("t1", false), 1);
+    const std::string before = FileText();
+    lib.SetWriter(&writer);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"read=\"1\"", [&] { lib.MarkBookRead("t1"); }},
+        {"pn=\"12\"", [&] { lib.SetBookAttribute("t1", "pn", "12", 1); }},
+        {"page=\"3\"", [&] { lib.SetFileBookmark("/b/a.pdf", "3", 1); }},
+        {"<bmList />", [&] { lib.RemoveFileBookmark("/b/a.pdf", 1); }},
+    };
+    for (const auto& [shows, change] : changes) {
+        const std::size_t handed = writer.texts.size();
+        change();
+        ASSERT_GT(writer.texts.size(), handed) << shows;
+        EXPECT_NE(writer.texts.back().find(shows), std::string::npos) << shows;
+    }
+    const std::size_t handed = writer.texts.size();
+    lib.SetBookAttribute("nobody", "pn", "1", 1);
+    EXPECT_EQ(writer.texts.size(), handed) << "an unknown book changes nothing";
+    EXPECT_EQ(FileText(), before) << "nothing was written on this thread";
+    lib.SetWriter(nullptr);
 }
 
 // Saves handed to the writing worker: a burst of changes costs few writes, the file ends

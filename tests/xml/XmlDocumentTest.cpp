@@ -284,6 +284,9 @@ TEST(XmlDocument, TextFollowsEveryChange) {
             // A second change after the first text: kept texts are dropped again.
             SetListItemAttribute(warm, "list", "id", "2", "p", "99", 0, nullptr);
             SetListItemAttribute(fresh, "list", "id", "2", "p", "99", 0, nullptr);
-            EXPECT_EQ(warm.ToText(), fresh.ToText()) << c.name;
+            // Printed into the room of an earlier text, which goes.
+            std::string room = text + "left over";
+            warm.ToText(room);
+            EXPECT_EQ(room, fresh.ToText()) << c.name;
         }
 }

@@ -54,8 +54,8 @@ void CLibraryWriter::WriteLatest() {
 }
 
 void CLibraryWriter::Keep(std::string text) {
-    // Two: a save made while the last one is still being written takes the other.
-    constexpr std::size_t kKept = 2;
+    // Three: one snapshot may be being written and another waiting when a save comes.
+    constexpr std::size_t kKept = 3;
     if (m_spares.size() >= kKept) return;
     text.clear();
     m_spares.push_back(std::move(text));
@@ -63,9 +63,13 @@ void CLibraryWriter::Keep(std::string text) {
 
 void CLibraryWriter::ReadyRoom(std::size_t bytes) {
     m_worker->Post([this, bytes] {
-        std::string room(bytes, '\0');  // its pages are mapped here, not on the window's thread
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Keep(std::move(room));
+        // Two: the next save may come while this one is being written. Their pages are
+        // mapped here, not on the window's thread.
+        for (int i = 0; i < 2; ++i) {
+            std::string room(bytes, '\0');
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Keep(std::move(room));
+        }
     });
 }
 

@@ -32,6 +32,7 @@
 #include "library/Library.h"
 #include "library/LibraryWriter.h"
 #include "library_ui/DownloadMngrDlg.h"
+#include "library_ui/DownloadMngrIds.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/ProgressListCtrl.h"
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
     const auto settle = Clock::now();
     while (Ms(settle) < 3000) app.processEvents(QEventLoop::AllEvents, 50);
     panel.TaskList()->SetSelected(0, true);
-    for (int tab : {1026, 1025, 1024}) {
+    for (int tab : {IDC_DM_TAB_INFO, IDC_DM_TAB_PEERS, IDC_DM_TAB_FILES}) {
         panel.SendCommand(tab);
         std::vector<double> ticks;
         double saveTick = -1;
@@ -223,9 +224,9 @@ int main(int argc, char** argv) {
         const Figures f = Summarise(ticks);
         std::printf(
             "poll tick, %s pane: median %.2f ms, worst %.2f ms (%zu ticks); with the minute's save %.1f ms\n",
-            tab == 1026   ? "information"
-            : tab == 1025 ? "peer"
-                          : "file",
+            tab == IDC_DM_TAB_INFO    ? "information"
+            : tab == IDC_DM_TAB_PEERS ? "peer"
+                                      : "file",
             f.median, f.worst, ticks.size(), saveTick);
     }
 

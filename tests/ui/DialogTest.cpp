@@ -4,18 +4,22 @@
 #include <memory>
 #include <thread>
 
+#include <QEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include "TestSupport.h"
 #include "library_ui/DownloadMngrIds.h"
 #include "ui/DialogTemplate.h"
+#include "ui/FirstPaint.h"
 #include "ui/KXButtonImage.h"
 #include "ui/KXDialog.h"
 #include "util/ResultCodes.h"
 #include "web/QuickReadIds.h"
 
 using testsupport::WaitFor;
+using namespace std::chrono_literals;
 using namespace QuickReadIds;
 
 namespace {
@@ -173,4 +177,46 @@ TEST(KXDialog, DestroyedInsideItsModalLoopLeavesTheLoop) {
             EXPECT_NE(parent.get(), nullptr);
         }
     }
+}
+
+// Start-up work held back until a widget is on screen: it runs once, just after the first
+// paint of a shown widget (long before the fallback), after the fallback for a hidden one,
+// and never once the widget is gone.
+TEST(AfterFirstPaintTest, RunsOnceAfterThePaintOrTheFallback) {
+    struct Watch : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    };
+    QWidget shown;
+    shown.resize(200, 100);
+    Watch watch;
+    shown.installEventFilter(&watch);
+    int runs = 0, paintsAtRun = -1;
+    AfterFirstPaint(&shown, 60000, [&] {
+        ++runs;
+        paintsAtRun = watch.paints;
+    });
+    EXPECT_EQ(runs, 0) << "never inside the call";
+    shown.show();
+    ASSERT_TRUE(WaitFor([&] { return runs == 1; }, 10s, true));
+    EXPECT_GE(paintsAtRun, 1);
+    shown.update();
+    ASSERT_TRUE(WaitFor([&] { return watch.paints > paintsAtRun; }, 10s, true));
+    EXPECT_EQ(runs, 1);
+
+    QWidget hidden;
+    bool fellBack = false;
+    AfterFirstPaint(&hidden, 20, [&] { fellBack = true; });
+    EXPECT_TRUE(WaitFor([&] { return fellBack; }, 10s, true));
+
+    auto gone = std::make_unique<QWidget>();
+    bool ranForGone = false, later = false;
+    AfterFirstPaint(gone.get(), 20, [&] { ranForGone = true; });
+    gone.reset();
+    QTimer::singleShot(200, [&] { later = true; });
+    ASSERT_TRUE(WaitFor([&] { return later; }, 10s, true));
+    EXPECT_FALSE(ranForGone);
 }

@@ -9,6 +9,7 @@
 
 #include "downloads/TaskEngine.h"
 #include "library/Library.h"
+#include "ui/WakeTarget.h"
 
 namespace enginetest {
 
@@ -39,10 +40,8 @@ struct Heard : ITaskListener {
 class EngineHarness {
 public:
     explicit EngineHarness(CLibrary& library)
-        : engine(std::make_unique<CTaskEngine>(library, [this] {
-              QMetaObject::invokeMethod(
-                  &m_context, [this] { engine->OnReleasesFinished(); }, Qt::QueuedConnection);
-          })) {
+        : m_wake([this] { engine->OnReleasesFinished(); }),
+          engine(std::make_unique<CTaskEngine>(library, [this] { m_wake.Wake(); })) {
         engine->AddListener(&heard);
     }
     ~EngineHarness() {
@@ -53,7 +52,7 @@ public:
     TaskState State(int row) const { return engine->Task(row).state; }
 
 private:
-    QObject m_context;  // before the engine: a late report finds nothing to run
+    CWakeTarget m_wake;  // before the engine: a late report finds nothing to run
 
 public:
     std::unique_ptr<CTaskEngine> engine;

@@ -207,24 +207,22 @@ void CTaskEngine::RestoreTasks(bool openLater) {
 }
 
 void CTaskEngine::OpenRestoredTasks() {
-    std::vector<std::function<void()>> opens;
+    CWorkQueue::Jobs opens;
     opens.swap(m_restoredOpens);
-    for (auto& post : opens) post();
+    m_opener->PostAll(std::move(opens));
 }
 
 void CTaskEngine::OpenInBackground(TaskRow& task, const std::string& folder, const std::string& storedSize,
                                    int storedProgress) {
     task.opening = true;
     ++m_closing[task.item.torrent];  // nothing else opens it or moves its data meanwhile
-    m_restoredOpens.push_back([this, id = task.item.id, torrent = task.item.torrent, folder,
-                               size = storedSize, progress = storedProgress] {
-        auto opened = std::make_shared<DownloaderHandle>(nullptr);
-        m_opener->Post(
-            [opened, stop = m_stopOpening, torrent, folder] {
-                if (!*stop) *opened = OpenDownloader(torrent, folder);
-            },
-            [this, opened, id, torrent, size, progress] { OnOpened(id, torrent, *opened, size, progress); });
-    });
+    auto opened = std::make_shared<DownloaderHandle>(nullptr);
+    m_restoredOpens.emplace_back(
+        [opened, stop = m_stopOpening, torrent = task.item.torrent, folder] {
+            if (!*stop) *opened = OpenDownloader(torrent, folder);
+        },
+        [this, opened, id = task.item.id, torrent = task.item.torrent, size = storedSize,
+         progress = storedProgress] { OnOpened(id, torrent, *opened, size, progress); });
 }
 
 void CTaskEngine::OnOpened(const std::string& id, const std::string& torrent, DownloaderHandle h,

@@ -194,5 +194,6 @@ private:
     std::unique_ptr<CWorkQueue> m_opener;
     std::unique_ptr<CWorkQueue> m_mover;  // deleted tasks' content into the recycle bin
     std::shared_ptr<std::atomic<bool>> m_stopOpening;  // the exit: opens not begun are skipped
-    std::vector<std::function<void()>> m_restoredOpens;  // posted by OpenRestoredTasks
+    // The opens of restored tasks (job, what follows it), posted by OpenRestoredTasks.
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> m_restoredOpens;
 };

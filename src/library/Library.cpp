@@ -241,7 +241,7 @@ bool CLibrary::GetTaskMove(const std::string& id, std::string& file, std::vector
     CXmlNode task = FindListItem(*m_doc, "list", "id", id);
     if (!task.IsValid()) return false;
     file = task.GetAttribute("file");
-    reserved = ContentPaths();
+    reserved = ContentPathsInto(GetRecycleFolder());
     return true;
 }
 
@@ -306,17 +306,20 @@ bool CLibrary::GetBookMove(const std::string& id, const std::string& category, s
     if (!f.IsValid()) return false;
     file = f.GetAttribute("file");
     targetFolder = GetCategoryFolder(category);
-    reserved = ContentPaths();
+    reserved = ContentPathsInto(targetFolder);
     return true;
 }
 
-std::vector<std::string> CLibrary::ContentPaths() const {
+std::vector<std::string> CLibrary::ContentPaths() const { return ContentPathsInto(""); }
+
+std::vector<std::string> CLibrary::ContentPathsInto(const std::string& folder) const {
+    const std::string name = PathUtf8(Utf8Path(TrimTrailingSeparators(folder)).filename());
     std::vector<std::string> paths;
     // Read in place: a handle on each of ten thousand records costs more than the walk.
     for (const char* listName : {"list", "fl"}) {
-        ForEachListItem(*m_doc, listName, [&paths](const CXmlItemView& item) {
-            std::string file = item.Get("file");
-            if (!file.empty()) paths.push_back(std::move(file));
+        ForEachListItem(*m_doc, listName, [&](const CXmlItemView& item) {
+            const std::string_view file = item.View("file");
+            if (!file.empty() && file.find(name) != std::string_view::npos) paths.emplace_back(file);
             return true;
         });
     }

@@ -107,7 +107,7 @@ public:
     // where the book's content lies (`file`, empty when it has none) and the folder it
     // goes to; false when the book is not found. Then, once MoveContent has run (`moved`,
     // the content now at `newFile`), the record follows as MoveBookRecord's does.
-    // `reserved` gets ContentPaths, the names the move must leave alone.
+    // `reserved` gets ContentPathsInto the folder, the names the move must leave alone.
     bool GetBookMove(const std::string& id, const std::string& category, std::string& file,
                      std::string& targetFolder, std::vector<std::string>& reserved) const;
     int FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
@@ -128,6 +128,10 @@ public:
     // Where the content of every task and book lies (or will lie, for a download that has
     // not written it yet): a move never gives its content one of these names.
     std::vector<std::string> ContentPaths() const;
+    // Those of them a move into `folder` could clash with: every path that names the
+    // folder's own name (a path's lexically normal form keeps each name it has), for a
+    // shelf of ten thousand books not to copy every path.
+    std::vector<std::string> ContentPathsInto(const std::string& folder) const;
     // The id of the first shelf book whose "file" is exactly `file`; "" when none.
     std::string FindBookIdByFile(const std::string& file) const;
 

@@ -26,6 +26,16 @@ void CWorkQueue::Post(std::function<void()> work, std::function<void()> done) {
     m_work.notify_one();
 }
 
+void CWorkQueue::PostAll(Jobs jobs) {
+    if (jobs.empty()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [work, done] : jobs) m_queue.push_back({std::move(work), std::move(done)});
+        m_pending += static_cast<int>(jobs.size());
+    }
+    m_work.notify_all();
+}
+
 void CWorkQueue::Run() {
     for (;;) {
         Job job;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Worker threads that run jobs in the order they were given, for work that can take
@@ -27,6 +28,10 @@ public:
     CWorkQueue& operator=(const CWorkQueue&) = delete;
 
     void Post(std::function<void()> work, std::function<void()> done = {});
+    // Posts many jobs, in order, under one lock and with one wake-up of the workers (a
+    // thousand posted one by one wake a worker a thousand times).
+    using Jobs = std::vector<std::pair<std::function<void()>, std::function<void()>>>;
+    void PostAll(Jobs jobs);
     // On the owner's thread: runs `done` of every finished job, in finishing order.
     void RunFinished();
     // On the owner's thread: waits until every job given has run, running each `done`

@@ -187,6 +187,13 @@ bool CXmlDocument::PrintAhead(int items) {
         m_doc->printedAhead = true;  // ToText prints such a root whole
         return false;
     }
+    if (m_doc->printed.empty()) {
+        // Sized once: growing the table past thousands of records rehashes them all.
+        std::size_t count = 0;
+        for (pugi::xml_node list = root.first_child(); list; list = list.next_sibling())
+            for (pugi::xml_node item = list.first_child(); item; item = item.next_sibling()) ++count;
+        m_doc->printed.reserve(count + count / 8);
+    }
     // The items sit two levels down: ToText takes them from here.
     for (pugi::xml_node list = root.first_child(); list; list = list.next_sibling()) {
         if (!PrintsChildrenOnLines(list)) continue;

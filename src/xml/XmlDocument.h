@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "util/ResultCodes.h"
 
@@ -142,6 +143,8 @@ public:
     std::string Get(const char* name) const;
     // Whether the attribute is there and not empty, without copying it.
     bool Has(const char* name) const;
+    // The attribute's value without a copy, valid during the call ("" when absent).
+    std::string_view View(const char* name) const;
 
 private:
     friend void ForEachListItem(const CXmlDocument&, const std::string&,

@@ -69,9 +69,11 @@ std::string CXmlItemView::Get(const char* name) const {
         .value();
 }
 
-bool CXmlItemView::Has(const char* name) const {
-    return *pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(m_node))).attribute(name).value();
+std::string_view CXmlItemView::View(const char* name) const {
+    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(m_node))).attribute(name).value();
 }
+
+bool CXmlItemView::Has(const char* name) const { return !View(name).empty(); }
 
 void ForEachListItem(const CXmlDocument& doc, const std::string& listName,
                      const std::function<bool(const CXmlItemView&)>& fn) {

@@ -220,6 +220,31 @@ TEST_F(LibraryTest, RecyclingMovesFilesAndFolders) {
     }
 }
 
+// A name in the recycle bin that another record points at stays free, however that record
+// spells the path; records elsewhere do not take names there.
+TEST_F(LibraryTest, RecyclingLeavesTheNamesOtherRecordsHold) {
+    const std::string recycle = GetRecycleFolder();
+    const struct {
+        const char* id;
+        std::string held;  // what another record's "file" says
+        const char* lands;
+    } cases[] = {
+        {"h1", recycle + "held1.pdf", "held1 (2).pdf"},
+        {"h2", save + "科普教育/../回收站/./held2.pdf", "held2 (2).pdf"},
+        {"h3", save + "科普教育/held3.pdf", "held3.pdf"},
+    };
+    for (const auto& c : cases) {
+        lib.AddTaskRecord(std::string("x") + c.id, "t", "b", "1", "a", "古典哲学", TaskFigures{});
+        SetListItemAttribute(lib.Document(), "list", "id", std::string("x") + c.id, "file", c.held, 0, nullptr);
+        const std::string name = std::string("held") + c.id[1] + ".pdf";
+        AddTask(c.id, "漫画系列", name);
+        tag_BookRecord book;
+        ASSERT_EQ(lib.ShelveTask(c.id, true, &book), 1) << c.id;
+        EXPECT_EQ(book.file, recycle + c.lands) << c.id;
+        EXPECT_EQ(ReadFile(book.file), std::string("content of ") + c.id) << c.id;
+    }
+}
+
 TEST_F(LibraryTest, RecyclingATaskWithoutContentStillShelvesIt) {
     lib.AddTaskRecord("9", "t", "b", "1", "a", "古典哲学", TaskFigures{~0ull, 0, "never.pdf"});
     tag_BookRecord book;

@@ -216,13 +216,18 @@ void CTaskEngine::OpenInBackground(TaskRow& task, const std::string& folder, con
                                    int storedProgress) {
     task.opening = true;
     ++m_closing[task.item.torrent];  // nothing else opens it or moves its data meanwhile
-    auto opened = std::make_shared<DownloaderHandle>(nullptr);
+    // One record shared by the job and what follows it: a thousand of them at start-up.
+    struct Open {
+        std::string id, torrent, folder, size;
+        int progress;
+        DownloaderHandle opened = nullptr;
+    };
+    auto open = std::make_shared<Open>(Open{task.item.id, task.item.torrent, folder, storedSize, storedProgress});
     m_restoredOpens.emplace_back(
-        [opened, stop = m_stopOpening, torrent = task.item.torrent, folder] {
-            if (!*stop) *opened = OpenDownloader(torrent, folder);
+        [open, stop = m_stopOpening] {
+            if (!*stop) open->opened = OpenDownloader(open->torrent, open->folder);
         },
-        [this, opened, id = task.item.id, torrent = task.item.torrent, size = storedSize,
-         progress = storedProgress] { OnOpened(id, torrent, *opened, size, progress); });
+        [this, open] { OnOpened(open->id, open->torrent, open->opened, open->size, open->progress); });
 }
 
 void CTaskEngine::OnOpened(const std::string& id, const std::string& torrent, DownloaderHandle h,

@@ -8,6 +8,11 @@
 #include "util/Utf8Path.h"
 #include "util/WorkQueue.h"
 
+namespace {
+// Three: one snapshot may be being written and another waiting when a save comes.
+constexpr std::size_t kKeptRooms = 3;
+}  // namespace
+
 CLibraryWriter::CLibraryWriter(CLibrary& library, std::function<void()> wake)
     : m_library(library),
       m_worker(std::make_unique<CWorkQueue>(std::move(wake), 1, CWorkQueue::AtEnd::FinishQueued)) {}
@@ -54,18 +59,16 @@ void CLibraryWriter::WriteLatest() {
 }
 
 void CLibraryWriter::Keep(std::string text) {
-    // Three: one snapshot may be being written and another waiting when a save comes.
-    constexpr std::size_t kKept = 3;
-    if (m_spares.size() >= kKept) return;
+    if (m_spares.size() >= kKeptRooms) return;
     text.clear();
     m_spares.push_back(std::move(text));
 }
 
 void CLibraryWriter::ReadyRoom(std::size_t bytes) {
     m_worker->Post([this, bytes] {
-        // Two: the next save may come while this one is being written. Their pages are
-        // mapped here, not on the window's thread.
-        for (int i = 0; i < 2; ++i) {
+        // As many as are kept: saves may come while others wait or are being written.
+        // Their pages are mapped here, not on the window's thread.
+        for (std::size_t i = 0; i < kKeptRooms; ++i) {
             std::string room(bytes, '\0');
             std::lock_guard<std::mutex> lock(m_mutex);
             Keep(std::move(room));

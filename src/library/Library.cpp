@@ -310,8 +310,6 @@ bool CLibrary::GetBookMove(const std::string& id, const std::string& category, s
     return true;
 }
 
-std::vector<std::string> CLibrary::ContentPaths() const { return ContentPathsInto(""); }
-
 std::vector<std::string> CLibrary::ContentPathsInto(const std::string& folder) const {
     const std::string name = PathUtf8(Utf8Path(TrimTrailingSeparators(folder)).filename());
     std::vector<std::string> paths;

@@ -125,12 +125,11 @@ public:
     // Attributes of a shelf book ("bookmark", "pn", ...); an unknown id changes nothing.
     void GetBookAttribute(const std::string& id, const std::string& name, std::string& value) const;
     void SetBookAttribute(const std::string& id, const std::string& name, const std::string& value, int save);
-    // Where the content of every task and book lies (or will lie, for a download that has
-    // not written it yet): a move never gives its content one of these names.
-    std::vector<std::string> ContentPaths() const;
-    // Those of them a move into `folder` could clash with: every path that names the
-    // folder's own name (a path's lexically normal form keeps each name it has), for a
-    // shelf of ten thousand books not to copy every path.
+    // Where the content of tasks and books lies (or will lie, for a download that has not
+    // written it yet) that a move into `folder` could clash with: a move never gives its
+    // content one of these names. Every path that names the folder's own name (a path's
+    // lexically normal form keeps each name it has), so that a shelf of ten thousand
+    // books is not copied for each move.
     std::vector<std::string> ContentPathsInto(const std::string& folder) const;
     // The id of the first shelf book whose "file" is exactly `file`; "" when none.
     std::string FindBookIdByFile(const std::string& file) const;

@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include "library/ContentMove.h"
 #include "library/Library.h"
+#include "library/LibraryPaths.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/FileSystem.h"
@@ -112,12 +114,19 @@ int main(int argc, char** argv) {
     std::vector<double> shelve, move, setAttr, raw1, raw2, raw3;
     for (int i = 0; i < rounds; ++i) {
         const std::string n = std::to_string(kTasks - 1 - i);
-        shelve.push_back(Ms([&] { lib.ShelveTask("-2982" + n + "95312" + n, false); }));
+        shelve.push_back(Ms([&] { lib.ShelveTask("-2982" + n + "95312" + n); }));
         raw1.push_back(RawWrite(dir, bytes));
 
         const std::string b = std::to_string(kBooks - 1 - i);
-        tag_BookItem item;
-        move.push_back(Ms([&] { lib.MoveBookRecord("-1982" + b + "75312" + b, "科普教育", item); }));
+        const std::string book = "-1982" + b + "75312" + b;
+        // What the mover does with a book: its content, then its record.
+        move.push_back(Ms([&] {
+            std::string file, moved;
+            lib.GetBookAttribute(book, "file", file);
+            const std::string folder = GetCategoryFolder("科普教育");
+            MoveContent(file, folder, moved, lib.ContentPathsInto(folder), CurrentContentRoots());
+            lib.MoveBookRecord(book, "科普教育", moved);
+        }));
         raw2.push_back(RawWrite(dir, bytes));
 
         // The last book: the longest scan.

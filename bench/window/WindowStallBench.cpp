@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         panel->SendCommand(ID_BOOK_TO_CATEGORY + 4);  // "成功励志"
         const bool ok = RunUntil(
-            [&] { return panel->Shelf().MovesUnderWay() == 0 && panel->BookList()->GetItemCount() == 0; },
+            [&] { return panel->Engine().PendingReleases() == 0 && panel->BookList()->GetItemCount() == 0; },
             600s);
         const double seconds = MsSince(start) / 1e3;
         const double stall = probe.LongestMs();
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
         // The same copy, check and delete at once, back to where it came from.
         const auto alone = Clock::now();
         std::string back;
-        const FileMoveResult r = MoveContent(farFolder + "/big.pdf", save + "我的书架", back);
+        const FileMoveResult r = MoveContent(farFolder + "/big.pdf", save + "我的书架", back, {}, CurrentContentRoots());
         Report("300 MiB book between disks:", stall, seconds, frames, MsSince(alone));
         if (!r.ok()) std::printf("  (moving it back failed: %s)\n", r.message.c_str());
     }

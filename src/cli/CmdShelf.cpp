@@ -17,6 +17,7 @@
 #include "settings/IniFile.h"
 #include "util/AppPath.h"
 #include "util/FolderLock.h"
+#include "util/Format.h"
 
 namespace {
 
@@ -37,20 +38,24 @@ const char* StateText(TaskState state) {
 class Printer : public ITaskListener {
 public:
     explicit Printer(CTaskEngine& engine) : m_engine(engine) {}
-    void OnBookShelved(const tag_BookRecord& book, tag_BookItem* item) override {
-        std::printf("shelved: 《%s》 %s%s\n", book.bookName.c_str(), book.file.c_str(),
-                    item && item->hDownloader ? " (seeding)" : "");
+    void OnBookShelved(const tag_BookRecord& book, bool seeding) override {
+        std::printf("shelved: 《%s》 %s%s\n", book.bookName.c_str(), book.file.c_str(), seeding ? " (seeding)" : "");
         std::fflush(stdout);
     }
     void OnFailure(const std::string& text) override {
         std::fprintf(stderr, "quorvia-cli: shelf: %s\n", text.c_str());
     }
     void PrintProgress() const {
-        for (int row = 0; row < m_engine.TaskCount(); ++row) {
-            const TaskRow& t = m_engine.Task(row);
-            std::printf("task: 《%s》 %s %d%% %s %s seeds %s\n", t.bookName.c_str(), StateText(t.state),
-                        t.progress, t.size.empty() ? "-" : t.size.c_str(),
-                        t.speed.empty() ? "-" : t.speed.c_str(), t.seeds.empty() ? "-" : t.seeds.c_str());
+        for (const RecordId& id : m_engine.TaskIds()) {
+            const TaskStatus& t = *m_engine.Task(id);
+            const std::string size = t.totalBytes ? FormatSize(*t.totalBytes) : "-";
+            const std::string speed =
+                t.downloadSpeed ? FormatSize(static_cast<std::uint64_t>(*t.downloadSpeed)) + "/s" : "-";
+            const std::string seeds = t.connectedSeeds && t.connectedPeers ? std::to_string(*t.connectedSeeds) + "/" +
+                                                                                 std::to_string(*t.connectedPeers)
+                                                                           : "-";
+            std::printf("task: 《%s》 %s %d%% %s %s seeds %s\n", t.bookName.c_str(), StateText(t.state), t.progress,
+                        size.c_str(), speed.c_str(), seeds.c_str());
         }
         std::printf("seeding: %d\n", m_engine.SharingCount());
         std::fflush(stdout);

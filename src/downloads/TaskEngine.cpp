@@ -4,39 +4,40 @@
 #include <cstdlib>
 
 #include "bt/DLBT.h"
-#include "bt/Downloader.h"
-#include "library/ContentMove.h"
+#include "bt/TorrentSummary.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
-#include "util/FileSystem.h"
 #include "util/WorkQueue.h"
 #include "xml/XmlDocument.h"
 
 namespace {
 
-// A stored status other than "0": 1..5 as they are; anything else is not running, so it
-// shows as stopped.
-TaskState StoredState(const std::string& status) {
-    if (status.size() == 1 && status[0] >= '1' && status[0] <= '5')
-        return static_cast<TaskState>(status[0] - '0');
-    return TaskState::Stopped;
-}
-
-std::unique_ptr<TaskRow> MakeRow(DownloaderHandle h, const std::string& id, const std::string& type,
-                                 const std::string& torrent, const std::string& bookID,
-                                 const std::string& bookName, const std::string& author, TaskState state,
-                                 const std::string& size, int progress) {
-    auto row = std::make_unique<TaskRow>();
-    row->item = tag_TaskItem{h, id, type, torrent, bookID};
-    row->bookName = bookName;
-    row->author = author;
-    row->state = state;
-    row->size = size;
-    row->progress = progress;
-    return row;
+// The staging names a record points at: a move that could not be put back left the
+// content only there, and the clean-up at start must not take it.
+std::vector<std::string> StagedContent(const CXmlDocument& doc) {
+    std::vector<std::string> staged;
+    for (const char* list : {"list", "fl"}) {
+        ForEachListItem(doc, list, [&](const CXmlItemView& item) {
+            const std::string_view file = item.View("file");
+            if (file.find(kStagingPrefix) != std::string_view::npos) staged.emplace_back(file);
+            return true;
+        });
+    }
+    return staged;
 }
 
 }  // namespace
+
+bool IsSameBook(const std::string& fileA, const std::string& torrentA, const std::string& fileB,
+                const std::string& torrentB) {
+    const auto trim = [](const std::string& s) {
+        const auto b = s.find_first_not_of(" \t\r\n");
+        if (b == std::string::npos) return std::string();
+        return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    };
+    const std::string fa = trim(fileA), ta = trim(torrentA);
+    return (!fa.empty() && fa == trim(fileB)) || (!ta.empty() && ta == trim(torrentB));
+}
 
 CTaskEngine::CTaskEngine(CLibrary& library, std::function<void()> wake)
     : m_library(library), m_stopOpening(std::make_shared<std::atomic<bool>>(false)) {
@@ -47,22 +48,24 @@ CTaskEngine::CTaskEngine(CLibrary& library, std::function<void()> wake)
     // Opens read the torrent, the companion and probe the folder; one at a time, in the
     // list's order.
     m_opener = std::make_unique<CWorkQueue>(wake, 1, CWorkQueue::AtEnd::FinishQueued);
-    // Content moves into the recycle bin one at a time: two moves of the same name at
-    // once could both find it free.
-    m_mover = std::make_unique<CWorkQueue>(std::move(wake), 1, CWorkQueue::AtEnd::FinishQueued);
+    m_mover = std::make_unique<CContentMover>(std::move(wake), StagedContent(m_library.Document()));
+    m_bookChangeKey = m_library.AddBookChangeHandler(
+        [this](const std::string& id) { Tell([&id](ITaskListener& l) { l.OnBookChanged(RecordId(id)); }); });
 }
 
 CTaskEngine::~CTaskEngine() {
     // Downloaders still open close with their files kept; nothing is run after them. The
-    // worker is joined before anything else goes: its wake-ups post to this object.
+    // workers are joined before anything else goes: their wake-ups post to this object.
+    m_library.RemoveBookChangeHandler(m_bookChangeKey);
     m_exiting = true;
     *m_stopOpening = true;
     OpenRestoredTasks();  // skipped now, they end all the same
     m_opener->Drain();    // an open under way hands its downloader in to be closed
+    m_mover->DropQueued();
+    m_mover->Drain();
     for (const auto& t : m_tasks)
-        if (t->item.hDownloader) Release(t->item.hDownloader, false, nullptr);
-    for (const auto& b : m_books)
-        if (b->hDownloader) Release(b->hDownloader, false, nullptr);
+        if (t->item.downloader) Close(std::move(t->item.downloader), t->item.torrent, nullptr);
+    for (tag_BookItem& b : m_seeds) Close(std::move(b.downloader), b.torrent, nullptr);
     m_releaser.reset();
     m_mover.reset();
 }
@@ -80,127 +83,145 @@ void CTaskEngine::Tell(const std::function<void(ITaskListener&)>& call) {
         if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end()) call(*l);
 }
 
-// --- rows and entries -----------------------------------------------------------------
-
-tag_TaskItem* CTaskEngine::TaskItemAt(int row) const {
-    if (row < 0 || row >= TaskCount()) return nullptr;
-    return &m_tasks[static_cast<std::size_t>(row)]->item;
-}
-
-int CTaskEngine::FindTaskRow(const std::string& id) const {
-    for (std::size_t i = 0; i < m_tasks.size(); ++i)
-        if (m_tasks[i]->item.id == id) return static_cast<int>(i);
-    return -1;
-}
-
-void CTaskEngine::AppendRow(std::unique_ptr<TaskRow> row) {
-    m_tasks.push_back(std::move(row));
-    const int index = TaskCount() - 1;
-    Tell([index](ITaskListener& l) { l.OnTaskAdded(index); });
-}
-
-void CTaskEngine::RemoveRow(int row) {
-    m_tasks.erase(m_tasks.begin() + row);
-    Tell([row](ITaskListener& l) { l.OnTaskRemoved(row); });
-}
-
-void CTaskEngine::SetState(int row, TaskState state) {
-    m_tasks[static_cast<std::size_t>(row)]->state = state;
-    Tell([row](ITaskListener& l) { l.OnTaskChanged(row); });
-}
-
-tag_BookItem* CTaskEngine::AddBookItem(std::unique_ptr<tag_BookItem> item) {
-    m_books.push_back(std::move(item));
-    return m_books.back().get();
-}
-
-void CTaskEngine::FreeBookItem(const tag_BookItem* item) {
-    m_books.erase(
-        std::remove_if(m_books.begin(), m_books.end(), [item](const auto& b) { return b.get() == item; }),
-        m_books.end());
-}
-
-void CTaskEngine::FreeIdleBookItems() {
-    m_books.erase(
-        std::remove_if(m_books.begin(), m_books.end(), [](const auto& b) { return !b->hDownloader; }),
-        m_books.end());
-}
-
-bool CTaskEngine::HasBookItem(const tag_BookItem* item) const {
-    return std::any_of(m_books.begin(), m_books.end(), [item](const auto& b) { return b.get() == item; });
-}
-
-tag_BookItem* CTaskEngine::FindBookItem(const std::string& id) const {
-    for (const auto& b : m_books)
-        if (b->id == id) return b.get();
-    return nullptr;
-}
-
-int CTaskEngine::SharingCount() const {
-    return static_cast<int>(
-        std::count_if(m_books.begin(), m_books.end(), [](const auto& b) { return b->hDownloader; }));
-}
-
 void CTaskEngine::Failure(const std::string& text) {
     if (!m_exiting) Tell([&text](ITaskListener& l) { l.OnFailure(text); });
 }
 
-void CTaskEngine::BookShelved(const tag_BookRecord& book, tag_BookItem* item) {
-    Tell([&book, item](ITaskListener& l) { l.OnBookShelved(book, item); });
+// --- tasks ----------------------------------------------------------------------------
+
+std::vector<RecordId> CTaskEngine::TaskIds() const {
+    std::vector<RecordId> ids;
+    ids.reserve(m_tasks.size());
+    for (const auto& t : m_tasks) ids.push_back(t->item.id);
+    return ids;
+}
+
+CTaskEngine::TaskEntry* CTaskEngine::FindTask(const RecordId& id) const {
+    const auto it = m_taskById.find(id);
+    return it == m_taskById.end() ? nullptr : it->second;
+}
+
+const TaskStatus* CTaskEngine::Task(const RecordId& id) const {
+    const TaskEntry* task = FindTask(id);
+    return task ? &task->status : nullptr;
+}
+
+DLBT_HANDLE CTaskEngine::TaskHandle(const RecordId& id) const {
+    const TaskEntry* task = FindTask(id);
+    return task ? task->item.downloader.Handle() : nullptr;
+}
+
+void CTaskEngine::AppendTask(std::unique_ptr<TaskEntry> task) {
+    const RecordId id = task->item.id;
+    m_taskById.emplace(id, task.get());
+    m_tasks.push_back(std::move(task));
+    Tell([&id](ITaskListener& l) { l.OnTaskAdded(id); });
+}
+
+void CTaskEngine::RemoveTask(const RecordId& id) {
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&id](const auto& t) { return t->item.id == id; });
+    if (it == m_tasks.end()) return;
+    m_taskById.erase(id);
+    m_tasks.erase(it);
+    Tell([&id](ITaskListener& l) { l.OnTaskRemoved(id); });
+}
+
+void CTaskEngine::SetState(TaskEntry& task, TaskState state) {
+    task.status.state = state;
+    task.status.open = static_cast<bool>(task.item.downloader);
+    const RecordId id = task.item.id;
+    Tell([&id](ITaskListener& l) { l.OnTaskChanged(id); });
 }
 
 // --- starting -------------------------------------------------------------------------
 
-DownloaderHandle CTaskEngine::OpenTask(const std::string& torrent, const std::string& type) const {
+std::string CTaskEngine::NewContentPath(const std::string& torrent, const std::string& type,
+                                        const std::string& id) const {
+    TorrentSummary summary;
+    std::string error;
+    if (!ReadTorrentSummary(torrent, summary, error)) return {};
     // A category read from the library names a folder only when it is a known one.
     const std::string folder = GetCategoryFolder(type);
-    return OpenDownloader(torrent, folder);
+    const std::string name = ContentFileName(summary.name, id);
+    const std::string path = folder + name;
+    // What lies there without a record is joined (the kernel checks it: the same book
+    // resumes); a name another record holds is never shared.
+    if (m_library.ContentOwners(path) == 0) return path;
+    const bool isFolder = summary.files.size() != 1 || summary.files[0].path != summary.name;
+    return FreeContentPath(folder, name, isFolder, m_library.ContentPathsInto(folder));
 }
 
-int CTaskEngine::StartTask(const std::string& id, const std::string& torrent, const std::string& author,
+std::optional<CDownloader> CTaskEngine::OpenTask(const tag_TaskItem& item) const {
+    // The record says where the content lies: a task keeps the folder it was started in
+    // whatever the save folder is now.
+    if (!item.file.empty()) return CDownloader::OpenAt(item.torrent, item.file);
+    return CDownloader::Open(item.torrent, GetCategoryFolder(item.type));
+}
+
+int CTaskEngine::StartTask(const std::string& idText, const std::string& torrent, const std::string& author,
                            const std::string& bookName, const std::string& type, int isNew,
                            const std::string& bookID) {
-    const DownloaderHandle h = OpenTask(torrent, type);
-    if (!h) {
+    const RecordId id(idText);
+    if (FindTask(id)) {
+        if (isNew) Failure(kStartFailedMessage);
+        return 0;
+    }
+    auto task = std::make_unique<TaskEntry>();
+    task->item.id = id;
+    task->item.type = type;
+    task->item.torrent = torrent;
+    task->item.bookID = bookID;
+    task->item.file = isNew ? NewContentPath(torrent, type, idText) : std::string();
+    if (!isNew)
+        if (auto rec = m_library.FindTaskRecord(idText)) task->item.file = rec->file;
+    std::optional<CDownloader> d = task->item.file.empty() && isNew ? std::nullopt : OpenTask(task->item);
+    if (!d) {
         if (isNew) Failure(kStartFailedMessage);
         return 0;
     }
     if (isNew) {
         TaskFigures figures;
-        figures.totalSize = static_cast<std::uint64_t>(DLBT_Downloader_GetTotalFileSize(h));
-        figures.progress = std::max(0, DLBT_Downloader_GetProgress(h));
-        figures.torrentName = DownloaderTorrentName(h).value_or(std::string());
-        m_library.AddTaskRecord(id, torrent, bookName, bookID, author, type, figures);
+        figures.totalSize = static_cast<std::uint64_t>(DLBT_Downloader_GetTotalFileSize(d->Handle()));
+        figures.progress = std::max(0, DLBT_Downloader_GetProgress(d->Handle()));
+        figures.torrentName = DownloaderTorrentName(d->Handle()).value_or(std::string());
+        figures.file = task->item.file;
+        m_library.AddTaskRecord(idText, torrent, bookName, bookID, author, type, figures);
     }
-    AppendRow(MakeRow(h, id, type, torrent, bookID, bookName, author, TaskState::Running, "", 0));
+    task->item.downloader = std::move(*d);
+    task->status.bookName = bookName;
+    task->status.author = author;
+    task->status.bookID = bookID;
+    task->status.open = true;
+    AppendTask(std::move(task));
     return 1;
 }
 
 void CTaskEngine::RestoreTasks(bool openLater) {
-    // A category's folder is asked for once, not once for each of a thousand tasks.
-    std::map<std::string, std::string> folders;
-    // Read in place: the records are taken apart into rows as they come.
-    ForEachListItem(m_library.Document(), "list", [&](const CXmlItemView& item) {
-        tag_TaskRecord rec = TaskRecordOf(item);
+    std::set<std::string> seen;
+    // Read in place: the records are taken apart into tasks as they come.
+    ForEachListItem(m_library.Document(), "list", [&](const CXmlItemView& record) {
+        tag_TaskRecord rec = TaskRecordOf(record);
+        // Every command names a task by its id, and the library acts on the first record
+        // of an id: a second record of the same id is left as it is in the file.
+        if (!seen.insert(rec.id).second) return true;
         const bool restart = rec.status == "0";
         // Restarted, it shows as a new task does until its downloader reports figures.
-        auto row = std::make_unique<TaskRow>();
-        row->state = restart ? TaskState::Running : StoredState(rec.status);
+        auto task = std::make_unique<TaskEntry>();
+        task->status.state = restart ? TaskState::Running : StoredTaskState(rec.status);
         if (!restart) {
-            row->size = std::move(rec.size);
-            row->progress = std::atoi(rec.progress.c_str());
+            task->status.storedSize = std::move(rec.size);
+            task->status.progress = std::atoi(rec.progress.c_str());
         }
-        row->item = tag_TaskItem{nullptr, std::move(rec.id), std::move(rec.type), std::move(rec.torrent),
-                                 std::move(rec.bookID)};
-        row->bookName = std::move(rec.bookName);
-        row->author = std::move(rec.author);
-        if (restart) {
-            auto folder = folders.find(row->item.type);
-            if (folder == folders.end())
-                folder = folders.emplace(row->item.type, GetCategoryFolder(row->item.type)).first;
-            OpenInBackground(*row, folder->second, rec.size, std::atoi(rec.progress.c_str()));
-        }
-        AppendRow(std::move(row));
+        task->item.id = RecordId(std::move(rec.id));
+        task->item.type = std::move(rec.type);
+        task->item.torrent = std::move(rec.torrent);
+        task->item.bookID = rec.bookID;
+        task->item.file = std::move(rec.file);
+        task->status.bookName = std::move(rec.bookName);
+        task->status.author = std::move(rec.author);
+        task->status.bookID = std::move(rec.bookID);
+        if (restart) OpenInBackground(*task, rec.size, std::atoi(rec.progress.c_str()));
+        AppendTask(std::move(task));
         return true;
     });
     if (!openLater) OpenRestoredTasks();
@@ -212,299 +233,142 @@ void CTaskEngine::OpenRestoredTasks() {
     m_opener->PostAll(std::move(opens));
 }
 
-void CTaskEngine::OpenInBackground(TaskRow& task, const std::string& folder, const std::string& storedSize,
-                                   int storedProgress) {
-    task.opening = true;
+void CTaskEngine::OpenInBackground(TaskEntry& task, const std::string& storedSize, int storedProgress) {
+    task.status.opening = true;
     ++m_closing[task.item.torrent];  // nothing else opens it or moves its data meanwhile
     // One record shared by the job and what follows it: a thousand of them at start-up.
     struct Open {
-        std::string id, torrent, folder, size;
+        RecordId id;
+        std::string torrent, file, folder, size;
         int progress;
-        DownloaderHandle opened = nullptr;
+        DLBT_HANDLE opened = nullptr;
     };
-    auto open = std::make_shared<Open>(Open{task.item.id, task.item.torrent, folder, storedSize, storedProgress});
+    // The folder is read here: the worker never reads the settings.
+    auto open = std::make_shared<Open>(Open{task.item.id, task.item.torrent, task.item.file,
+                                            task.item.file.empty() ? GetCategoryFolder(task.item.type) : "",
+                                            storedSize, storedProgress});
     m_restoredOpens.emplace_back(
         [open, stop = m_stopOpening] {
-            if (!*stop) open->opened = OpenDownloader(open->torrent, open->folder);
+            if (*stop) return;
+            open->opened = open->file.empty() ? OpenDownloader(open->torrent, open->folder)
+                                              : OpenDownloaderAt(open->torrent, open->file);
         },
         [this, open] { OnOpened(open->id, open->torrent, open->opened, open->size, open->progress); });
 }
 
-void CTaskEngine::OnOpened(const std::string& id, const std::string& torrent, DownloaderHandle h,
+void CTaskEngine::OnOpened(const RecordId& id, const std::string& torrent, DLBT_HANDLE h,
                            const std::string& storedSize, int storedProgress) {
-    int row = -1;
-    for (std::size_t i = 0; i < m_tasks.size() && row < 0; ++i)
-        if (m_tasks[i]->opening && m_tasks[i]->item.id == id) row = static_cast<int>(i);
-    TaskRow* task = row >= 0 ? m_tasks[static_cast<std::size_t>(row)].get() : nullptr;
-    if (task) task->opening = false;
-    if (!h) {
+    CDownloader opened(h);
+    TaskEntry* task = FindTask(id);
+    if (task && !task->status.opening) task = nullptr;  // another task of that id since
+    if (task) task->status.opening = false;
+    if (!opened) {
         // Refused: listed as failed; the file keeps "0", so the next start tries again.
         if (task && !m_exiting) {
-            task->size = storedSize;
-            task->progress = storedProgress;
-            SetState(row, task->state == TaskState::Stopped ? TaskState::Stopped : TaskState::Failed);
+            task->status.storedSize = storedSize;
+            task->status.progress = storedProgress;
+            SetState(*task, task->status.state == TaskState::Stopped ? TaskState::Stopped : TaskState::Failed);
         }
-    } else if (!task || m_exiting || task->state == TaskState::Stopped) {
+    } else if (!task || m_exiting || task->status.state == TaskState::Stopped) {
         // Deleted or stopped while it opened, or the program is ending.
-        Close(h, false, torrent, nullptr);
+        Close(std::move(opened), torrent, nullptr);
     } else {
-        task->item.hDownloader = h;
-        if (task->state == TaskState::Paused) DLBT_Downloader_Pause(h);
-        Tell([row](ITaskListener& l) { l.OnTaskChanged(row); });
+        task->item.downloader = std::move(opened);
+        if (task->status.state == TaskState::Paused) DLBT_Downloader_Pause(task->item.downloader.Handle());
+        SetState(*task, task->status.state);
     }
     Unbusy(torrent);
 }
 
-// --- commands on the selected rows ---------------------------------------------------------
+// --- commands on tasks ----------------------------------------------------------------
 
-void CTaskEngine::PauseTasks(const std::vector<int>& rows) {
-    for (int row : rows) {
-        tag_TaskItem* item = TaskItemAt(row);
-        if (item && m_tasks[static_cast<std::size_t>(row)]->opening &&
-            m_tasks[static_cast<std::size_t>(row)]->state == TaskState::Running) {
-            SetState(row, TaskState::Paused);  // paused as soon as it is open
+void CTaskEngine::PauseTasks(const std::vector<RecordId>& ids) {
+    for (const RecordId& id : ids) {
+        TaskEntry* task = FindTask(id);
+        if (!task) continue;
+        if (task->status.opening && task->status.state == TaskState::Running) {
+            SetState(*task, TaskState::Paused);  // paused as soon as it is open
             continue;
         }
-        if (!item || !item->hDownloader) continue;
-        if (DLBT_Downloader_IsPaused(item->hDownloader) == 0) DLBT_Downloader_Pause(item->hDownloader);
-        SetState(row, TaskState::Paused);
+        const DLBT_HANDLE h = task->item.downloader.Handle();
+        if (!h) continue;
+        if (DLBT_Downloader_IsPaused(h) == 0) DLBT_Downloader_Pause(h);
+        SetState(*task, TaskState::Paused);
     }
 }
 
-void CTaskEngine::ResumeTasks(const std::vector<int>& rows) {
-    for (int row : rows) ResumeRow(row);
+void CTaskEngine::ResumeTasks(const std::vector<RecordId>& ids) {
+    for (const RecordId& id : ids)
+        if (TaskEntry* task = FindTask(id)) ResumeTask(*task);
 }
 
-void CTaskEngine::ResumeRow(int row) {
-    tag_TaskItem* item = TaskItemAt(row);
-    if (!item) return;
-    if (TaskRow& task = *m_tasks[static_cast<std::size_t>(row)]; task.opening) {
+void CTaskEngine::ResumeTask(TaskEntry& task) {
+    if (task.status.opening) {
         // Runs as soon as it is open.
-        if (task.state == TaskState::Stopped) m_library.SaveTaskState(item->id, -1, std::string("0"));
-        SetState(row, TaskState::Running);
+        if (task.status.state == TaskState::Stopped)
+            m_library.SaveTaskState(task.item.id.str(), -1, TaskState::Running);
+        SetState(task, TaskState::Running);
         return;
     }
-    if (item->hDownloader) {
+    if (const DLBT_HANDLE h = task.item.downloader.Handle()) {
         // Continue also retries a download the kernel stopped on a disk error.
-        if (DLBT_Downloader_IsPaused(item->hDownloader) > 0 ||
-            DLBT_Downloader_GetState(item->hDownloader) == DLBT_STATE_ERROR)
-            DLBT_Downloader_Resume(item->hDownloader);
-        SetState(row, TaskState::Running);
+        if (DLBT_Downloader_IsPaused(h) > 0 || DLBT_Downloader_GetState(h) == DLBT_STATE_ERROR)
+            DLBT_Downloader_Resume(h);
+        SetState(task, TaskState::Running);
         return;
     }
-    if (IsClosing(item->torrent)) {
+    if (IsClosing(task.item.torrent)) {
         // Stopped a moment ago: open it again once the kernel has let go of it.
         RunWhenClosed(
-            item->torrent,
-            [this, id = item->id] {
-                const int again = FindTaskRow(id);
-                if (again >= 0 && !TaskItemAt(again)->hDownloader) ResumeRow(again);
+            task.item.torrent,
+            [this, id = task.item.id] {
+                TaskEntry* again = FindTask(id);
+                if (again && !again->item.downloader) ResumeTask(*again);
             },
             WhenClosed::kOpens);
         return;
     }
-    const DownloaderHandle h = OpenTask(item->torrent, item->type);
-    if (!h) {
-        SetState(row, TaskState::Failed);
+    std::optional<CDownloader> d = OpenTask(task.item);
+    if (!d) {
+        SetState(task, TaskState::Failed);
         return;
     }
-    item->hDownloader = h;
-    m_library.SaveTaskState(item->id, -1, std::string("0"));
-    SetState(row, TaskState::Running);
+    task.item.downloader = std::move(*d);
+    m_library.SaveTaskState(task.item.id.str(), -1, TaskState::Running);
+    SetState(task, TaskState::Running);
 }
 
-void CTaskEngine::StopTasks(const std::vector<int>& rows) {
-    for (int row : rows) {
-        tag_TaskItem* item = TaskItemAt(row);
-        if (item && m_tasks[static_cast<std::size_t>(row)]->opening &&
-            m_tasks[static_cast<std::size_t>(row)]->state != TaskState::Stopped) {
+void CTaskEngine::StopTasks(const std::vector<RecordId>& ids) {
+    for (const RecordId& id : ids) {
+        TaskEntry* task = FindTask(id);
+        if (!task) continue;
+        if (task->status.opening && task->status.state != TaskState::Stopped) {
             // Closed as soon as it is open; its stored progress stays.
-            m_library.SaveTaskState(item->id, -1, std::string("1"));
-            SetState(row, TaskState::Stopped);
+            m_library.SaveTaskState(id.str(), -1, TaskState::Stopped);
+            SetState(*task, TaskState::Stopped);
             continue;
         }
-        if (!item || !item->hDownloader) continue;
-        const int progress = DLBT_Downloader_GetProgress(item->hDownloader);
-        Close(item->hDownloader, false, item->torrent, nullptr);
-        item->hDownloader = nullptr;
-        m_library.SaveTaskState(item->id, progress, std::string("1"));
-        SetState(row, TaskState::Stopped);
+        if (!task->item.downloader) continue;
+        const int progress = DLBT_Downloader_GetProgress(task->item.downloader.Handle());
+        Close(std::move(task->item.downloader), task->item.torrent, nullptr);
+        m_library.SaveTaskState(id.str(), progress, TaskState::Stopped);
+        SetState(*task, TaskState::Stopped);
     }
 }
 
-void CTaskEngine::DeleteTasks(const std::vector<int>& given) {
-    std::vector<int> rows;
-    for (int row : given)
-        if (TaskItemAt(row)) rows.push_back(row);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // One report for the whole command, once every task has reached the recycle bin.
-    struct Report {
-        int pending = 0;
-        std::vector<std::string> failures;
-    };
-    auto report = std::make_shared<Report>();
-    report->pending = static_cast<int>(rows.size());
-    // The record follows once the content has moved; the move (a copy, when the recycle
-    // bin lies on another disk) runs on the mover, and the torrent stays busy meanwhile.
-    struct Moved {
-        FileMoveResult move;
-        std::string newFile;
-    };
-    auto shelved = [this, report](const std::string& id, const Moved& moved) {
-        tag_BookRecord book;
-        if (m_library.ShelveRecycledTask(id, moved.newFile, &book)) {
-            tag_BookItem* item = AddBookItem(std::make_unique<tag_BookItem>(MakeBookItem(book)));
-            BookShelved(book, item);
-            if (!moved.move.ok() && std::find(report->failures.begin(), report->failures.end(),
-                                              moved.move.message) == report->failures.end())
-                report->failures.push_back(moved.move.message);
-        }
-        if (--report->pending == 0 && !report->failures.empty()) {
-            std::string text;
-            for (const std::string& f : report->failures) text += (text.empty() ? "" : "\r\n") + f;
-            Failure(text);
-        }
-    };
-    auto shelve = [this, shelved](const std::string& id, const std::string& torrent) {
-        auto moved = std::make_shared<Moved>();
-        std::vector<std::string> reserved;
-        if (!m_library.GetTaskMove(id, moved->newFile, reserved) || moved->newFile.empty()) {
-            shelved(id, *moved);
-            return;
-        }
-        ++m_closing[torrent];
-        m_mover->Post(
-            [moved, file = moved->newFile, folder = GetRecycleFolder(), reserved = std::move(reserved)] {
-                moved->move = MoveContent(file, folder, moved->newFile, reserved);
-            },
-            [this, shelved, id, torrent, moved] {
-                shelved(id, *moved);
-                Unbusy(torrent);
-            });
-    };
-    // The rows go first (from the last down, so that no remaining row moves before it
-    // goes): a report shown below must not find them listed.
-    std::vector<tag_TaskItem> gone;
-    for (int row : rows) gone.push_back(*TaskItemAt(row));
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) RemoveRow(*it);
-    for (const tag_TaskItem& item : gone) {
-        if (item.hDownloader) {
-            // The partly downloaded content moves only once the kernel has let go of it.
-            Close(item.hDownloader, false, item.torrent,
-                  [shelve, id = item.id, torrent = item.torrent] { shelve(id, torrent); });
-        } else {
-            // Stopped a moment ago, its release may still be writing the companion beside
-            // the content: the content moves once that is done.
-            RunWhenClosed(
-                item.torrent, [shelve, id = item.id, torrent = item.torrent] { shelve(id, torrent); },
-                WhenClosed::kEvenAtExit);
-        }
-    }
-}
+// --- closing off the engine's thread -----------------------------------------------------
 
-// --- seeding ------------------------------------------------------------------------
-
-void CTaskEngine::StartSeeding(tag_BookItem& item) {
-    // The book's own conditions first: a long shelf mostly fails them, and they cost no
-    // walk over every entry.
-    if (item.torrent.empty() || !FileExists(item.torrent)) return;
-    if (item.file.empty() || !FileExists(item.file)) return;
-    if (SharingCount() >= kSeedLimit) return;
-    for (const auto& other : m_books)
-        if (other.get() != &item && IsSameBook(*other, item)) return;
-    std::string type;
-    m_library.GetBookAttribute(item.id, "type", type);
-    if (type == kRecycleBin) return;
-    if (IsClosing(item.torrent)) {
-        RunWhenClosed(
-            item.torrent,
-            [this, id = item.id] {
-                if (tag_BookItem* again = FindBookItem(id); again && !again->hDownloader)
-                    StartSeeding(*again);
-            },
-            WhenClosed::kOpens);
-        return;
-    }
-    item.hDownloader = OpenDownloader(item.torrent, item.file);
-}
-
-void CTaskEngine::SeedShelf(const std::function<bool(const std::string& id)>& skip) {
-    if (m_exiting) return;
-    // Only this walk hands out downloaders meanwhile, so the count is kept as it goes.
-    int sharing = SharingCount();
-    ForEachListItem(m_library.Document(), "fl", [&](const CXmlItemView& record) {
-        if (sharing >= kSeedLimit) return false;
-        // Without a torrent or content it cannot seed: passed over unread (a long shelf
-        // of books read and deleted).
-        if (!record.Has("torrent") || !record.Has("file")) return true;
-        const tag_BookRecord book = BookRecordOf(record);
-        if (skip && skip(book.id)) return true;
-        auto item = std::make_unique<tag_BookItem>(MakeBookItem(book));
-        StartSeeding(*item);
-        if (!item->hDownloader) return true;
-        AddBookItem(std::move(item));
-        ++sharing;
-        return true;
-    });
-}
-
-void CTaskEngine::StopSeeding(tag_BookItem& item, bool deleteFiles, std::function<void()> then) {
-    std::vector<std::pair<DownloaderHandle, std::string>> closing;
-    if (item.hDownloader) {
-        closing.emplace_back(item.hDownloader, item.torrent);
-        item.hDownloader = nullptr;
-    } else {
-        for (const auto& other : m_books) {
-            if (other.get() == &item || !other->hDownloader || !IsSameBook(*other, item)) continue;
-            closing.emplace_back(other->hDownloader, other->torrent);
-            other->hDownloader = nullptr;
-        }
-    }
-    if (closing.empty()) {
-        if (then) then();
-        return;
-    }
-    auto left = std::make_shared<std::size_t>(closing.size());
-    auto after = std::make_shared<std::function<void()>>(std::move(then));
-    for (const auto& [h, torrent] : closing) {
-        Close(h, deleteFiles, torrent, [left, after] {
-            if (--*left == 0 && *after) (*after)();
-        });
-    }
-}
-
-void CTaskEngine::ReleaseAllDownloaders() {
-    m_exiting = true;
-    // Opens not begun are skipped (and end, so that what waits for them runs); one under
-    // way hands its downloader in to be closed.
-    *m_stopOpening = true;
-    OpenRestoredTasks();
-    m_opener->Drain();
-    // Nothing opens again now; what earlier commands started is finished first.
-    for (auto it = m_whenClosed.begin(); it != m_whenClosed.end();)
-        it = it->second.kind == WhenClosed::kOpens ? m_whenClosed.erase(it) : std::next(it);
-    WaitForReleases();
-    for (const auto& t : m_tasks)
-        if (t->item.hDownloader) Close(t->item.hDownloader, false, t->item.torrent, nullptr);
-    m_tasks.clear();
-    Tell([](ITaskListener& l) { l.OnTasksCleared(); });
-    for (const auto& b : m_books)
-        if (b->hDownloader) Close(b->hDownloader, false, b->torrent, nullptr);
-    m_books.clear();
-    m_releaser->Drain();
-    m_whenClosed.clear();
-}
-
-// --- closing off the window's thread ------------------------------------------------------
-
-void CTaskEngine::Close(DownloaderHandle h, bool deleteFiles, const std::string& torrent,
-                        std::function<void()> after) {
-    ++m_closing[torrent];
-    Release(h, deleteFiles, [this, torrent, after = std::move(after)] {
+void CTaskEngine::Close(CDownloader d, const std::string& torrent, std::function<void()> after) {
+    if (!d) {
         if (after) after();
-        Unbusy(torrent);
-    });
+        return;
+    }
+    ++m_closing[torrent];
+    m_releaser->Post([h = d.Detach()] { CDownloader(h).Close(false); },
+                     [this, torrent, after = std::move(after)] {
+                         if (after) after();
+                         Unbusy(torrent);
+                     });
 }
 
 void CTaskEngine::Unbusy(const std::string& torrent) {
@@ -529,8 +393,29 @@ void CTaskEngine::RunWhenClosed(const std::string& torrent, std::function<void()
     m_whenClosed.emplace(torrent, WhenClosed{std::move(action), kind});
 }
 
-void CTaskEngine::Release(DownloaderHandle h, bool deleteFiles, std::function<void()> done) {
-    m_releaser->Post([h, deleteFiles] { DLBT_Downloader_Release(h, deleteFiles ? 1 : 0); }, std::move(done));
+// --- lifetime -------------------------------------------------------------------------
+
+void CTaskEngine::ReleaseAllDownloaders() {
+    m_exiting = true;
+    // Opens not begun are skipped (and end, so that what waits for them runs); one under
+    // way hands its downloader in to be closed.
+    *m_stopOpening = true;
+    OpenRestoredTasks();
+    m_opener->Drain();
+    // Moves not begun are dropped: their books stay where they are, and so do their records.
+    m_mover->DropQueued();
+    // Nothing opens again now; what earlier commands started is finished first.
+    for (auto it = m_whenClosed.begin(); it != m_whenClosed.end();)
+        it = it->second.kind == WhenClosed::kOpens ? m_whenClosed.erase(it) : std::next(it);
+    WaitForReleases();
+    for (const auto& t : m_tasks) Close(std::move(t->item.downloader), t->item.torrent, nullptr);
+    m_tasks.clear();
+    m_taskById.clear();
+    Tell([](ITaskListener& l) { l.OnTasksCleared(); });
+    for (tag_BookItem& b : m_seeds) Close(std::move(b.downloader), b.torrent, nullptr);
+    m_seeds.clear();
+    m_releaser->Drain();
+    m_whenClosed.clear();
 }
 
 void CTaskEngine::OnReleasesFinished() {

@@ -1,44 +1,45 @@
-// The task engine's once-a-second step: finished downloads go onto the shelf, the others'
-// rows are refreshed from the kernel's snapshot, and every minute the progress is saved.
-#include <cinttypes>
-#include <cstdio>
-
+// The task engine's once-a-second step: finished downloads go onto the shelf, the others
+// are refreshed from the kernel's snapshot, and every minute the progress is saved. And
+// what the detail panes ask of a task's downloader.
 #include "bt/DLBT.h"
 #include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
-#include "util/Format.h"
 
 void CTaskEngine::PollTasks(bool listHidden) {
-    for (int row = 0; row < TaskCount();) {
-        tag_TaskItem* item = TaskItemAt(row);
-        if (!item->hDownloader) {
-            ++row;
+    for (std::size_t i = 0; i < m_tasks.size();) {
+        TaskEntry& task = *m_tasks[i];
+        if (!task.item.downloader) {
+            ++i;
             continue;
         }
-        const int state = DLBT_Downloader_GetState(item->hDownloader);
-        if ((state == DLBT_STATE_FINISHED || state == DLBT_STATE_SEEDING) && ShelveFinished(row)) continue;
-        if (!listHidden) RefreshRow(row, state);
-        ++row;
+        const int state = DLBT_Downloader_GetState(task.item.downloader.Handle());
+        if ((state == DLBT_STATE_FINISHED || state == DLBT_STATE_SEEDING) && ShelveFinished(task)) continue;
+        if (!listHidden) RefreshTask(task, state);
+        ++i;
     }
 }
 
-// The row is gone when this returns true; a task missing from the file stays listed.
-bool CTaskEngine::ShelveFinished(int row) {
-    tag_TaskItem& item = *TaskItemAt(row);
+// The task is gone when this returns true; a task missing from the file stays listed.
+bool CTaskEngine::ShelveFinished(TaskEntry& task) {
     tag_BookRecord book;
-    if (!m_library.ShelveTask(item.id, false, &book)) return false;
-    auto entry = std::make_unique<tag_BookItem>(MakeBookItem(book));
+    if (!m_library.ShelveTask(task.item.id.str(), &book)) return false;
     // The finished downloader goes on seeding as the book's, while fewer than six do.
-    if (SharingCount() < kSeedLimit)
-        entry->hDownloader = item.hDownloader;
-    else
-        Close(item.hDownloader, false, item.torrent, nullptr);
-    item.hDownloader = nullptr;
-    RemoveRow(row);
-    tag_BookItem* added = AddBookItem(std::move(entry));
-    BookShelved(book, added);
+    const bool seeding = SharingCount() < kSeedLimit && !IsBookBusy(task.item.id);
+    if (seeding) {
+        tag_BookItem seed;
+        seed.downloader = std::move(task.item.downloader);
+        seed.id = task.item.id;
+        seed.file = book.file;
+        seed.bookID = book.bookID;
+        seed.torrent = book.torrent;
+        m_seeds.push_back(std::move(seed));
+    } else {
+        Close(std::move(task.item.downloader), task.item.torrent, nullptr);
+    }
+    RemoveTask(RecordId(book.id));
+    Tell([&book, seeding](ITaskListener& l) { l.OnBookShelved(book, seeding); });
     PlayCompletionSound();
     return true;
 }
@@ -49,34 +50,35 @@ void CTaskEngine::PlayCompletionSound() {
     Tell([](ITaskListener& l) { l.OnCompletionSound(); });
 }
 
-void CTaskEngine::RefreshRow(int row, int kernelState) {
-    TaskRow& task = *m_tasks[static_cast<std::size_t>(row)];
-    const DownloaderHandle h = task.item.hDownloader;
+void CTaskEngine::RefreshTask(TaskEntry& task, int kernelState) {
+    TaskStatus& status = task.status;
+    const DLBT_HANDLE h = task.item.downloader.Handle();
     // A download the kernel had to stop (disk full, folder not writable) shows as failed
     // rather than running; it shows as running again once it runs.
     if (kernelState == DLBT_STATE_ERROR)
-        task.state = TaskState::Failed;
-    else if (task.state == TaskState::Failed)
-        task.state = TaskState::Running;
+        status.state = TaskState::Failed;
+    else if (status.state == TaskState::Failed)
+        status.state = TaskState::Running;
     const std::int64_t total = DLBT_Downloader_GetTotalFileSize(h);
-    task.size = FormatSize(static_cast<std::uint64_t>(total));
+    status.totalBytes = static_cast<std::uint64_t>(total);
     const int speed = DLBT_Downloader_GetDownloadSpeed(h);
     if (kernelState == DLBT_STATE_DOWNLOADING || kernelState == DLBT_STATE_PAUSED ||
         kernelState == DLBT_STATE_FINISHED || kernelState == DLBT_STATE_SEEDING) {
-        task.progress = DLBT_Downloader_GetProgress(h);
+        status.progress = DLBT_Downloader_GetProgress(h);
         const std::uint64_t left = static_cast<std::uint64_t>(total) -
                                    static_cast<std::uint64_t>(DLBT_Downloader_GetDownloadedBytes(h));
-        task.left.clear();
+        status.secondsLeft.reset();
         if (speed > 0 && left != ~std::uint64_t{0})
-            task.left = FormatHms(static_cast<std::uint32_t>(left / static_cast<std::uint64_t>(speed)));
+            status.secondsLeft = static_cast<std::uint32_t>(left / static_cast<std::uint64_t>(speed));
     }
-    task.speed = FormatSize(static_cast<std::uint64_t>(static_cast<std::int64_t>(speed))) + "/s";
+    status.downloadSpeed = speed;
     int peers = 0, seeds = 0;
     DLBT_Downloader_GetPeerNums(h, &peers, nullptr, &seeds, nullptr, nullptr, nullptr);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d/%d", seeds, peers);
-    task.seeds = text;
-    Tell([row](ITaskListener& l) { l.OnTaskChanged(row); });
+    status.connectedSeeds = seeds;
+    status.connectedPeers = peers;
+    status.open = true;
+    const RecordId id = task.item.id;
+    Tell([&id](ITaskListener& l) { l.OnTaskChanged(id); });
 }
 
 void CTaskEngine::Tick(bool panelVisible, bool taskListVisible) {
@@ -89,10 +91,33 @@ void CTaskEngine::Tick(bool panelVisible, bool taskListVisible) {
         m_saveCounter = 0;
         std::vector<std::pair<std::string, int>> progress;
         for (const auto& task : m_tasks)
-            if (task->item.hDownloader)
-                progress.emplace_back(task->item.id, DLBT_Downloader_GetProgress(task->item.hDownloader));
+            if (task->item.downloader)
+                progress.emplace_back(task->item.id.str(),
+                                      DLBT_Downloader_GetProgress(task->item.downloader.Handle()));
         m_library.SaveTaskProgress(progress);
     } else {
         ++m_saveCounter;
     }
+}
+
+std::optional<DownloadFigures> CTaskEngine::Figures(const RecordId& id) const {
+    const DLBT_HANDLE h = TaskHandle(id);
+    if (!h) return std::nullopt;
+    return ReadDownloadFigures(h);
+}
+
+std::vector<DownloaderPeer> CTaskEngine::Peers(const RecordId& id) const {
+    const DLBT_HANDLE h = TaskHandle(id);
+    return h ? DownloaderPeers(h) : std::vector<DownloaderPeer>();
+}
+
+std::vector<DownloadFile> CTaskEngine::Files(const RecordId& id) const {
+    const DLBT_HANDLE h = TaskHandle(id);
+    return h ? ReadDownloadFiles(h) : std::vector<DownloadFile>();
+}
+
+std::optional<std::string> CTaskEngine::ContentOnDisk(const RecordId& id) const {
+    const DLBT_HANDLE h = TaskHandle(id);
+    if (!h) return std::nullopt;
+    return DownloaderFilePath(h, 0, true);
 }

@@ -58,17 +58,17 @@ bool SameTree(const fs::path& a, const fs::path& b) {
 
 std::string TempSibling(const std::string& path) {
     static thread_local std::mt19937 rng{std::random_device{}()};
-    const std::string suffix = ".part-" + std::to_string(rng() % 1000000);
+    const std::string prefix = kStagingPrefix + std::to_string(rng() % 1000000) + "-";
     // Within one file name's length however long the name is.
-    return DirName(path) + TruncateUtf8(BaseName(path), kFileNameMax - suffix.size()) + suffix;
+    return DirName(path) + prefix + TruncateUtf8(BaseName(path), kFileNameMax - prefix.size());
 }
 
 FileMoveResult Failure(const std::error_code& ec, const std::string& source,
                        const std::string& targetFolder) {
     FileMoveResult r;
-    r.hr = ec ? qv::HResultFromError(ec) : qv::HResultFromSystemError(EIO);
+    r.error = ec ? ec : std::make_error_code(std::errc::io_error);
     r.message = "移动文件失败！无法写入“" + targetFolder + "”，文件仍保留在“" + source + "”。";
-    LogWriteFailure(targetFolder, r.hr);
+    LogWriteFailure(targetFolder, qv::HResultFromError(r.error));
     return r;
 }
 
@@ -80,12 +80,9 @@ std::string Resolved(const std::string& path) {
 }
 
 // `resolved` is one of the library's own folders (save, category, recycle, torrent) or the root.
-bool IsProtectedFolder(const std::string& resolved) {
+bool IsProtectedFolder(const std::string& resolved, const ContentRoots& roots) {
     if (resolved.empty() || resolved == "/") return true;
-    std::vector<std::string> own = {GetSaveFolder(), GetRecycleFolder(), GetTorrentFolder(),
-                                    GetCategoryFolder(kShelfCategory)};
-    for (const auto& c : TenCategories()) own.push_back(GetCategoryFolder(c));
-    for (const std::string& folder : own)
+    for (const std::string& folder : roots.ownFolders)
         if (resolved == Resolved(folder)) return true;
     return false;
 }
@@ -107,9 +104,10 @@ std::string NumberedName(const std::string& name, bool folder, unsigned n) {
     return stem + suffix + ext;
 }
 
-// The first name in `folder` that neither content, a companion nor a reserved path takes.
-std::string FreeTarget(const std::string& folder, const std::string& name, bool isFolder,
-                       const std::vector<std::string>& reserved) {
+}  // namespace
+
+std::string FreeContentPath(const std::string& folder, const std::string& name, bool isFolder,
+                            const std::vector<std::string>& reserved) {
     std::set<std::string> taken;
     for (const std::string& r : reserved) taken.insert(NormalPath(r));
     const auto isTaken = [&taken](const std::string& path) {
@@ -118,10 +116,13 @@ std::string FreeTarget(const std::string& folder, const std::string& name, bool 
                fs::exists(fs::symlink_status(Utf8Path(CompanionPath(path)), ec)) ||
                taken.count(NormalPath(path)) != 0;
     };
-    std::string target = folder + name;
-    for (unsigned n = 2; isTaken(target); ++n) target = folder + NumberedName(name, isFolder, n);
+    const std::string dir = WithTrailingSeparator(folder);
+    std::string target = dir + name;
+    for (unsigned n = 2; isTaken(target); ++n) target = dir + NumberedName(name, isFolder, n);
     return target;
 }
+
+namespace {
 
 void RemoveCompanion(const std::string& content) {
     std::error_code ec;
@@ -132,32 +133,30 @@ void RemoveCompanion(const std::string& content) {
 }  // namespace
 
 FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targetFolder, std::string& newPath,
-                           const std::vector<std::string>& reserved) {
+                           const std::vector<std::string>& reserved, const ContentRoots& roots) {
     const std::string source = TrimTrailingSeparators(sourceIn);
     const std::string name = BaseName(source);
     newPath = source;
-    if (name.empty() || name == "." || name == ".." || IsProtectedFolder(Resolved(source))) {
+    // Judged exactly as deleting for good judges it: what is not content stays where it is.
+    if (!IsDeletableContent(source, roots)) {
         FileMoveResult r;
-        r.hr = qv::Result::InvalidArg;
-        r.message = "移动文件失败！“" + source + "”不是一本书的文件或文件夹，未作任何改动。";
+        r.kept = true;
         return r;
     }
     const std::string folder = WithTrailingSeparator(targetFolder);
     std::error_code ec;
     const fs::file_status sourceStatus = fs::symlink_status(Utf8Path(source), ec);
     if (!fs::exists(sourceStatus)) {
-        newPath = FreeTarget(folder, name, false, reserved);
+        newPath = FreeContentPath(folder, name, false, reserved);
         return {};
     }
     if (fs::exists(Utf8Path(folder + name), ec) &&
         fs::equivalent(Utf8Path(source), Utf8Path(folder + name), ec))
         return {};
-    if (const qv::HResult hr = CreateDirectoryChain(targetFolder); qv::Failed(hr)) {
-        FileMoveResult r = Failure({}, source, targetFolder);
-        r.hr = hr;
-        return r;
-    }
-    const std::string target = FreeTarget(folder, name, fs::is_directory(sourceStatus), reserved);
+    if (const qv::HResult hr = CreateDirectoryChain(targetFolder); qv::Failed(hr))
+        return Failure(std::error_code(qv::SystemErrorFromHResult(hr), std::generic_category()), source,
+                       targetFolder);
+    const std::string target = FreeContentPath(folder, name, fs::is_directory(sourceStatus), reserved);
 
     // Stage under a temporary name first, so the target name holds only complete content.
     const std::string staged = TempSibling(target);
@@ -195,24 +194,44 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     return {};
 }
 
-bool IsDeletableContent(const std::string& pathIn) {
+bool IsDeletableContent(const std::string& pathIn, const ContentRoots& roots) {
     const std::string path = TrimTrailingSeparators(pathIn);
     const std::string name = BaseName(path);
     if (path.empty() || name.empty() || name == "." || name == "..") return false;
     // The content itself may be a link: it is the link that goes, so only its folder is resolved.
     const std::string folder = Resolved(DirName(path).empty() ? "." : DirName(path));
-    const std::string root = Resolved(GetSaveFolder());
+    const std::string root = Resolved(roots.saveFolder);
     if (folder.empty() || root.empty()) return false;
     const fs::path below = Utf8Path(folder).lexically_relative(Utf8Path(root));
     if (below.empty() || *below.begin() == "..") return false;
-    return !IsProtectedFolder(Resolved(path)) && !IsProtectedFolder(WithTrailingSeparator(folder) + name);
+    return !IsProtectedFolder(Resolved(path), roots) &&
+           !IsProtectedFolder(WithTrailingSeparator(folder) + name, roots);
 }
 
-bool DeleteContent(const std::string& pathIn) {
+bool DeleteContent(const std::string& pathIn, const ContentRoots& roots) {
     const std::string path = TrimTrailingSeparators(pathIn);
-    if (!IsDeletableContent(path)) return false;
+    if (!IsDeletableContent(path, roots)) return false;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(Utf8Path(path), ec))) fs::remove_all(Utf8Path(path), ec);
     RemoveCompanion(path);
     return !ec;
+}
+
+int RemoveStagingCopies(const ContentRoots& roots, const std::vector<std::string>& keep) {
+    std::set<std::string> kept;
+    for (const std::string& k : keep) kept.insert(NormalPath(k));
+    const std::string prefix = kStagingPrefix;
+    int removed = 0;
+    for (const std::string& folder : roots.ownFolders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(Utf8Path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = PathUtf8(it->path().filename());
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string path = PathUtf8(it->path());
+            if (kept.count(NormalPath(path)) || !IsDeletableContent(path, roots)) continue;
+            std::error_code rec;
+            if (fs::remove_all(it->path(), rec) > 0 && !rec) ++removed;
+        }
+    }
+    return removed;
 }

@@ -41,15 +41,6 @@ void RemoveInterruptedSaves(const std::string& path) {
     }
 }
 
-// The kernel's name for the content, as one path segment.
-std::string ContentName(const std::string& torrentName, const std::string& id) {
-    std::string name = torrentName;
-    for (char& c : name)
-        if (c == '/' || c == '\\') c = '_';
-    if (name.empty() || name == "." || name == "..") name = id;
-    return name;
-}
-
 CXmlNode ChildOrAppend(CXmlNode parent, const char* name) {
     CXmlNode child = parent.FindChild(name);
     if (!child.IsValid()) child = parent.InsertChildElement(parent.GetChildCount(), name);
@@ -193,14 +184,15 @@ void CLibrary::AddTaskRecord(const std::string& id, const std::string& torrent, 
     task.SetAttribute("status", "0");
     task.SetAttribute("size", FormatSize(figures.totalSize));
     task.SetAttribute("progress", std::to_string(figures.progress));
-    task.SetAttribute("file", GetCategoryFolder(type) + ContentName(figures.torrentName, id));
+    task.SetAttribute("file", figures.file.empty() ? GetCategoryFolder(type) + ContentFileName(figures.torrentName, id)
+                                                   : figures.file);
     SaveChanges();
 }
 
-void CLibrary::SaveTaskState(const std::string& id, int progress, const std::optional<std::string>& status) {
+void CLibrary::SaveTaskState(const std::string& id, int progress, const std::optional<TaskState>& state) {
     CXmlNode task = FindListItem(*m_doc, "list", "id", id);
     if (!task.IsValid()) return;
-    if (status) task.SetAttribute("status", *status);
+    if (state) task.SetAttribute("status", StoredStatus(*state));
     if (progress >= 0) task.SetAttribute("progress", std::to_string(progress));
     SaveChanges();
 }
@@ -226,28 +218,31 @@ void CLibrary::SaveTaskProgress(const std::vector<std::pair<std::string, int>>& 
     if (changed) SaveChanges();
 }
 
-int CLibrary::ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book, FileMoveResult* move) {
-    if (!toRecycle) return Shelve(id, nullptr, nullptr, book);
-    std::string file;
-    std::vector<std::string> reserved;
-    if (!GetTaskMove(id, file, reserved)) return 0;
-    FileMoveResult moved;
-    if (!file.empty()) moved = MoveContent(file, GetRecycleFolder(), file, reserved);
-    if (move) *move = moved;
-    return ShelveRecycledTask(id, file, book);
+std::optional<tag_TaskRecord> CLibrary::FindTaskRecord(const std::string& id) const {
+    std::optional<tag_TaskRecord> found;
+    ForEachListItem(*m_doc, "list", [&](const CXmlItemView& item) {
+        if (item.View("id") != id) return true;
+        found = TaskRecordOf(item);
+        return false;
+    });
+    return found;
 }
 
-bool CLibrary::GetTaskMove(const std::string& id, std::string& file, std::vector<std::string>& reserved) const {
-    CXmlNode task = FindListItem(*m_doc, "list", "id", id);
-    if (!task.IsValid()) return false;
-    file = task.GetAttribute("file");
-    reserved = ContentPathsInto(GetRecycleFolder());
-    return true;
+std::optional<tag_BookRecord> CLibrary::FindBookRecord(const std::string& id) const {
+    std::optional<tag_BookRecord> found;
+    ForEachListItem(*m_doc, "fl", [&](const CXmlItemView& item) {
+        if (item.View("id") != id) return true;
+        found = BookRecordOf(item);
+        return false;
+    });
+    return found;
 }
 
-int CLibrary::ShelveRecycledTask(const std::string& id, const std::string& newFile, tag_BookRecord* book) {
+int CLibrary::ShelveTask(const std::string& id, tag_BookRecord* book) { return Shelve(id, nullptr, nullptr, book); }
+
+int CLibrary::RecycleTask(const std::string& id, const std::string& file, tag_BookRecord* book) {
     const std::string type = kRecycleBin;
-    return Shelve(id, &type, &newFile, book);
+    return Shelve(id, &type, &file, book);
 }
 
 int CLibrary::Shelve(const std::string& id, const std::string* type, const std::string* file,
@@ -289,25 +284,14 @@ int CLibrary::Shelve(const std::string& id, const std::string* type, const std::
     return 1;
 }
 
-int CLibrary::MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
-                             FileMoveResult* move) {
-    std::string file, targetFolder;
-    std::vector<std::string> reserved;
-    if (!GetBookMove(id, category, file, targetFolder, reserved)) return 0;
-    FileMoveResult moved;
-    if (!file.empty()) moved = MoveContent(file, targetFolder, file, reserved);
-    if (move) *move = moved;
-    return FinishBookMove(id, category, moved, file, item);
-}
-
-bool CLibrary::GetBookMove(const std::string& id, const std::string& category, std::string& file,
-                           std::string& targetFolder, std::vector<std::string>& reserved) const {
+int CLibrary::MoveBookRecord(const std::string& id, const std::string& category, const std::string& file) {
     CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
-    if (!f.IsValid()) return false;
-    file = f.GetAttribute("file");
-    targetFolder = GetCategoryFolder(category);
-    reserved = ContentPathsInto(targetFolder);
-    return true;
+    if (!f.IsValid()) return 0;
+    f.SetAttribute("type", category);
+    f.SetAttribute("file", file);
+    SaveChanges();
+    BookChanged(id);
+    return 1;
 }
 
 std::vector<std::string> CLibrary::ContentPathsInto(const std::string& folder) const {
@@ -324,50 +308,42 @@ std::vector<std::string> CLibrary::ContentPathsInto(const std::string& folder) c
     return paths;
 }
 
-int CLibrary::FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
-                             const std::string& newFile, tag_BookItem& item) {
+int CLibrary::RemoveBookRecord(const std::string& id) {
+    CXmlNode fl = m_doc->GetRoot().FindChild("fl");
     CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
     if (!f.IsValid()) return 0;
-    if (!moved.ok()) {
-        // The record follows the content wherever it now lies.
-        if (newFile != f.GetAttribute("file")) {
-            f.SetAttribute("file", newFile);
-            item.file = newFile;
-            SaveChanges();
-        }
-        return 0;
-    }
-    f.SetAttribute("type", category);
-    f.SetAttribute("file", newFile);
-    item.file = newFile;
-    item.torrent = f.GetAttribute("torrent");
+    fl.RemoveChild(f);
     SaveChanges();
     return 1;
 }
 
-int CLibrary::DeleteBookRecord(const std::string& id, std::string* notice) {
-    CXmlNode fl = m_doc->GetRoot().FindChild("fl");
-    CXmlNode f = FindListItem(*m_doc, "fl", "id", id);
-    if (!f.IsValid()) return 0;
-    const std::string file = f.GetAttribute("file");
-    const std::string torrent = f.GetAttribute("torrent");
-    // A record may have been edited by hand or restored from elsewhere: only what lies in
-    // the download folder is ever deleted.
-    std::string outside;
-    if (!file.empty() && !DeleteContent(file) && !IsDeletableContent(file)) outside += "\r\n" + file;
-    std::error_code ec;
-    if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(Utf8Path(torrent), ec))) {
-        if (IsDeletableContent(torrent))
-            fs::remove(Utf8Path(torrent), ec);
-        else
-            outside += "\r\n" + torrent;
+int CLibrary::TorrentOwners(const std::string& torrent) const {
+    if (torrent.empty()) return 0;
+    int owners = 0;
+    for (const char* listName : {"list", "fl"}) {
+        ForEachListItem(*m_doc, listName, [&](const CXmlItemView& item) {
+            owners += item.View("torrent") == torrent;
+            return true;
+        });
     }
-    if (notice && !outside.empty())
-        *notice = "《" + f.GetAttribute("bookName") + "》记录的以下文件不是下载文件夹“" + GetSaveFolder() +
-                  "”中的图书文件，没有删除：" + outside + "\r\n这本书已从书架上移除。";
-    fl.RemoveChild(f);
-    SaveChanges();
-    return 1;
+    return owners;
+}
+
+int CLibrary::ContentOwners(const std::string& file) const {
+    if (TrimTrailingSeparators(file).empty()) return 0;
+    const fs::path wanted = Utf8Path(TrimTrailingSeparators(file)).lexically_normal();
+    const std::string name = PathUtf8(wanted.filename());
+    int owners = 0;
+    for (const char* listName : {"list", "fl"}) {
+        ForEachListItem(*m_doc, listName, [&](const CXmlItemView& item) {
+            const std::string_view f = item.View("file");
+            // Only a path that holds the name can name the same file.
+            if (f.empty() || f.find(name) == std::string_view::npos) return true;
+            if (Utf8Path(TrimTrailingSeparators(std::string(f))).lexically_normal() == wanted) ++owners;
+            return true;
+        });
+    }
+    return owners;
 }
 
 void CLibrary::MarkBookRead(const std::string& id) {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "library/ContentMove.h"
 #include "library/LibraryRecords.h"
+#include "library/TaskState.h"
 #include "util/ResultCodes.h"
 
 class CXmlDocument;
@@ -40,6 +40,8 @@ struct TaskFigures {
     std::uint64_t totalSize = ~std::uint64_t{0};  // all ones: not known yet
     int progress = 0;
     std::string torrentName;  // UTF-8
+    // Where the content goes; empty: the task's category folder + the torrent's name.
+    std::string file;
 };
 
 // The library file download.xml: the unfinished tasks ("list"), the shelf ("fl") and
@@ -79,43 +81,23 @@ public:
     void AddTaskRecord(const std::string& id, const std::string& torrent, const std::string& bookName,
                        const std::string& bookID, const std::string& author, const std::string& type,
                        const TaskFigures& figures);
-    // Negative progress leaves it as it is; no status leaves the status.
-    void SaveTaskState(const std::string& id, int progress, const std::optional<std::string>& status);
+    // Negative progress leaves it as it is; no state leaves the status.
+    void SaveTaskState(const std::string& id, int progress, const std::optional<TaskState>& state);
     // SaveTaskState(id, progress, none) for many tasks with one save of the file.
     void SaveTaskProgress(const std::vector<std::pair<std::string, int>>& progress);
-    // Moves the task onto the shelf (into the recycle bin when `toRecycle`), taking over
-    // its file bookmark. 1 done (`book` holds the new record), 0 no such task. When the
-    // content could not be moved to the recycle bin, the book still lands there but keeps
-    // pointing at the content where it is, and `move` says why.
-    int ShelveTask(const std::string& id, bool toRecycle, tag_BookRecord* book = nullptr,
-                   FileMoveResult* move = nullptr);
-    // ShelveTask into the recycle bin in two halves, for an engine that moves the content
-    // off its thread: where the task's content lies (`file`, empty when none) and the names
-    // the move must leave alone (`reserved`); false when the task is not found. Then, once
-    // MoveContent into GetRecycleFolder() has run, the book lands in the recycle bin
-    // pointing at `newFile`, where the content now lies.
-    bool GetTaskMove(const std::string& id, std::string& file, std::vector<std::string>& reserved) const;
-    int ShelveRecycledTask(const std::string& id, const std::string& newFile, tag_BookRecord* book = nullptr);
-    // Files the book under `category` (moving its content); `item` gets its new file and
-    // torrent. 1 done; 0 when the book is not found or its content could not be moved
-    // (then the category is unchanged and `move` says why: a view that drops the row on 0
-    // keeps it and shows `move.message` instead; `item.file` follows the content in the
-    // rare case where it could not be put back where it was).
-    int MoveBookRecord(const std::string& id, const std::string& category, tag_BookItem& item,
-                       FileMoveResult* move = nullptr);
-    // The same move in two halves, for a view that moves the content off its thread:
-    // where the book's content lies (`file`, empty when it has none) and the folder it
-    // goes to; false when the book is not found. Then, once MoveContent has run (`moved`,
-    // the content now at `newFile`), the record follows as MoveBookRecord's does.
-    // `reserved` gets ContentPathsInto the folder, the names the move must leave alone.
-    bool GetBookMove(const std::string& id, const std::string& category, std::string& file,
-                     std::string& targetFolder, std::vector<std::string>& reserved) const;
-    int FinishBookMove(const std::string& id, const std::string& category, const FileMoveResult& moved,
-                       const std::string& newFile, tag_BookItem& item);
-    // Deletes the book's content, its companion and its .torrent file, then the record.
-    // Files outside the download folder (IsDeletableContent) are left alone; the record
-    // goes all the same and `notice` says which files stayed.
-    int DeleteBookRecord(const std::string& id, std::string* notice = nullptr);
+    // The first record with the id, as stored; none when there is none.
+    std::optional<tag_TaskRecord> FindTaskRecord(const std::string& id) const;
+    std::optional<tag_BookRecord> FindBookRecord(const std::string& id) const;
+    // A finished task onto the shelf, taking over its file bookmark. 1 done (`book` holds
+    // the new record), 0 no such task. Only the records change: content is the mover's.
+    int ShelveTask(const std::string& id, tag_BookRecord* book = nullptr);
+    // A deleted task into the recycle bin, its content now at `file` (where the mover put
+    // it, or where it stayed).
+    int RecycleTask(const std::string& id, const std::string& file, tag_BookRecord* book = nullptr);
+    // The book filed under `category`, its content now at `file`. 1 done, 0 not found.
+    int MoveBookRecord(const std::string& id, const std::string& category, const std::string& file);
+    // The book's record goes (its files are the mover's). 1 done, 0 not found.
+    int RemoveBookRecord(const std::string& id);
     void MarkBookRead(const std::string& id);
 
     // Bookmarks of files that are not on the shelf, keyed by the exact path.
@@ -131,6 +113,11 @@ public:
     // lexically normal form keeps each name it has), so that a shelf of ten thousand
     // books is not copied for each move.
     std::vector<std::string> ContentPathsInto(const std::string& folder) const;
+    // How many records (tasks and books) name `file` as their content, however each
+    // spells it: a file owned by another record too is never moved or deleted for one.
+    int ContentOwners(const std::string& file) const;
+    // How many records (tasks and books) name exactly this .torrent file.
+    int TorrentOwners(const std::string& torrent) const;
     // The id of the first shelf book whose "file" is exactly `file`; "" when none.
     std::string FindBookIdByFile(const std::string& file) const;
 

@@ -37,6 +37,23 @@ std::string GetRecycleFolder() { return GetSaveFolder() + kRecycleBin + kPathSep
 
 std::string GetTorrentFolder() { return GetSaveFolder() + "torrent" + kPathSeparator; }
 
+ContentRoots CurrentContentRoots() {
+    ContentRoots roots;
+    roots.saveFolder = GetSaveFolder();
+    roots.ownFolders = {roots.saveFolder, roots.saveFolder + kRecycleBin, roots.saveFolder + "torrent",
+                        roots.saveFolder + kShelfCategory};
+    for (const std::string& c : TenCategories()) roots.ownFolders.push_back(roots.saveFolder + c);
+    return roots;
+}
+
+std::string ContentFileName(const std::string& torrentName, const std::string& id) {
+    std::string name = torrentName;
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    if (name.empty() || name == "." || name == "..") name = id;
+    return name;
+}
+
 std::string CompanionPath(const std::string& content) { return TrimTrailingSeparators(content) + ".dlbt"; }
 
 std::string TrimTrailingSeparators(const std::string& path) {

@@ -22,6 +22,19 @@ std::string GetRecycleFolder();
 // The save folder's "torrent/" folder, where the local .torrent files lie.
 std::string GetTorrentFolder();
 
+// What a move or a delete judges content by: the download root (the save folder) and the
+// library's own folders, which are never content. Taken on the thread that reads the
+// settings and handed to the mover with each job, so that no worker reads them.
+struct ContentRoots {
+    std::string saveFolder;               // ends in a separator
+    std::vector<std::string> ownFolders;  // the save folder, the recycle bin, "torrent", the categories
+};
+ContentRoots CurrentContentRoots();
+
+// The kernel's name for a task's content as one path segment ("/" and "\\" become "_"; an
+// empty name, "." or ".." becomes the task's id).
+std::string ContentFileName(const std::string& torrentName, const std::string& id);
+
 // The kernel's resume file beside downloaded content.
 std::string CompanionPath(const std::string& content);
 

@@ -1,29 +1,29 @@
 #include "library/LibraryRecords.h"
 
+#include "library/TaskState.h"
 #include "xml/XmlDocument.h"
 
-namespace {
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+const char* StoredStatus(TaskState state) {
+    switch (state) {
+        case TaskState::Stopped:
+            return "1";
+        case TaskState::Stored2:
+            return "2";
+        case TaskState::Stored3:
+            return "3";
+        case TaskState::Running:
+        case TaskState::Paused:
+        case TaskState::Failed:
+            break;
+    }
+    return "0";
 }
 
-}  // namespace
-
-bool IsSameBook(const tag_BookItem& a, const tag_BookItem& b) {
-    const std::string fa = Trim(a.file), ta = Trim(a.torrent);
-    return (!fa.empty() && fa == Trim(b.file)) || (!ta.empty() && ta == Trim(b.torrent));
-}
-
-tag_BookItem MakeBookItem(const tag_BookRecord& book) {
-    tag_BookItem item;
-    item.id = book.id;
-    item.file = book.file;
-    item.bookID = book.bookID;
-    item.torrent = book.torrent;
-    return item;
+TaskState StoredTaskState(const std::string& status) {
+    static constexpr TaskState kByCode[] = {TaskState::Running, TaskState::Stopped, TaskState::Stored2,
+                                            TaskState::Stored3, TaskState::Paused,  TaskState::Failed};
+    if (status.size() == 1 && status[0] >= '0' && status[0] <= '5') return kByCode[status[0] - '0'];
+    return TaskState::Stopped;
 }
 
 tag_TaskRecord TaskRecordOf(const CXmlItemView& n) {

@@ -7,30 +7,6 @@
 class CXmlDocument;
 class CXmlItemView;
 
-// Opaque kernel downloader handle; null when no downloader is open.
-using DownloaderHandle = void*;
-
-// Behind a task-list row.
-struct tag_TaskItem {
-    DownloaderHandle hDownloader = nullptr;
-    std::string id;
-    std::string type;
-    std::string torrent;
-    std::string bookID;
-};
-
-// Behind a book-list row, or a book kept open for sharing.
-struct tag_BookItem {
-    DownloaderHandle hDownloader = nullptr;
-    std::string id;
-    std::string file;
-    std::string bookID;
-    std::string torrent;
-};
-
-// Same book: equal file paths or equal torrent paths, surrounding white space ignored.
-bool IsSameBook(const tag_BookItem& a, const tag_BookItem& b);
-
 // A `task` element of `list`, as stored.
 struct tag_TaskRecord {
     std::string id, torrent, bookName, bookID, author, type, status, size, progress, file;
@@ -45,9 +21,6 @@ struct tag_BookRecord {
 struct tag_FileBookmark {
     std::string file, page;
 };
-
-// The new book's item: id, file, bookID, torrent; no downloader.
-tag_BookItem MakeBookItem(const tag_BookRecord& book);
 
 // Every record of each list in document order; empty when the list is missing.
 std::vector<tag_TaskRecord> ReadTaskRecords(const CXmlDocument& doc);

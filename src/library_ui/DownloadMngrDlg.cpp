@@ -4,8 +4,6 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
-#include "bt/DLBT.h"
-#include "bt/Downloader.h"
 #include "downloads/TaskEngine.h"
 #include "library/LibraryPaths.h"
 #include "library_ui/BookshelfView.h"
@@ -116,14 +114,12 @@ bool CDownloadMngrDlg::OnInitDialog() {
     m_details = std::make_unique<CTaskDetails>(*Item<CProgressListCtrl>(IDC_DM_FILES),
                                                *Item<CProgressListCtrl>(IDC_DM_PEERS),
                                                *Item<CProgressListCtrl>(IDC_DM_INFO));
-    m_shelf = std::make_unique<CBookshelfView>(*m_engine, m_library, *books, this);
+    m_shelf = std::make_unique<CBookshelfView>(*m_engine, *books, this);
     m_shelf->SetReader([this] { return Reader(); }, [this] { ShowReaderPage(); });
-    connect(m_taskView.get(), &CTaskListView::bookShelved, this,
-            [this](const tag_BookRecord& book, tag_BookItem* item) {
-                m_shelf->OnBookShelved(book, item);
-                // Its first opening then shows its first spread at once.
-                if (CReadWindowDlg* reader = Reader()) reader->PrepareFirstOpening(book.file, book.id);
-            });
+    connect(m_taskView.get(), &CTaskListView::bookShelved, this, [this](const tag_BookRecord& book) {
+        // Its first opening then shows its first spread at once.
+        if (CReadWindowDlg* reader = Reader()) reader->PrepareFirstOpening(book.file, book.id);
+    });
     connect(tasks, &CKXListCtrl::itemRightClicked, this, [this] { ShowPopupMenu(IDM_TASKLIST, this); });
     connect(books, &CKXListCtrl::itemRightClicked, this, [this] { m_shelf->ShowMenu(this); });
     connect(books, &CKXListCtrl::itemDoubleClicked, this, [this](int row) {
@@ -139,7 +135,7 @@ bool CDownloadMngrDlg::OnInitDialog() {
     // list is on screen.
     AfterFirstPaint(tasks, kStartLatestMs, [this] {
         m_engine->OpenRestoredTasks();
-        QTimer::singleShot(0, this, [this] { m_shelf->SeedAtStart(); });
+        QTimer::singleShot(0, this, [this] { m_engine->SeedShelf(); });
     });
     UpdateSplitterRanges();
     SetTimer(kPollTimer, kPollMs);
@@ -352,14 +348,12 @@ void CDownloadMngrDlg::OpenFolder() {
     CProgressListCtrl* tasks = TaskList();
     CProgressListCtrl* books = BookList();
     if (!tasks->isHidden()) {
-        const std::vector<int> selected = tasks->GetSelectedItems();
-        const tag_TaskItem* item = selected.empty() ? nullptr : m_engine->TaskItemAt(selected.front());
-        if (item && item->hDownloader)
-            path = DownloaderFilePath(item->hDownloader, 0, true).value_or(std::string());
+        const std::vector<RecordId> selected = m_taskView->Selected();
+        if (!selected.empty()) path = m_engine->ContentOnDisk(selected.front()).value_or(std::string());
     } else if (!books->isHidden()) {
-        const std::vector<int> selected = books->GetSelectedItems();
-        if (const tag_BookItem* item = selected.empty() ? nullptr : m_shelf->ItemAt(selected.front()))
-            path = item->file;
+        const std::vector<RecordId> selected = m_shelf->Selected();
+        if (!selected.empty())
+            if (const std::optional<tag_BookRecord> book = m_engine->Book(selected.front())) path = book->file;
     }
     m_lastFolder = MakeFolderRequest(path);
     ShowInFileManager(m_lastFolder, this, [this, path = m_lastFolder.path](const std::string& how) {
@@ -372,14 +366,11 @@ void CDownloadMngrDlg::OpenBookPage(bool comment) {
     const bool shelfShown = !books->isHidden();
     CProgressListCtrl* visible = shelfShown ? books : TaskList();
     if (visible->GetItemCount() == 0) return;
-    const std::vector<int> selected = visible->GetSelectedItems();
     std::string bookID;
-    if (!selected.empty()) {
-        if (shelfShown) {
-            if (const tag_BookItem* item = m_shelf->ItemAt(selected.front())) bookID = item->bookID;
-        } else if (const tag_TaskItem* item = m_engine->TaskItemAt(selected.front())) {
-            bookID = item->bookID;
-        }
+    if (shelfShown) {
+        bookID = SelectedBookID();
+    } else if (const std::vector<RecordId> selected = m_taskView->Selected(); !selected.empty()) {
+        if (const TaskStatus* task = m_engine->Task(selected.front())) bookID = task->bookID;
     }
     OpenInBrowser(SiteUrl(comment ? CommentPath(bookID) : BookPagePath(bookID)));
 }
@@ -387,11 +378,14 @@ void CDownloadMngrDlg::OpenBookPage(bool comment) {
 void CDownloadMngrDlg::OpenBookInformation() {
     CProgressListCtrl* books = BookList();
     if (!books->isHidden() && books->GetItemCount() == 0) return;
-    const std::vector<int> selected = books->GetSelectedItems();
-    std::string bookID;
-    if (!selected.empty())
-        if (const tag_BookItem* item = m_shelf->ItemAt(selected.front())) bookID = item->bookID;
-    OpenInBrowser(SiteUrl(BookPagePath(bookID)));
+    OpenInBrowser(SiteUrl(BookPagePath(SelectedBookID())));
+}
+
+std::string CDownloadMngrDlg::SelectedBookID() const {
+    const std::vector<RecordId> selected = m_shelf->Selected();
+    if (selected.empty()) return {};
+    const std::optional<tag_BookRecord> book = m_engine->Book(selected.front());
+    return book ? book->bookID : std::string();
 }
 
 void CDownloadMngrDlg::Search() {
@@ -412,7 +406,7 @@ void CDownloadMngrDlg::PollTick() {
     m_engine->Tick(visible, visible && !tasks->isHidden());
     if (!visible) return;
     if (tasks->GetItemCount() > 0)
-        m_details->Refresh(*tasks);
+        m_details->Refresh(*m_engine, m_taskView->DetailsTask());
     else
         m_details->Clear();
 }
@@ -426,9 +420,9 @@ int CDownloadMngrDlg::StartTask(const std::string& id, const std::string& torren
 
 void CDownloadMngrDlg::ReleaseAllDownloaders() {
     if (!m_shelf) return;
+    m_shelf->EndShowing();
     m_shelf->Clear();
     m_engine->ReleaseAllDownloaders();
-    m_shelf->FinishMoves();
     m_shelf->Clear();  // books the last finished commands added
     m_details->Clear();
 }

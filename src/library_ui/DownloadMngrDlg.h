@@ -91,6 +91,8 @@ private:
     void OpenFolder();
     void OpenBookPage(bool comment);
     void OpenBookInformation();
+    // The first selected book's site number; empty when none is selected.
+    std::string SelectedBookID() const;
     void Search();
     void MoveSplitter(QWidget* splitter, int pos);
     void UpdateSplitterRanges();

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "bt/DLBT.h"
 #include "bt/Downloader.h"
+#include "downloads/TaskEngine.h"
 #include "ui/ProgressListCtrl.h"
 #include "util/FileSystem.h"
 #include "util/Format.h"
@@ -69,49 +69,41 @@ void CTaskDetails::Clear() {
     m_info.DeleteAllItems();
 }
 
-void CTaskDetails::Refresh(const CProgressListCtrl& taskList) {
-    const std::vector<int> selected = taskList.GetSelectedItems();
-    const int row = selected.empty() ? 0 : selected.front();
-    const auto* item = reinterpret_cast<const tag_TaskItem*>(taskList.GetItemData(row));
-    if (!item || !item->hDownloader) return;
-    if (!m_info.isHidden())
-        RefreshInfo(item->hDownloader);
-    else if (!m_peers.isHidden())
-        RefreshPeers(item->hDownloader);
-    else if (!m_files.isHidden())
-        RefreshFiles(item->hDownloader);
+void CTaskDetails::Refresh(const CTaskEngine& engine, const RecordId& id) {
+    const TaskStatus* task = engine.Task(id);
+    if (!task || !task->open) return;
+    if (!m_info.isHidden()) {
+        if (const std::optional<DownloadFigures> figures = engine.Figures(id))
+            RefreshInfo(*figures, ReadKernelFigures());
+    } else if (!m_peers.isHidden()) {
+        RefreshPeers(engine.Peers(id));
+    } else if (!m_files.isHidden()) {
+        RefreshFiles(engine.Files(id));
+    }
 }
 
-void CTaskDetails::RefreshInfo(DownloaderHandle h) {
+void CTaskDetails::RefreshInfo(const DownloadFigures& task, const std::optional<KernelFigures>& kernel) {
     std::string values[13];
     bool has[13] = {};
-    const std::optional<std::string> hash = DownloaderInfoHash(h);
-    values[0] = hash ? GroupInfoHash(*hash) : kUnknownInfoHash;
+    values[0] = task.infoHash ? GroupInfoHash(*task.infoHash) : kUnknownInfoHash;
     has[0] = true;
-    values[1] =
-        Printf("%d x %s", DLBT_Downloader_GetPieceCount(h), Size(DLBT_Downloader_GetPieceSize(h)).c_str());
+    values[1] = Printf("%d x %s", task.pieceCount, Size(task.pieceSize).c_str());
     has[1] = true;
-    values[3] = "速度：[" + Size(DLBT_Downloader_GetUploadSpeed(h)) + "/s]  共上传：[" +
-                Size(DLBT_Downloader_GetUploadedBytes(h)) + "]  分享率：[" +
-                FormatShareRate(DLBT_Downloader_GetShareRate(h)) + "]";
+    values[3] = "速度：[" + Size(task.uploadSpeed) + "/s]  共上传：[" + Size(task.uploadedBytes) + "]  分享率：[" +
+                FormatShareRate(task.shareRate) + "]";
     has[3] = true;
-    int connectedPeers = 0, swarmComplete = -1, connectedSeeds = 0, swarmIncomplete = -1, onlineSeeds = 0,
-        onlinePeers = 0;
-    DLBT_Downloader_GetPeerNums(h, &connectedPeers, &swarmComplete, &connectedSeeds, &swarmIncomplete,
-                                &onlineSeeds, &onlinePeers);
-    values[4] = SwarmSentence(connectedPeers, swarmComplete, connectedSeeds, swarmIncomplete, onlineSeeds,
-                              onlinePeers);
+    values[4] = SwarmSentence(task.connectedPeers, task.swarmComplete, task.connectedSeeds, task.swarmIncomplete,
+                              task.onlineSeeds, task.onlinePeers);
     has[4] = true;
-    DLBT_KERNEL_INFO kernel{};
-    if (DLBT_GetKernelInfo(&kernel) == 0) {
-        values[7] = kernel.dhtStarted ? Printf("已启动 （连接上：%d， 缓存： %d）", kernel.dhtConnectedNodes,
-                                               kernel.dhtCachedNodes)
-                                      : std::string("未启动");
-        values[8] = Printf("%d", static_cast<int>(kernel.port));
-        values[9] = Size(kernel.totalDownloadBytes);
-        values[10] = Size(kernel.totalUploadBytes);
-        values[11] = Size(kernel.downloadSpeed);
-        values[12] = Size(kernel.uploadSpeed);
+    if (kernel) {
+        values[7] = kernel->dhtStarted ? Printf("已启动 （连接上：%d， 缓存： %d）", kernel->dhtConnectedNodes,
+                                                kernel->dhtCachedNodes)
+                                       : std::string("未启动");
+        values[8] = Printf("%d", kernel->port);
+        values[9] = Size(kernel->totalDownloadBytes);
+        values[10] = Size(kernel->totalUploadBytes);
+        values[11] = Size(kernel->downloadSpeed);
+        values[12] = Size(kernel->uploadSpeed);
         for (int k = 7; k <= 12; ++k) has[k] = true;
     }
     for (int k = 0; k < 13; ++k) {
@@ -123,8 +115,7 @@ void CTaskDetails::RefreshInfo(DownloaderHandle h) {
     }
 }
 
-void CTaskDetails::RefreshPeers(DownloaderHandle h) {
-    const std::vector<DownloaderPeer> peers = DownloaderPeers(h);
+void CTaskDetails::RefreshPeers(const std::vector<DownloaderPeer>& peers) {
     for (int i = 0; i < static_cast<int>(peers.size()); ++i) {
         const DownloaderPeer& p = peers[static_cast<std::size_t>(i)];
         EnsureRow(m_peers, i);
@@ -138,19 +129,19 @@ void CTaskDetails::RefreshPeers(DownloaderHandle h) {
     TrimRows(m_peers, static_cast<int>(peers.size()));
 }
 
-void CTaskDetails::RefreshFiles(DownloaderHandle h) {
-    const int n = DLBT_Downloader_GetFileCount(h);
+void CTaskDetails::RefreshFiles(const std::vector<DownloadFile>& files) {
+    const int n = static_cast<int>(files.size());
     for (int i = 0; i < n; ++i) {
-        const std::optional<std::string> path = DownloaderFilePath(h, i, false);
-        if (!path) continue;
-        const std::string& full = *path;
+        const DownloadFile& file = files[static_cast<std::size_t>(i)];
+        if (!file.path) continue;
+        const std::string& full = *file.path;
         std::string name = BaseName(full);
         if (name.empty()) name = full;
         EnsureRow(m_files, i);
         const int row = std::min(i, m_files.GetItemCount() - 1);
         m_files.SetItemText(row, 0, name);
-        m_files.SetItemText(row, 1, Size(DLBT_Downloader_GetFileSize(h, i)));
-        m_files.SetItemText(row, 2, Printf("%.2f%%", 100.0 * DLBT_Downloader_GetFileProgress(h, i)));
+        m_files.SetItemText(row, 1, Size(file.size));
+        m_files.SetItemText(row, 2, Printf("%.2f%%", 100.0 * file.progress));
     }
     TrimRows(m_files, n);
 }

@@ -2,9 +2,12 @@
 
 #include <string>
 
-#include "library/LibraryRecords.h"
+#include "bt/Downloader.h"
+#include "downloads/TaskQueries.h"
+#include "library/RecordId.h"
 
 class CProgressListCtrl;
+class CTaskEngine;
 class CKXHtmlView;
 class QWidget;
 
@@ -18,14 +21,15 @@ class CTaskDetails {
 public:
     CTaskDetails(CProgressListCtrl& files, CProgressListCtrl& peers, CProgressListCtrl& info);
 
-    // The visible pane shows the first selected task of `taskList` (row 0 when none is
-    // selected); a task without a downloader leaves the panes as they are.
-    void Refresh(const CProgressListCtrl& taskList);
+    // The visible pane shows task `id`, as the engine knows it; a task without a
+    // downloader leaves the panes as they are.
+    void Refresh(const CTaskEngine& engine, const RecordId& id);
     void Clear();
 
-    void RefreshInfo(DownloaderHandle h);
-    void RefreshPeers(DownloaderHandle h);
-    void RefreshFiles(DownloaderHandle h);
+    // Each pane from what the kernel says (`kernel` none when it says nothing).
+    void RefreshInfo(const DownloadFigures& task, const std::optional<KernelFigures>& kernel);
+    void RefreshPeers(const std::vector<DownloaderPeer>& peers);
+    void RefreshFiles(const std::vector<DownloadFile>& files);
 
 private:
     CProgressListCtrl& m_files;

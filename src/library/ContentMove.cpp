@@ -139,6 +139,7 @@ FileMoveResult MoveContent(const std::string& sourceIn, const std::string& targe
     newPath = source;
     // Judged exactly as deleting for good judges it: what is not content stays where it is.
     if (!IsDeletableContent(source, roots)) {
+        newPath = sourceIn;  // the record keeps its path as it is
         FileMoveResult r;
         r.kept = true;
         return r;

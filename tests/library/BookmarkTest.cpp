@@ -1,4 +1,5 @@
 #include "LibraryFixture.h"
+#include "library/LibraryPaths.h"
 #include "xml/XmlDocument.h"
 
 using testsupport::ReadFile;
@@ -15,7 +16,7 @@ std::vector<tag_FileBookmark> SavedBookmarks(const std::string& path) {
 
 TEST_F(LibraryTest, FirstFileBookmarkAddsTheListAtTheEndAndSavesIt) {
     lib.AddTaskRecord("1", "t", "b", "1", "a", "", TaskFigures{});
-    lib.ShelveTask("1", false);  // DL now holds list and fl
+    lib.ShelveTask("1");  // DL now holds list and fl
     // Even without the save flag, the new list itself reaches the file at once.
     lib.SetFileBookmark("/books/a.pdf", "5", 0);
     CXmlDocument doc;
@@ -68,7 +69,7 @@ TEST_F(LibraryTest, FileBookmarksAreKeyedByTheExactPath) {
 
 TEST_F(LibraryTest, BookAttributesOnlyForShelfBooks) {
     const std::string file = AddTask("b1", "古典哲学", "a.pdf");
-    lib.ShelveTask("b1", false);
+    lib.ShelveTask("b1");
     lib.SetBookAttribute("b1", "bookmark", "9", 1);
     lib.SetBookAttribute("b1", "pn", "120", 1);
     const std::string before = FileText();
@@ -90,8 +91,7 @@ TEST_F(LibraryTest, BookAttributesOnlyForShelfBooks) {
     EXPECT_EQ(reread.FindBookIdByFile(file), "b1");
     EXPECT_EQ(reread.FindBookIdByFile(file + " "), "");
     // A later move keeps the bookmark on the same element.
-    tag_BookItem item;
-    ASSERT_EQ(reread.MoveBookRecord("b1", "回收站", item), 1);
+    ASSERT_EQ(reread.MoveBookRecord("b1", "回收站", GetRecycleFolder() + "a.pdf"), 1);
     reread.GetBookAttribute("b1", "bookmark", v);
     EXPECT_EQ(v, "9");
 }

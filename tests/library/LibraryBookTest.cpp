@@ -16,7 +16,7 @@ protected:
     std::string Shelve(const std::string& id, const std::string& type, bool folder = false) {
         const std::string file =
             AddTask(id, type, std::string("书-") + std::string(id.begin(), id.end()), folder);
-        EXPECT_EQ(lib.ShelveTask(id, false), 1);
+        EXPECT_EQ(lib.ShelveTask(id), 1);
         return file;
     }
 };
@@ -35,12 +35,10 @@ TEST_F(BookTest, MoveFilesTheContentUnderTheNewCategory) {
     };
     for (const auto& c : cases) {
         const std::string old = Shelve(c.id, "我的书架", c.folder);
-        tag_BookItem item;
-        FileMoveResult move;
-        ASSERT_EQ(lib.MoveBookRecord(c.id, c.to, item, &move), 1) << c.id << move.message;
+        const FileMoveResult move = MoveBook(c.id, c.to);
+        ASSERT_TRUE(move.ok() && !move.kept) << c.id << move.message;
         const std::string now = c.folderExpected + BaseName(old);
-        EXPECT_EQ(item.file, now) << c.id;
-        EXPECT_EQ(item.torrent, save + "torrent/" + c.id + ".torrent");
+        EXPECT_EQ(Book(c.id, "torrent"), save + "torrent/" + c.id + ".torrent");
         EXPECT_EQ(Book(c.id, "file"), now);
         EXPECT_EQ(Book(c.id, "type"), c.to);
         EXPECT_FALSE(fs::exists(old)) << c.id;
@@ -49,15 +47,13 @@ TEST_F(BookTest, MoveFilesTheContentUnderTheNewCategory) {
                              : ReadFile(now) == std::string("content of ") + c.id)
             << c.id;
     }
-    tag_BookItem item;
-    EXPECT_EQ(lib.MoveBookRecord("nope", "古典哲学", item), 0);
+    EXPECT_EQ(lib.MoveBookRecord("nope", "古典哲学", save), 0);
 }
 
 TEST_F(BookTest, MoveToTheSameCategoryTouchesNothing) {
     const std::string file = Shelve("s1", "古典哲学");
-    tag_BookItem item;
-    ASSERT_EQ(lib.MoveBookRecord("s1", "古典哲学", item), 1);
-    EXPECT_EQ(item.file, file);
+    ASSERT_TRUE(MoveBook("s1", "古典哲学").ok());
+    EXPECT_EQ(Book("s1", "file"), file);
     EXPECT_EQ(ReadFile(file), "content of s1");
     EXPECT_TRUE(fs::exists(file + ".dlbt"));
 }
@@ -68,7 +64,7 @@ TEST_F(BookTest, MoveToTheSameCategoryTouchesNothing) {
 // keeps its name too, and so does deleting a task into the recycle bin.
 TEST_F(BookTest, MoveNeverReplacesWhatAnotherRecordOwns) {
     const std::string kept = AddTask("k", "科普教育", "book.pdf");
-    ASSERT_EQ(lib.ShelveTask("k", false), 1);
+    ASSERT_EQ(lib.ShelveTask("k"), 1);
     Put(save + "科普教育/stray.pdf", "nobody's, but kept");
     lib.AddTaskRecord("later", save + "torrent/later.torrent", "书", "1", "作", "儿童文学",
                       TaskFigures{5000, 0, "book.pdf"});  // its file is not there yet
@@ -90,11 +86,9 @@ TEST_F(BookTest, MoveNeverReplacesWhatAnotherRecordOwns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         AddTask(c.id, c.from, c.name, c.folder);
-        ASSERT_EQ(lib.ShelveTask(c.id, false), 1);
-        tag_BookItem item;
-        FileMoveResult move;
-        ASSERT_EQ(lib.MoveBookRecord(c.id, c.to, item, &move), 1) << move.message;
-        EXPECT_EQ(item.file, c.expected);
+        ASSERT_EQ(lib.ShelveTask(c.id), 1);
+        const FileMoveResult move = MoveBook(c.id, c.to);
+        ASSERT_TRUE(move.ok()) << move.message;
         EXPECT_EQ(Book(c.id, "file"), c.expected);
         EXPECT_TRUE(c.folder ? ReadFile(c.expected + "/sub/part2.pdf") == "two two"
                              : ReadFile(c.expected) == std::string("content of ") + c.id);
@@ -105,16 +99,16 @@ TEST_F(BookTest, MoveNeverReplacesWhatAnotherRecordOwns) {
     EXPECT_FALSE(fs::exists(save + "儿童文学/book.pdf")) << "the download's name stays free for it";
     // No staging leftovers.
     for (const auto& e : fs::directory_iterator(save + "科普教育"))
-        EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+        EXPECT_EQ(e.path().string().find(kStagingPrefix), std::string::npos) << e.path();
 
     // A task deleted into the recycle bin, where a book of the same name already lies.
     AddTask("r1", "古典哲学", "same.pdf");
-    ASSERT_EQ(lib.ShelveTask("r1", true), 1);
+    RecycleTask("r1");
     const std::string first = Book("r1", "file");
     EXPECT_EQ(first, save + "回收站/same.pdf");
     AddTask("r2", "古典哲学", "same.pdf");
     tag_BookRecord book;
-    ASSERT_EQ(lib.ShelveTask("r2", true, &book), 1);
+    RecycleTask("r2", &book);
     EXPECT_EQ(book.file, save + "回收站/same (2).pdf");
     EXPECT_EQ(Book("r2", "file"), book.file);
     EXPECT_EQ(ReadFile(first), "content of r1");
@@ -139,14 +133,10 @@ TEST_F(BookTest, AFailedCopyDeletesNothing) {
         }
         const std::string file = Shelve(c.id, "我的书架", c.folder);
         const std::string before = FileText();
-        tag_BookItem item;
-        item.file = "untouched";
-        FileMoveResult move;
-        EXPECT_EQ(lib.MoveBookRecord(c.id, BaseName(target), item, &move), 0) << c.id;
+        const FileMoveResult move = MoveBook(c.id, BaseName(target));
         readOnly.reset();
         EXPECT_FALSE(move.ok()) << c.id;
         EXPECT_NE(move.message.find(file), std::string::npos) << move.message;
-        EXPECT_EQ(item.file, "untouched");
         EXPECT_EQ(FileText(), before) << c.id;
         EXPECT_EQ(Book(c.id, "file"), file);
         EXPECT_EQ(Book(c.id, "type"), "我的书架");
@@ -161,8 +151,7 @@ TEST_F(BookTest, RecyclingWhoseCopyFailsKeepsTheContentWhereItIs) {
     Put(save + "回收站", "not a folder");
     const std::string file = AddTask("rf", "古典哲学", "keep.pdf");
     tag_BookRecord book;
-    FileMoveResult move;
-    ASSERT_EQ(lib.ShelveTask("rf", true, &book, &move), 1);
+    const FileMoveResult move = RecycleTask("rf", &book);
     EXPECT_FALSE(move.ok());
     EXPECT_FALSE(move.message.empty());
     EXPECT_EQ(book.type, "回收站");
@@ -172,79 +161,83 @@ TEST_F(BookTest, RecyclingWhoseCopyFailsKeepsTheContentWhereItIs) {
     EXPECT_TRUE(fs::exists(file + ".dlbt"));
 }
 
-TEST_F(BookTest, DeleteRemovesContentCompanionTorrentAndRecord) {
+TEST_F(BookTest, DeleteRemovesContentAndCompanion) {
     struct Case {
         const char* id;
         bool folder;
     } cases[] = {{"d1", false}, {"d2", true}};
     for (const auto& c : cases) {
         const std::string file = Shelve(c.id, "回收站", c.folder);
-        const std::string torrent = save + "torrent/" + c.id + ".torrent";
-        ASSERT_TRUE(fs::exists(torrent));
-        ASSERT_EQ(lib.DeleteBookRecord(c.id), 1);
+        ASSERT_TRUE(DeleteContent(file, CurrentContentRoots())) << c.id;
         EXPECT_FALSE(fs::exists(file)) << c.id;
         EXPECT_FALSE(fs::exists(file + ".dlbt")) << c.id;
-        EXPECT_FALSE(fs::exists(torrent)) << c.id;
+        ASSERT_EQ(lib.RemoveBookRecord(c.id), 1);
         EXPECT_EQ(Book(c.id, "id"), "");
         EXPECT_EQ(FileText().find(std::string("id=\"") + c.id + "\""), std::string::npos);
     }
-    EXPECT_EQ(lib.DeleteBookRecord("d1"), 0);
-    // The library's own folders are never deleted, whatever a record says.
-    const std::string file = Shelve("d3", "");
-    lib.SetBookAttribute("d3", "file", save + "古典哲学/", 1);
-    Put(save + "古典哲学/other.pdf", "other book");
-    tag_BookItem item;
-    FileMoveResult move;
-    EXPECT_EQ(lib.MoveBookRecord("d3", "科普教育", item, &move), 0);
-    EXPECT_FALSE(move.ok());
-    EXPECT_FALSE(fs::exists(save + "科普教育/古典哲学"));
-    ASSERT_EQ(lib.DeleteBookRecord("d3"), 1);
-    EXPECT_EQ(ReadFile(save + "古典哲学/other.pdf"), "other book");
-    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(lib.RemoveBookRecord("d1"), 0);
 }
 
-// Deleting for good deletes only inside the download folder, judged after resolving links
-// and "..": a record whose files lie elsewhere (a hand-edited or restored library) loses
-// its record, the files stay, and the caller is told which.
-TEST_F(BookTest, DeleteForGoodStaysInsideTheDownloadFolder) {
+// What is not content inside the download root, judged after resolving links and "..",
+// is neither moved nor deleted, whatever a record (hand-edited, restored from elsewhere)
+// says: a move files the record under the new category and leaves the files where they
+// lie (`kept`), and a delete leaves them. The library's own folders count as outside.
+TEST_F(BookTest, WhatLiesOutsideTheDownloadRootIsNeitherMovedNorDeleted) {
     const std::string home = dir / "home";
     Put(home + "/notes.txt", "keep me");
-    Put(home + "/x.torrent", "d4:infoe");
     fs::create_directories(save + "回收站");
     fs::create_directory_symlink(home, save + "回收站/escape");
-    struct Case {
+    Put(save + "古典哲学/other.pdf", "other book");
+    const struct {
         const char* id;
         std::string file;
-        std::string torrent;
-        std::string listed;  // the path the notice names
     } cases[] = {
-        {"o1", home, "", home},
-        {"o2", save + "回收站/../../home", "", save + "回收站/../../home"},
-        {"o3", save + "回收站/escape/notes.txt", "", save + "回收站/escape/notes.txt"},
-        {"o4", "", home + "/x.torrent", home + "/x.torrent"},
-        {"o5", save + "回收站/..", "", save + "回收站/.."},
+        {"o1", home},
+        {"o2", save + "回收站/../../home"},
+        {"o3", save + "回收站/escape/notes.txt"},
+        {"o5", save + "回收站/.."},
+        {"o6", save + "古典哲学/"},
+        {"o7", save + "torrent"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         Shelve(c.id, "回收站");
         lib.SetBookAttribute(c.id, "file", c.file, 1);
-        lib.SetBookAttribute(c.id, "torrent", c.torrent, 1);
-        std::string notice;
-        ASSERT_EQ(lib.DeleteBookRecord(c.id, &notice), 1);
-        EXPECT_EQ(Book(c.id, "id"), "");
+        EXPECT_FALSE(IsDeletableContent(c.file, CurrentContentRoots()));
+        const FileMoveResult move = MoveBook(c.id, "科普教育");
+        EXPECT_TRUE(move.ok() && move.kept) << move.message;
+        EXPECT_EQ(Book(c.id, "type"), "科普教育");
+        EXPECT_EQ(Book(c.id, "file"), c.file);
+        EXPECT_FALSE(DeleteContent(c.file, CurrentContentRoots()));
         EXPECT_EQ(ReadFile(home + "/notes.txt"), "keep me");
-        EXPECT_TRUE(fs::exists(home + "/x.torrent"));
+        EXPECT_EQ(ReadFile(save + "古典哲学/other.pdf"), "other book");
         EXPECT_TRUE(fs::is_directory(save + "回收站"));
-        EXPECT_NE(notice.find(c.listed), std::string::npos) << notice;
+        EXPECT_FALSE(fs::exists(save + "科普教育/home"));
+        EXPECT_FALSE(fs::exists(save + "科普教育/notes.txt"));
+        EXPECT_FALSE(fs::exists(save + "科普教育/古典哲学"));
     }
     // A link inside the recycle bin is content like any other: the link goes, not what it names.
-    Shelve("in", "回收站");
-    lib.SetBookAttribute("in", "file", save + "回收站/escape", 1);
-    std::string notice;
-    ASSERT_EQ(lib.DeleteBookRecord("in", &notice), 1);
-    EXPECT_EQ(notice, "");
+    EXPECT_TRUE(DeleteContent(save + "回收站/escape", CurrentContentRoots()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(save + "回收站/escape")));
     EXPECT_EQ(ReadFile(home + "/notes.txt"), "keep me");
+}
+
+// A move the program did not live to finish leaves its staging copy in the target
+// folder; the next start deletes it, but not one a record points at (the content lay only
+// there), nor a file of the user's that merely looks like one of the old names.
+TEST_F(BookTest, StagingCopiesOfInterruptedMovesGoAtTheNextStart) {
+    const std::string stray = save + "古典哲学/" + kStagingPrefix + "123456-big.pdf";
+    const std::string strayFolder = save + "回收站/" + kStagingPrefix + "42-set";
+    const std::string owned = save + "漫画系列/" + kStagingPrefix + "7-kept.pdf";
+    Put(stray, "half a copy");
+    Put(strayFolder + "/part1.pdf", "half");
+    Put(owned, "the only copy");
+    Put(save + "古典哲学/notes.part-123456", "the user's");
+    EXPECT_EQ(RemoveStagingCopies(CurrentContentRoots(), {owned}), 2);
+    EXPECT_FALSE(fs::exists(stray));
+    EXPECT_FALSE(fs::exists(strayFolder));
+    EXPECT_EQ(ReadFile(owned), "the only copy");
+    EXPECT_EQ(ReadFile(save + "古典哲学/notes.part-123456"), "the user's");
 }
 
 TEST_F(BookTest, MarkReadAndDuplicateIdsActOnTheFirst) {
@@ -259,7 +252,7 @@ TEST_F(BookTest, MarkReadAndDuplicateIdsActOnTheFirst) {
     ASSERT_EQ(books.size(), 2u);
     EXPECT_EQ(books[0].read, "1");
     EXPECT_EQ(books[1].read, "");
-    ASSERT_EQ(lib.DeleteBookRecord("dup"), 1);
+    ASSERT_EQ(lib.RemoveBookRecord("dup"), 1);
     ASSERT_EQ(ReadBookRecords(lib.Document()).size(), 1u);
     EXPECT_EQ(ReadBookRecords(lib.Document())[0].file, books[1].file);
 }

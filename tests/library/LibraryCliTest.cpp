@@ -23,7 +23,7 @@ CliRun RunCli(const std::string& outFile, const std::vector<std::string>& args) 
 TEST_F(LibraryTest, CliListsRecordsWithoutChangingTheFile) {
     AddTask("1", "古典哲学", "论语.pdf");
     AddTask("2", "", "tab\there.pdf");
-    lib.ShelveTask("1", false);
+    lib.ShelveTask("1");
     lib.SetFileBookmark("/b/x.pdf", "4", 1);
     const std::string before = FileText();
     const std::string out = dir / "out.txt";

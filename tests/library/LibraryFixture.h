@@ -8,7 +8,9 @@
 
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
+#include "library/ContentMove.h"
 #include "library/Library.h"
+#include "library/LibraryPaths.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/FileSystem.h"
@@ -50,6 +52,25 @@ protected:
         return out;
     }
     std::string FileText() { return testsupport::ReadFile(path); }
+    // What the engine's mover does with a book filed under `category`: its content, then
+    // its record once the content is in place (or kept where it lies).
+    FileMoveResult MoveBook(const std::string& id, const std::string& category) {
+        const std::string folder = GetCategoryFolder(category);
+        std::string moved;
+        const FileMoveResult r = MoveContent(lib.FindBookRecord(id).value_or(tag_BookRecord{}).file, folder, moved,
+                                             lib.ContentPathsInto(folder), CurrentContentRoots());
+        if (r.ok()) lib.MoveBookRecord(id, category, moved);
+        return r;
+    }
+    // And with a task deleted into the recycle bin.
+    FileMoveResult RecycleTask(const std::string& id, tag_BookRecord* book = nullptr) {
+        const std::string recycle = GetRecycleFolder();
+        std::string moved;
+        const FileMoveResult r = MoveContent(lib.FindTaskRecord(id).value_or(tag_TaskRecord{}).file, recycle, moved,
+                                             lib.ContentPathsInto(recycle), CurrentContentRoots());
+        lib.RecycleTask(id, moved, book);
+        return r;
+    }
     static void Put(const std::string& file, const std::string& data) {
         std::filesystem::create_directories(DirName(file));
         testsupport::WriteFile(file, data);

@@ -31,7 +31,7 @@ TEST_F(LibraryTest, FailedSavesAreToldOnceAndKeepTheChanges) {
         ReadOnlyFolder readOnly(dir.path());
         if (!readOnly.ok) GTEST_SKIP() << "this file system cannot refuse root";
         // Through a record operation, a keyed-list helper and a direct save: one streak.
-        lib.SaveTaskState("t1", 50, std::string("1"));
+        lib.SaveTaskState("t1", 50, TaskState::Stopped);
         lib.SetFileBookmark("/b/a.pdf", "7", 1);
         EXPECT_EQ(lib.Save(), 0);
         ASSERT_EQ(told.size(), 1u);
@@ -73,7 +73,7 @@ TEST_F(LibraryTest, BookAndBookmarkChangesGoToTheWriter) {
         void Flush() override {}
     } writer;
     lib.AddTaskRecord("t1", save + "torrent/t1.torrent", "书一", "101", "作者", "小说传记", TaskFigures{});
-    ASSERT_EQ(lib.ShelveTask("t1", false), 1);
+    ASSERT_EQ(lib.ShelveTask("t1"), 1);
     const std::string before = FileText();
     lib.SetWriter(&writer);
     const std::pair<const char*, std::function<void()>> changes[] = {
@@ -113,7 +113,7 @@ TEST_F(LibraryTest, WorkerWritesTheLatestSnapshotAndReportsFailures) {
     {
         ReadOnlyFolder readOnly(dir.path());
         if (!readOnly.ok) GTEST_SKIP() << "this file system cannot refuse root";
-        lib.SaveTaskState("t1", 7, std::string("1"));
+        lib.SaveTaskState("t1", 7, TaskState::Stopped);
         lib.SaveTaskState("t1", 8, std::nullopt);
         writer.Flush();
         EXPECT_EQ(told, std::vector<std::string>{path});

@@ -102,13 +102,13 @@ TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
     lib.AddTaskRecord("dup", "t2", "b", "1", "a", "", TaskFigures{1, 20, "two"});
     struct Case {
         int progress;
-        std::optional<std::string> status;
+        std::optional<TaskState> status;
         const char* expectStatus;
         const char* expectProgress;
     } cases[] = {
-        {-1, "1", "1", "10"},           // only the status
-        {55, std::nullopt, "1", "55"},  // only the progress
-        {0, "0", "0", "0"},             // both; zero is a progress
+        {-1, TaskState::Stopped, "1", "10"},  // only the status
+        {55, std::nullopt, "1", "55"},        // only the progress
+        {0, TaskState::Running, "0", "0"},    // both; zero is a progress
     };
     for (const auto& c : cases) {
         lib.SaveTaskState("dup", c.progress, c.status);
@@ -122,12 +122,12 @@ TEST_F(LibraryTest, SaveTaskStateChangesTheFirstMatchOnly) {
         EXPECT_EQ(tasks[1].progress, "20");
     }
     const std::string before = FileText();
-    lib.SaveTaskState("nope", 99, "1");
+    lib.SaveTaskState("nope", 99, TaskState::Stopped);
     EXPECT_EQ(FileText(), before);
 
     // Shelving takes the first of the two as well and leaves the second a task.
     tag_BookRecord book;
-    ASSERT_EQ(lib.ShelveTask("dup", false, &book), 1);
+    ASSERT_EQ(lib.ShelveTask("dup", &book), 1);
     EXPECT_EQ(book.torrent, "t1");
     const auto left = ReadTaskRecords(lib.Document());
     ASSERT_EQ(left.size(), 1u);
@@ -148,8 +148,8 @@ TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {
     std::snprintf(expectedDate, sizeof expectedDate, "%04d-%02u-%02u", static_cast<int>(utc.year()),
                   static_cast<unsigned>(utc.month()), static_cast<unsigned>(utc.day()));
     tag_BookRecord book;
-    EXPECT_EQ(lib.ShelveTask("nope", false, &book), 0);
-    ASSERT_EQ(lib.ShelveTask("7", false, &book), 1);
+    EXPECT_EQ(lib.ShelveTask("nope", &book), 0);
+    ASSERT_EQ(lib.ShelveTask("7", &book), 1);
     oldTz ? ::setenv("TZ", savedTz.c_str(), 1) : ::unsetenv("TZ");
     ::tzset();
 
@@ -173,16 +173,14 @@ TEST_F(LibraryTest, ShelvingTheFirstDownloadMakesTheShelf) {
     // Shelved in place: the content and its companion stay where the kernel put them.
     EXPECT_EQ(ReadFile(file), "content of 7");
     EXPECT_TRUE(fs::exists(file + ".dlbt"));
-    const tag_BookItem item = MakeBookItem(book);
-    EXPECT_EQ(item.torrent, save + "torrent/7.torrent");
-    EXPECT_EQ(item.hDownloader, nullptr);
+    EXPECT_EQ(book.torrent, save + "torrent/7.torrent");
 }
 
 TEST_F(LibraryTest, ShelvingTakesTheFileBookmarkOver) {
     const std::string file = AddTask("8", "", "围城.pdf");
     lib.SetFileBookmark(file, "12", 1);
     lib.SetFileBookmark("/other.pdf", "3", 1);
-    ASSERT_EQ(lib.ShelveTask("8", false), 1);
+    ASSERT_EQ(lib.ShelveTask("8"), 1);
     EXPECT_EQ(Book("8", "bookmark"), "12");
     CXmlDocument reread;
     ASSERT_EQ(reread.Load(path), 1);
@@ -202,8 +200,7 @@ TEST_F(LibraryTest, RecyclingMovesFilesAndFolders) {
     for (const auto& c : cases) {
         const std::string file = AddTask(c.id, "科普教育", "book-" + std::string(c.id, c.id + 2), c.folder);
         tag_BookRecord book;
-        FileMoveResult move;
-        ASSERT_EQ(lib.ShelveTask(c.id, true, &book, &move), 1) << c.id;
+        const FileMoveResult move = RecycleTask(c.id, &book);
         EXPECT_TRUE(move.ok()) << move.message;
         EXPECT_EQ(book.type, "回收站");
         EXPECT_EQ(book.file, GetRecycleFolder() + BaseName(file));
@@ -239,7 +236,7 @@ TEST_F(LibraryTest, RecyclingLeavesTheNamesOtherRecordsHold) {
         const std::string name = std::string("held") + c.id[1] + ".pdf";
         AddTask(c.id, "漫画系列", name);
         tag_BookRecord book;
-        ASSERT_EQ(lib.ShelveTask(c.id, true, &book), 1) << c.id;
+        RecycleTask(c.id, &book);
         EXPECT_EQ(book.file, recycle + c.lands) << c.id;
         EXPECT_EQ(ReadFile(book.file), std::string("content of ") + c.id) << c.id;
     }
@@ -248,8 +245,7 @@ TEST_F(LibraryTest, RecyclingLeavesTheNamesOtherRecordsHold) {
 TEST_F(LibraryTest, RecyclingATaskWithoutContentStillShelvesIt) {
     lib.AddTaskRecord("9", "t", "b", "1", "a", "古典哲学", TaskFigures{~0ull, 0, "never.pdf"});
     tag_BookRecord book;
-    FileMoveResult move;
-    ASSERT_EQ(lib.ShelveTask("9", true, &book, &move), 1);
+    const FileMoveResult move = RecycleTask("9", &book);
     EXPECT_TRUE(move.ok());
     EXPECT_EQ(book.file, GetRecycleFolder() + "never.pdf");
     EXPECT_EQ(ReadTaskRecords(lib.Document()).size(), 0u);

@@ -33,6 +33,7 @@
 #include "library/LibraryWriter.h"
 #include "library_ui/DownloadMngrDlg.h"
 #include "library_ui/DownloadMngrIds.h"
+#include "library_ui/TaskListView.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/ProgressListCtrl.h"
@@ -244,12 +245,13 @@ int main(int argc, char** argv) {
         list.ClearSelection();
         list.SetSelected(row, true);
         t = Clock::now();
-        engine.StopTasks({row});
+        const std::vector<RecordId> selected = panel.TaskView().Selected();
+        engine.StopTasks(selected);
         stop.push_back(Ms(t));
         engine.WaitForReleases();
-        engine.ResumeTasks({row});
+        engine.ResumeTasks(selected);
         t = Clock::now();
-        engine.DeleteTasks({row});
+        engine.DeleteTasks(selected);
         remove.push_back(Ms(t));
         // The completion runs from the event loop once the kernel has let go.
         app.Reset();

@@ -13,10 +13,16 @@ CContentMover::CContentMover(std::function<void()> wake, std::vector<std::string
 CContentMover::~CContentMover() = default;
 
 void CContentMover::Move(const std::string& source, const std::string& targetFolder,
-                         std::vector<std::string> reserved, std::function<void(const Outcome&)> done) {
+                         std::vector<std::string> reserved, AtExit atExit, std::function<void(const Outcome&)> done) {
     auto outcome = std::make_shared<Outcome>();
     m_queue->Post(
-        [outcome, source, targetFolder, reserved = std::move(reserved), roots = CurrentContentRoots()] {
+        [outcome, source, targetFolder, reserved = std::move(reserved), roots = CurrentContentRoots(),
+         exiting = m_exiting, atExit] {
+            if (atExit == AtExit::Drop && *exiting) {
+                outcome->dropped = true;
+                outcome->newPath = source;
+                return;
+            }
             outcome->result = MoveContent(source, targetFolder, outcome->newPath, reserved, roots);
         },
         [outcome, done = std::move(done)] { done(*outcome); });
@@ -46,4 +52,3 @@ void CContentMover::Delete(const std::string& content, const std::string& torren
 void CContentMover::RunFinished() { m_queue->RunFinished(); }
 int CContentMover::Pending() const { return m_queue->Pending(); }
 void CContentMover::Drain() { m_queue->Drain(); }
-void CContentMover::DropQueued() { m_queue->DropQueued(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,10 +28,14 @@ public:
     struct Outcome {
         FileMoveResult result;
         std::string newPath;  // where the content now lies
+        bool dropped = false;  // not begun before the exit: nothing was touched
     };
+    // What a move not yet begun does at the exit: a book's move is dropped (the book stays
+    // where it is, its record with it); a deleted task's still reaches the recycle bin.
+    enum class AtExit { Drop, Finish };
     // MoveContent of `source` into `targetFolder`, never onto a name in `reserved`.
     void Move(const std::string& source, const std::string& targetFolder, std::vector<std::string> reserved,
-              std::function<void(const Outcome&)> done);
+              AtExit atExit, std::function<void(const Outcome&)> done);
     // Deletes a book for good: its content (DeleteContent) and its .torrent file, either
     // may be empty; `done` gets those that exist and were left alone because they are not
     // inside the download root.
@@ -43,9 +48,10 @@ public:
     int Pending() const;
     // Waits for every job given, running what follows each.
     void Drain();
-    // The exit: jobs not started are dropped (their `done` never runs).
-    void DropQueued();
+    // The exit: moves not begun that may be dropped are.
+    void Exiting() { *m_exiting = true; }
 
 private:
+    std::shared_ptr<std::atomic<bool>> m_exiting = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<CWorkQueue> m_queue;
 };

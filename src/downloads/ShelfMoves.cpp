@@ -106,7 +106,7 @@ void CTaskEngine::RecycleTask(const RecordId& id, const std::string& torrent,
     // The torrent stays busy meanwhile: nothing opens it or moves its data.
     ++m_closing[torrent];
     const std::string recycle = GetRecycleFolder();
-    m_mover->Move(rec->file, recycle, m_library.ContentPathsInto(recycle),
+    m_mover->Move(rec->file, recycle, m_library.ContentPathsInto(recycle), CContentMover::AtExit::Finish,
                   [this, shelve, torrent, name = rec->bookName](const CContentMover::Outcome& moved) {
                       std::string note = moved.result.message;
                       if (moved.result.kept) note = KeptNote(name, moved.newPath, kRecycleBin, false);
@@ -169,7 +169,7 @@ void CTaskEngine::MoveBookContent(const RecordId& id, const std::shared_ptr<Move
         return;
     }
     const std::string folder = GetCategoryFolder(command->category);
-    m_mover->Move(book->file, folder, m_library.ContentPathsInto(folder),
+    m_mover->Move(book->file, folder, m_library.ContentPathsInto(folder), CContentMover::AtExit::Drop,
                   [this, id, command, before = *book](const CContentMover::Outcome& moved) {
                       BookMoved(id, command, before, moved);
                   });
@@ -178,7 +178,9 @@ void CTaskEngine::MoveBookContent(const RecordId& id, const std::shared_ptr<Move
 void CTaskEngine::BookMoved(const RecordId& id, const std::shared_ptr<MoveCommand>& command,
                             const tag_BookRecord& before, const CContentMover::Outcome& moved) {
     SetBusy(id, false);
-    if (!moved.result.ok()) {
+    if (moved.dropped) {
+        // The exit came first: the book stays where it is.
+    } else if (!moved.result.ok()) {
         // The book stays in its category; its record follows the content wherever it lies.
         command->Add(moved.result.message);
         if (moved.newPath != before.file) m_library.SetBookAttribute(id.str(), "file", moved.newPath, 1);

@@ -61,7 +61,7 @@ CTaskEngine::~CTaskEngine() {
     *m_stopOpening = true;
     OpenRestoredTasks();  // skipped now, they end all the same
     m_opener->Drain();    // an open under way hands its downloader in to be closed
-    m_mover->DropQueued();
+    m_mover->Exiting();
     m_mover->Drain();
     for (const auto& t : m_tasks)
         if (t->item.downloader) Close(std::move(t->item.downloader), t->item.torrent, nullptr);
@@ -402,8 +402,9 @@ void CTaskEngine::ReleaseAllDownloaders() {
     *m_stopOpening = true;
     OpenRestoredTasks();
     m_opener->Drain();
-    // Moves not begun are dropped: their books stay where they are, and so do their records.
-    m_mover->DropQueued();
+    // Book moves not begun are dropped: their books stay where they are, and so do their
+    // records; deleted tasks still reach the recycle bin.
+    m_mover->Exiting();
     // Nothing opens again now; what earlier commands started is finished first.
     for (auto it = m_whenClosed.begin(); it != m_whenClosed.end();)
         it = it->second.kind == WhenClosed::kOpens ? m_whenClosed.erase(it) : std::next(it);

@@ -117,6 +117,9 @@ public:
     std::vector<DownloadFile> Files(const RecordId& id) const;
     // Where the task's first file lies on disk, while it holds a downloader; else none.
     std::optional<std::string> ContentOnDisk(const RecordId& id) const;
+    // The kernel's downloader of a task or a seeding book, null when it holds none: for
+    // tests and benchmarks that watch the kernel itself (views ask the queries above).
+    DLBT_HANDLE DownloaderOf(const RecordId& id) const;
 
     // --- books ---------------------------------------------------------------------------
     // The shelf's records of `category`, in file order (each id once).

@@ -121,3 +121,10 @@ std::optional<std::string> CTaskEngine::ContentOnDisk(const RecordId& id) const 
     if (!h) return std::nullopt;
     return DownloaderFilePath(h, 0, true);
 }
+
+DLBT_HANDLE CTaskEngine::DownloaderOf(const RecordId& id) const {
+    if (const DLBT_HANDLE h = TaskHandle(id)) return h;
+    for (const tag_BookItem& seed : m_seeds)
+        if (seed.id == id) return seed.downloader.Handle();
+    return nullptr;
+}

@@ -127,7 +127,7 @@ TEST(Story, ASiteLinkBecomesABookOnTheShelfOpenInTheReader) {
                 panel = dynamic_cast<CDownloadMngrDlg*>(main->Container()->DownloadPage());
                 ASSERT_NE(panel, nullptr);
                 QObject::connect(&panel->TaskView(), &CTaskListView::bookShelved, main,
-                                 [&](const tag_BookRecord& record, tag_BookItem*) {
+                                 [&](const tag_BookRecord& record) {
                                      tShelf = Clock::now();
                                      shelvedAt = std::chrono::system_clock::now();
                                      shelved = record;

@@ -119,25 +119,26 @@ void RunCases(const Case* cases, std::size_t count, bool whileOpening) {
         // still opening until WaitForOpens.
         if (!whileOpening) engine.WaitForOpens();
         ASSERT_EQ(engine.TaskCount(), 1) << label;
-        if (c.from == TaskState::Paused) engine.PauseTasks({0});
-        if (c.from == TaskState::Stopped && whileOpening) engine.StopTasks({0});
+        const std::vector<RecordId> task = {RecordId("t")};
+        if (c.from == TaskState::Paused) engine.PauseTasks(task);
+        if (c.from == TaskState::Stopped && whileOpening) engine.StopTasks(task);
         if (!whileOpening) {
-            ASSERT_EQ(engine.Task(0).state, c.from) << label;
+            ASSERT_EQ(engine.Task(task[0])->state, c.from) << label;
         }
         harness.heard.Reset();
 
         switch (c.command) {
             case Command::Pause:
-                engine.PauseTasks({0});
+                engine.PauseTasks(task);
                 break;
             case Command::Resume:
-                engine.ResumeTasks({0});
+                engine.ResumeTasks(task);
                 break;
             case Command::Stop:
-                engine.StopTasks({0});
+                engine.StopTasks(task);
                 break;
             case Command::Delete:
-                engine.DeleteTasks({0});
+                engine.DeleteTasks(task);
                 break;
         }
         engine.WaitForOpens();
@@ -161,8 +162,9 @@ void RunCases(const Case* cases, std::size_t count, bool whileOpening) {
             continue;
         }
         ASSERT_EQ(engine.TaskCount(), 1) << label;
-        EXPECT_EQ(engine.Task(0).state, c.to) << label;
-        const DownloaderHandle h = engine.Task(0).item.hDownloader;
+        EXPECT_EQ(engine.Task(task[0])->state, c.to) << label;
+        EXPECT_EQ(engine.Task(task[0])->open, c.open) << label;
+        const DLBT_HANDLE h = engine.DownloaderOf(task[0]);
         EXPECT_EQ(h != nullptr, c.open) << label;
         if (h) {
             EXPECT_EQ(DLBT_Downloader_IsPaused(h), c.to == TaskState::Paused ? 1 : 0) << label;

@@ -15,22 +15,29 @@ namespace enginetest {
 
 // Records what the engine tells its listeners.
 struct Heard : ITaskListener {
-    std::vector<std::pair<tag_BookRecord, tag_BookItem*>> shelved;
+    std::vector<std::pair<tag_BookRecord, bool>> shelved;  // the book, seeding
+    std::vector<std::pair<RecordId, std::string>> moved;   // the book, its category ("" when gone)
+    std::vector<RecordId> deleted;
     std::vector<std::string> failures;
     int sounds = 0;
-    int added = 0, changed = 0, removed = 0, cleared = 0;
+    int added = 0, changed = 0, removed = 0, cleared = 0, movesEnded = 0;
     void Reset() {
         shelved.clear();
+        moved.clear();
+        deleted.clear();
         failures.clear();
-        sounds = added = changed = removed = cleared = 0;
+        sounds = added = changed = removed = cleared = movesEnded = 0;
     }
     void OnTasksCleared() override { ++cleared; }
-    void OnTaskAdded(int) override { ++added; }
-    void OnTaskChanged(int) override { ++changed; }
-    void OnTaskRemoved(int) override { ++removed; }
-    void OnBookShelved(const tag_BookRecord& book, tag_BookItem* item) override {
-        shelved.emplace_back(book, item);
+    void OnTaskAdded(const RecordId&) override { ++added; }
+    void OnTaskChanged(const RecordId&) override { ++changed; }
+    void OnTaskRemoved(const RecordId&) override { ++removed; }
+    void OnBookShelved(const tag_BookRecord& book, bool seeding) override { shelved.emplace_back(book, seeding); }
+    void OnBookMoved(const RecordId& id, const tag_BookRecord* book) override {
+        moved.emplace_back(id, book ? book->type : std::string());
     }
+    void OnBookDeleted(const RecordId& id) override { deleted.push_back(id); }
+    void OnBooksMoved(int, const std::string&, std::chrono::milliseconds) override { ++movesEnded; }
     void OnCompletionSound() override { ++sounds; }
     void OnFailure(const std::string& text) override { failures.push_back(text); }
 };
@@ -49,7 +56,7 @@ public:
         engine.reset();
     }
     CTaskEngine* operator->() { return engine.get(); }
-    TaskState State(int row) const { return engine->Task(row).state; }
+    TaskState State(const std::string& id) const { return engine->Task(RecordId(id))->state; }
 
 private:
     CWakeTarget m_wake;  // before the engine: a late report finds nothing to run

@@ -13,7 +13,6 @@
 #include "downloads/TaskEngine.h"
 #include "library/Library.h"
 #include "library/LibraryPaths.h"
-#include "library/LibraryPaths.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "util/FileSystem.h"
@@ -86,9 +85,20 @@ protected:
             },
             timeout, true);
     }
-    int Picture(int row) { return static_cast<int>(engine->Task(row).state); }
+    const TaskStatus& T(const std::string& id) {
+        const TaskStatus* task = engine->Task(RecordId(id));
+        EXPECT_NE(task, nullptr) << id;
+        static const TaskStatus none;
+        return task ? *task : none;
+    }
+    TaskState State(const std::string& id) { return T(id).state; }
     int Rows() { return engine->TaskCount(); }
-    int Progress(int row) { return engine->Task(row).progress; }
+    int Progress(const std::string& id) { return T(id).progress; }
+    static std::vector<RecordId> Ids(std::initializer_list<const char*> ids) {
+        std::vector<RecordId> out;
+        for (const char* id : ids) out.emplace_back(id);
+        return out;
+    }
     enginetest::Heard& Heard() { return harness->heard; }
 
     testsupport::TempDir dir;
@@ -116,14 +126,14 @@ TEST_F(EngineTest, StartedTaskFinishesOntoTheShelf) {
                                     std::to_string(c.book)),
                   1);
         ASSERT_EQ(Rows(), 1);
-        EXPECT_EQ(engine->Task(0).bookName, "书" + id);
-        EXPECT_EQ(engine->Task(0).author, "作者");
-        EXPECT_EQ(Picture(0), 0);
+        EXPECT_EQ(T(id).bookName, "书" + id);
+        EXPECT_EQ(T(id).author, "作者");
+        EXPECT_EQ(State(id), TaskState::Running);
         EXPECT_EQ(Task(id, "status"), "0");
         const std::string file = save + "小说传记/" + std::to_string(c.book) + ".pdf";
         EXPECT_EQ(Task(id, "file"), file);
 
-        ASSERT_TRUE(PollUntil([&] { return Rows() == 0 || !engine->Task(0).size.empty(); }, 30s));
+        ASSERT_TRUE(PollUntil([&] { return Rows() == 0 || T(id).totalBytes.has_value(); }, 30s));
         ASSERT_TRUE(PollUntil([&] { return Rows() == 0; }, 90s));
         EXPECT_EQ(Task(id, "id"), "");
         EXPECT_EQ(Book(id, "type"), "小说传记");
@@ -131,20 +141,18 @@ TEST_F(EngineTest, StartedTaskFinishesOntoTheShelf) {
         EXPECT_EQ(ReadFile(file),
                   ReadFile(s_site->DataFolder() + "/site/books/" + std::to_string(c.book) + ".pdf"));
         ASSERT_EQ(Heard().shelved.size(), 1u);
-        const tag_BookItem* item = Heard().shelved[0].second;
-        ASSERT_NE(item, nullptr);
         EXPECT_EQ(Heard().shelved[0].first.id, id);
-        EXPECT_NE(item->hDownloader, nullptr) << "the finished download goes on seeding";
+        EXPECT_TRUE(Heard().shelved[0].second) << "the finished download goes on seeding";
+        EXPECT_TRUE(engine->IsSeeding(RecordId(id)));
         EXPECT_EQ(Heard().sounds, c.sounds);
         EXPECT_EQ(Heard().removed, 1);
     }
 }
 
-// Pause, resume, stop, resume again and delete act on rows 1 and 3 of four and on
-// nothing else (a row out of range is skipped); a stop writes status "1" with the progress, a resume "0"; a
-// delete puts the partly downloaded content into the recycle bin as a book.
-TEST_F(EngineTest, CommandsActOnTheSelectedRowsOnly) {
-    std::vector<std::string> ids;
+// Pause, resume, stop, resume again and delete act on tasks id1 and id3 of four and on
+// nothing else (an unknown id is skipped); a stop writes status "1" with the progress, a
+// resume "0"; a delete puts the partly downloaded content into the recycle bin as a book.
+TEST_F(EngineTest, CommandsActOnTheGivenTasksOnly) {
     for (int i = 0; i < 4; ++i) {
         const std::string name = "part" + std::to_string(i) + ".bin";
         const std::string torrent = LocalTorrent(name, 1 << 20, 40 + i);
@@ -155,47 +163,45 @@ TEST_F(EngineTest, CommandsActOnTheSelectedRowsOnly) {
             std::filesystem::create_directories(save + "其它类别");
             WriteFile(save + "其它类别/" + name, data);
         }
-        ids.push_back("id" + std::to_string(i));
-        ASSERT_EQ(engine->StartTask(ids.back(), torrent, "a", name, "其它类别", 1, "7"), 1);
+        ASSERT_EQ(engine->StartTask("id" + std::to_string(i), torrent, "a", name, "其它类别", 1, "7"), 1);
     }
-    auto item = [&](int row) { return engine->TaskItemAt(row); };
-    ASSERT_TRUE(PollUntil([&] { return Progress(1) == 50 && Progress(3) == 50; }, 30s));
-    const std::vector<int> rows = {1, 3, 9};
+    auto states = [&] {
+        return std::vector<TaskState>({State("id0"), State("id1"), State("id2"), State("id3")});
+    };
+    using S = TaskState;
+    auto kernel = [&](const char* id) { return engine->DownloaderOf(RecordId(id)); };
+    ASSERT_TRUE(PollUntil([&] { return Progress("id1") == 50 && Progress("id3") == 50; }, 30s));
+    const std::vector<RecordId> ids = Ids({"id1", "id3", "id9"});
 
-    engine->PauseTasks(rows);
-    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
-              std::vector<int>({0, 4, 0, 4}));
-    EXPECT_EQ(DLBT_Downloader_IsPaused(item(1)->hDownloader), 1);
-    EXPECT_EQ(DLBT_Downloader_IsPaused(item(0)->hDownloader), 0);
+    engine->PauseTasks(ids);
+    EXPECT_EQ(states(), std::vector<S>({S::Running, S::Paused, S::Running, S::Paused}));
+    EXPECT_EQ(DLBT_Downloader_IsPaused(kernel("id1")), 1);
+    EXPECT_EQ(DLBT_Downloader_IsPaused(kernel("id0")), 0);
 
-    engine->ResumeTasks(rows);
-    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
-              std::vector<int>({0, 0, 0, 0}));
-    EXPECT_EQ(DLBT_Downloader_IsPaused(item(3)->hDownloader), 0);
+    engine->ResumeTasks(ids);
+    EXPECT_EQ(states(), std::vector<S>({S::Running, S::Running, S::Running, S::Running}));
+    EXPECT_EQ(DLBT_Downloader_IsPaused(kernel("id3")), 0);
 
-    const DownloaderHandle stopped = item(1)->hDownloader;
-    engine->StopTasks(rows);
-    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
-              std::vector<int>({0, 1, 0, 1}));
-    EXPECT_EQ(item(1)->hDownloader, nullptr);
-    EXPECT_EQ(item(3)->hDownloader, nullptr);
-    EXPECT_NE(item(0)->hDownloader, nullptr);
+    const DLBT_HANDLE stopped = kernel("id1");
+    engine->StopTasks(ids);
+    EXPECT_EQ(states(), std::vector<S>({S::Running, S::Stopped, S::Running, S::Stopped}));
+    EXPECT_EQ(kernel("id1"), nullptr);
+    EXPECT_EQ(kernel("id3"), nullptr);
+    EXPECT_NE(kernel("id0"), nullptr);
+    EXPECT_FALSE(T("id1").open);
     EXPECT_EQ(Task("id1", "status"), "1");
     EXPECT_EQ(Task("id1", "progress"), "50");
     EXPECT_EQ(Task("id0", "status"), "0");
 
     // Resumed at once: the stopped downloaders may still be closing; they open again after.
-    engine->ResumeTasks(rows);
-    ASSERT_TRUE(WaitFor([&] { return item(1)->hDownloader && item(3)->hDownloader; }, 20s, true));
+    engine->ResumeTasks(ids);
+    ASSERT_TRUE(WaitFor([&] { return kernel("id1") && kernel("id3"); }, 20s, true));
     EXPECT_EQ(DLBT_Downloader_GetState(stopped), DLBT_STATE_UNKNOWN);
-    EXPECT_EQ(std::vector<int>({Picture(0), Picture(1), Picture(2), Picture(3)}),
-              std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(states(), std::vector<S>({S::Running, S::Running, S::Running, S::Running}));
     EXPECT_EQ(Task("id3", "status"), "0");
 
-    engine->DeleteTasks(rows);
-    ASSERT_EQ(Rows(), 2);
-    EXPECT_EQ(item(0)->id, "id0");
-    EXPECT_EQ(item(1)->id, "id2");
+    engine->DeleteTasks(ids);
+    EXPECT_EQ(engine->TaskIds(), Ids({"id0", "id2"}));
     ASSERT_TRUE(
         WaitFor([&] { return engine->PendingReleases() == 0 && Book("id3", "id") == "id3"; }, 20s, true));
     for (const char* id : {"id1", "id3"}) {
@@ -218,9 +224,9 @@ TEST_F(EngineTest, DeleteRightAfterStopWaitsForTheRelease) {
     std::filesystem::create_directories(save + "其它类别");
     WriteFile(save + "其它类别/stopped.bin", data);
     ASSERT_EQ(engine->StartTask("s", torrent, "a", "停", "其它类别", 1, "7"), 1);
-    ASSERT_TRUE(PollUntil([&] { return Progress(0) == 50; }, 30s));
-    engine->StopTasks({0});
-    engine->DeleteTasks({0});
+    ASSERT_TRUE(PollUntil([&] { return Progress("s") == 50; }, 30s));
+    engine->StopTasks(Ids({"s"}));
+    engine->DeleteTasks(Ids({"s"}));
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Task("s", "id"), "s") << "shelved while its release was still under way";
     EXPECT_TRUE(FileExists(save + "其它类别/stopped.bin"));
@@ -250,8 +256,8 @@ TEST_F(EngineTest, DeletedTasksOfTheSameNameKeepTheirOwnContent) {
         WriteFile(save + categories[i] + "/same.bin", data[i]);
         ASSERT_EQ(engine->StartTask("d" + std::to_string(i), torrent, "a", "同名", categories[i], 1, "9"), 1);
     }
-    ASSERT_TRUE(PollUntil([&] { return Progress(0) == 50 && Progress(1) == 50; }, 30s));
-    engine->DeleteTasks({0, 1});
+    ASSERT_TRUE(PollUntil([&] { return Progress("d0") == 50 && Progress("d1") == 50; }, 30s));
+    engine->DeleteTasks(Ids({"d0", "d1"}));
     ASSERT_TRUE(WaitFor([&] { return engine->PendingReleases() == 0 && Book("d1", "id") == "d1"; }, 20s, true));
     ASSERT_EQ(Book("d0", "type"), kRecycleBin);
     EXPECT_NE(Book("d0", "file"), Book("d1", "file"));
@@ -285,20 +291,25 @@ TEST_F(EngineTest, RestoreStartsOnlyRunningTasks) {
     ASSERT_EQ(library.Open(dir / "restore.xml").status, LibraryOpenStatus::kLoaded);
     engine->RestoreTasks();
     engine->WaitForOpens();
-    ASSERT_EQ(Rows(), 3);
+    ASSERT_EQ(engine->TaskIds(), Ids({"a", "b", "c"}));
     struct Row {
+        const char* id;
         const char* name;
-        int picture;
+        TaskState state;
         bool running;
         const char* size;
         int progress;
-    } rows[] = {{"甲", 0, true, "", 0}, {"乙", 1, false, "293 KB", 34}, {"丙", 5, false, "1 KB", 56}};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(engine->Task(i).bookName, rows[i].name);
-        EXPECT_EQ(Picture(i), rows[i].picture) << i;
-        EXPECT_EQ(engine->TaskItemAt(i)->hDownloader != nullptr, rows[i].running) << i;
-        EXPECT_EQ(engine->Task(i).size, rows[i].size) << i;
-        EXPECT_EQ(Progress(i), rows[i].progress) << i;
+    } rows[] = {{"a", "甲", TaskState::Running, true, "", 0},
+                {"b", "乙", TaskState::Stopped, false, "293 KB", 34},
+                {"c", "丙", TaskState::Failed, false, "1 KB", 56}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(T(r.id).bookName, r.name);
+        EXPECT_EQ(State(r.id), r.state) << r.id;
+        EXPECT_EQ(T(r.id).open, r.running) << r.id;
+        EXPECT_EQ(engine->DownloaderOf(RecordId(r.id)) != nullptr, r.running) << r.id;
+        EXPECT_FALSE(T(r.id).totalBytes.has_value()) << r.id;
+        EXPECT_EQ(T(r.id).storedSize, r.size) << r.id;
+        EXPECT_EQ(Progress(r.id), r.progress) << r.id;
     }
     EXPECT_EQ(Task("c", "status"), "0");
     EXPECT_EQ(Task("b", "status"), "1");
@@ -322,19 +333,24 @@ TEST_F(EngineTest, SixSeedingBooksLeaveAFinishedDownloadWithoutAHandle) {
     const std::string gone = "<f id=\"gone\" torrent=\"\" bookName=\"b\" type=\"我的书架\" file=\"\"/>";
     WriteFile(dir / "six.xml", LibraryXml("", gone + books));
     ASSERT_EQ(library.Open(dir / "six.xml").status, LibraryOpenStatus::kLoaded);
-    engine->SeedShelf([](const std::string& id) { return id == "s1"; });
+    engine->SeedShelf();
     std::vector<std::string> seeding;
-    for (const auto& item : engine->BookItems()) {
-        EXPECT_NE(item->hDownloader, nullptr) << item->id << ": only seeding books are kept";
-        seeding.push_back(item->id);
+    for (int i = 0; i < 7; ++i) {
+        const RecordId id("s" + std::to_string(i));
+        if (engine->IsSeeding(id)) {
+            seeding.push_back(id.str());
+            EXPECT_NE(engine->DownloaderOf(id), nullptr) << id.str();
+        }
     }
-    EXPECT_EQ(seeding, std::vector<std::string>({"s0", "s2", "s3", "s4", "s5", "s6"}));
+    EXPECT_EQ(seeding, std::vector<std::string>({"s0", "s1", "s2", "s3", "s4", "s5"}));
+    EXPECT_EQ(engine->SharingCount(), 6);
 
     ASSERT_EQ(engine->StartTask("late", DemoTorrent(1001), "a", "晚到", "我的书架", 1, "1001"), 1);
-    const DownloaderHandle task = engine->TaskItemAt(0)->hDownloader;
+    const DLBT_HANDLE task = engine->DownloaderOf(RecordId("late"));
     ASSERT_TRUE(PollUntil([&] { return Rows() == 0; }, 90s));
     ASSERT_EQ(Heard().shelved.size(), 1u);
-    EXPECT_EQ(Heard().shelved[0].second->hDownloader, nullptr);
+    EXPECT_FALSE(Heard().shelved[0].second);
+    EXPECT_FALSE(engine->IsSeeding(RecordId("late")));
     EXPECT_EQ(engine->SharingCount(), 6);
     EXPECT_EQ(Book("late", "type"), "我的书架");
     engine->WaitForReleases();
@@ -348,16 +364,14 @@ TEST_F(EngineTest, DiskErrorShowsAsFailedUntilContinued) {
     std::optional<ReadOnlyFolder> locked(std::in_place, save + "其它类别");
     ASSERT_TRUE(locked->ok);
     ASSERT_EQ(engine->StartTask("l", torrent, "a", "锁", "其它类别", 1, "1"), 1);
-    ASSERT_TRUE(PollUntil([&] { return Picture(0) == 5; }, 10s));
-    EXPECT_NE(engine->TaskItemAt(0)->hDownloader, nullptr);
+    ASSERT_TRUE(PollUntil([&] { return State("l") == TaskState::Failed; }, 10s));
+    EXPECT_NE(engine->DownloaderOf(RecordId("l")), nullptr);
     EXPECT_EQ(Task("l", "status"), "0") << "a disk error is not the user's stop";
     locked.reset();
-    engine->ResumeTasks({0});
-    ASSERT_TRUE(PollUntil([&] { return Picture(0) == 0; }, 10s));
+    engine->ResumeTasks(Ids({"l"}));
+    ASSERT_TRUE(PollUntil([&] { return State("l") == TaskState::Running; }, 10s));
     EXPECT_TRUE(PollUntil(
-        [&] {
-            return DLBT_Downloader_GetState(engine->TaskItemAt(0)->hDownloader) == DLBT_STATE_DOWNLOADING;
-        },
+        [&] { return DLBT_Downloader_GetState(engine->DownloaderOf(RecordId("l"))) == DLBT_STATE_DOWNLOADING; },
         10s));
 }
 
@@ -380,26 +394,22 @@ TEST_F(EngineTest, ReleaseAllClosesEverythingAndKeepsTheTaskForTheNextStart) {
                                                    "type=\"我的书架\" file=\"" +
                                                    save + "我的书架/book.bin\" date=\"2024-01-01\"/>"));
     ASSERT_EQ(library.Open(dir / "exit.xml").status, LibraryOpenStatus::kLoaded);
-    for (const tag_BookRecord& rec : ReadBookRecords(library.Document())) {
-        auto item = std::make_unique<tag_BookItem>(MakeBookItem(rec));
-        engine->StartSeeding(*item);
-        engine->AddBookItem(std::move(item));
-    }
+    engine->SeedShelf();
     ASSERT_EQ(engine->SharingCount(), 1);
-    const DownloaderHandle seeding = engine->BookItems()[0]->hDownloader;
+    const DLBT_HANDLE seeding = engine->DownloaderOf(RecordId("bk"));
     ASSERT_EQ(engine->StartTask("x", torrent, "a", "退出", "其它类别", 1, "5"), 1);
     ASSERT_EQ(engine->StartTask("s", stopped, "a", "停", "其它类别", 1, "6"), 1);
-    const DownloaderHandle running = engine->TaskItemAt(0)->hDownloader;
-    ASSERT_TRUE(PollUntil([&] { return Progress(0) == 50; }, 30s));
+    const DLBT_HANDLE running = engine->DownloaderOf(RecordId("x"));
+    ASSERT_TRUE(PollUntil([&] { return Progress("x") == 50; }, 30s));
     // Stopped and at once continued: it would open again once closed, but the exit comes first.
-    engine->StopTasks({1});
-    engine->ResumeTasks({1});
+    engine->StopTasks(Ids({"s"}));
+    engine->ResumeTasks(Ids({"s"}));
     Heard().Reset();
 
     engine->ReleaseAllDownloaders();
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Heard().cleared, 1);
-    EXPECT_TRUE(engine->BookItems().empty());
+    EXPECT_EQ(engine->SharingCount(), 0);
     EXPECT_EQ(engine->PendingReleases(), 0);
     EXPECT_EQ(DLBT_Downloader_GetState(running), DLBT_STATE_UNKNOWN);
     EXPECT_EQ(DLBT_Downloader_GetState(seeding), DLBT_STATE_UNKNOWN);

@@ -64,7 +64,7 @@ TEST_F(DetailsTest, InformationPaneRows) {
     bttest::MakeTorrentFile(dir / "src/data.bin", dir / "data.torrent", "");
     DLBT_HANDLE h = Open(dir / "data.torrent", dir / "dl");
     ASSERT_NE(h, nullptr);
-    details.RefreshInfo(h);
+    details.RefreshInfo(ReadDownloadFigures(h), ReadKernelFigures());
     ASSERT_EQ(info.GetItemCount(), 13);
     const char* labels[13] = {"Info Hash:",
                               "文件分块信息:",
@@ -93,7 +93,7 @@ TEST_F(DetailsTest, InformationPaneRows) {
 
     // The same rows are written over, none added.
     DLBT_Downloader_Release(h, 0);
-    details.RefreshInfo(h);
+    details.RefreshInfo(ReadDownloadFigures(h), ReadKernelFigures());
     EXPECT_EQ(info.GetItemCount(), 13);
     EXPECT_EQ(info.GetItemText(0, 1), kUnknownInfoHash);
 }
@@ -114,7 +114,7 @@ TEST_F(DetailsTest, PeerRowsAreWrittenOverAndTrimmed) {
     }
     const bool two = WaitFor(
         [&] {
-            details.RefreshPeers(h);
+            details.RefreshPeers(DownloaderPeers(h));
             return peers.GetItemCount() == 2;
         },
         60s, true);
@@ -127,7 +127,7 @@ TEST_F(DetailsTest, PeerRowsAreWrittenOverAndTrimmed) {
         EXPECT_EQ(peers.GetItemText(i, 3).substr(peers.GetItemText(i, 3).size() - 2), "/s");
     }
     DLBT_Downloader_Release(h, 1);
-    details.RefreshPeers(h);  // no list: the pane empties
+    details.RefreshPeers(DownloaderPeers(h));  // no list: the pane empties
     EXPECT_EQ(peers.GetItemCount(), 0);
 }
 
@@ -143,7 +143,7 @@ TEST_F(DetailsTest, FileRowsAreNamedAndTrimmed) {
     for (int i = 0; i < 4; ++i) files.InsertItem(i, "old");
     ASSERT_TRUE(WaitFor(
         [&] {
-            details.RefreshFiles(h);
+            details.RefreshFiles(ReadDownloadFiles(h));
             return files.GetItemText(0, 2) == "100.00%" && files.GetItemText(1, 2) == "100.00%";
         },
         30s, true));

@@ -58,7 +58,7 @@ TEST(DownloadPageExit, ExitReleasesEveryDownloaderBeforeTheKernelIsTold) {
         page->SelectDownloadingNode();
         ASSERT_EQ(page->StartTask("e", dir / "e.torrent", "a", "退出", "其它类别", 1, "3"), 1);
         auto* panel = dynamic_cast<CDownloadMngrDlg*>(page);
-        handle = panel->Engine().TaskItemAt(0)->hDownloader;
+        handle = panel->Engine().DownloaderOf(panel->Engine().TaskIds().at(0));
         // Running (checked, nothing to download from): its companion has something to say.
         ASSERT_TRUE(testsupport::WaitFor(
             [&] { return DLBT_Downloader_GetState(handle) == DLBT_STATE_DOWNLOADING; }, 10s, true));

@@ -248,7 +248,7 @@ TEST_F(PanelTest, MovedBooksTakeTheirFilesAndLeaveExactlyTheirRows) {
 
     ShowCategory("我的书架");
     ASSERT_EQ(panel->BookList()->GetItemCount(), 5);
-    EXPECT_EQ(panel->Engine().SharingCount(), 3) << "b2, b4 and b6 seed";
+    EXPECT_TRUE(WaitFor([&] { return panel->Engine().SharingCount() == 3; }, 10s, true)) << "b2, b4 and b6 seed";
     SelectOnly(panel->BookList(), {0, 2, 4});
     panel->SendCommand(ID_BOOK_TO_CATEGORY + 4);  // "成功励志"
     ASSERT_TRUE(WaitFor([&] { return panel->BookList()->GetItemCount() == 2; }, 20s, true));
@@ -274,12 +274,12 @@ TEST_F(PanelTest, MoveRunsOnAWorkerWithTheRowBusy) {
     Open("", BookRecord("b1", "我的书架") + BookRecord("b2", "我的书架", true, true));
     panel->Shelf().SetLongMoveTime(0ms);
     ShowCategory("我的书架");
-    ASSERT_EQ(panel->Engine().SharingCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return panel->Engine().SharingCount() == 1; }, 10s, true));
     SelectOnly(panel->BookList(), {0, 1});
     panel->SendCommand(ID_BOOK_TO_CATEGORY + 2);  // "玄幻魔幻"
     // Nothing has been handed back to this thread yet: both rows are busy.
     EXPECT_EQ(Names(panel->BookList(), BookCol::kRead), std::vector<std::string>(2, kMovingText));
-    EXPECT_TRUE(panel->Shelf().IsMoving("b1") && panel->Shelf().IsMoving("b2"));
+    EXPECT_TRUE(panel->Engine().IsBookBusy(RecordId("b1")) && panel->Engine().IsBookBusy(RecordId("b2")));
     SelectOnly(panel->BookList(), {0});
     panel->SendCommand(ID_BOOK_READ);
     EXPECT_EQ(Book("b1", "read"), "") << "a moving book is not opened";
@@ -291,7 +291,7 @@ TEST_F(PanelTest, MoveRunsOnAWorkerWithTheRowBusy) {
     EXPECT_EQ(panel->Engine().SharingCount(), 0) << "a moving book is not shared";
 
     ASSERT_TRUE(WaitFor([&] { return panel->BookList()->GetItemCount() == 0; }, 20s, true));
-    EXPECT_EQ(panel->Shelf().MovesUnderWay(), 0);
+    EXPECT_FALSE(panel->Engine().IsBookBusy(RecordId("b1")) || panel->Engine().IsBookBusy(RecordId("b2")));
     for (const char* id : {"b1", "b2"}) {
         EXPECT_EQ(Book(id, "type"), "玄幻魔幻") << id;
         EXPECT_EQ(Book(id, "file"), save + "玄幻魔幻/" + id + ".pdf");
@@ -380,7 +380,7 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     EXPECT_TRUE(FileExists(save + "回收站/b1.pdf"));
     ShowCategory(kRecycleBin);
     ASSERT_EQ(panel->BookList()->GetItemCount(), 1);
-    EXPECT_EQ(panel->Shelf().ItemAt(0)->hDownloader, nullptr) << "books in the recycle bin do not seed";
+    EXPECT_FALSE(panel->Engine().IsSeeding(RecordId("b1"))) << "books in the recycle bin do not seed";
     SelectOnly(panel->BookList(), {0});
     panel->SendCommand(ID_BOOK_DELETE);
     ASSERT_TRUE(WaitFor([&] { return panel->BookList()->GetItemCount() == 0; }, 20s, true));
@@ -397,13 +397,8 @@ TEST_F(PanelTest, BookWithMissingFilesIsListedButNotSeeded) {
     Open("", books);
     ShowCategory("我的书架");
     ASSERT_EQ(panel->BookList()->GetItemCount(), 2);
-    auto seeds = [&](const std::string& id) {
-        for (const auto& item : panel->Engine().BookItems())
-            if (item->id == id && item->hDownloader) return true;
-        return false;
-    };
-    EXPECT_TRUE(seeds("b1"));
-    EXPECT_FALSE(seeds("b2"));
+    EXPECT_TRUE(WaitFor([&] { return panel->Engine().IsSeeding(RecordId("b1")); }, 10s, true));
+    EXPECT_FALSE(panel->Engine().IsSeeding(RecordId("b2")));
 }
 
 // The site addresses: a search for the hint itself searches for nothing; the book and

@@ -34,10 +34,9 @@ void CContentMover::Delete(const std::string& content, const std::string& torren
     auto left = std::make_shared<std::vector<std::string>>();
     m_queue->Post(
         [left, content, torrent, roots = CurrentContentRoots()] {
-            std::error_code ec;
-            if (!content.empty() && !DeleteContent(content, roots) && !IsDeletableContent(content, roots) &&
-                fs::exists(fs::symlink_status(Utf8Path(content), ec)))
+            if (!content.empty() && !DeleteContent(content, roots) && !IsDeletableContent(content, roots))
                 left->push_back(content);
+            std::error_code ec;
             // A .torrent is one file: whatever else the record names there stays.
             if (!torrent.empty() && fs::is_regular_file(fs::symlink_status(Utf8Path(torrent), ec))) {
                 if (IsDeletableContent(torrent, roots))

@@ -37,8 +37,8 @@ public:
     void Move(const std::string& source, const std::string& targetFolder, std::vector<std::string> reserved,
               AtExit atExit, std::function<void(const Outcome&)> done);
     // Deletes a book for good: its content (DeleteContent) and its .torrent file, either
-    // may be empty; `done` gets those that exist and were left alone because they are not
-    // inside the download root.
+    // may be empty; `done` gets those that were left alone because they are not inside the
+    // download root.
     void Delete(const std::string& content, const std::string& torrent,
                 std::function<void(const std::vector<std::string>& left)> done);
 

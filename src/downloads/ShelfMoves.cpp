@@ -65,6 +65,7 @@ void CTaskEngine::DeleteTasks(const std::vector<RecordId>& given) {
     std::vector<tag_TaskItem> gone;
     for (const RecordId& id : ids) {
         gone.push_back(std::move(FindTask(id)->item));
+        gone.back().id = id;
         RemoveTask(id);
     }
     for (tag_TaskItem& item : gone) {

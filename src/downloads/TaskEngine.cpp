@@ -119,7 +119,8 @@ void CTaskEngine::AppendTask(std::unique_ptr<TaskEntry> task) {
 }
 
 void CTaskEngine::RemoveTask(const RecordId& id) {
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&id](const auto& t) { return t->item.id == id; });
+    const TaskEntry* task = FindTask(id);
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [task](const auto& t) { return t.get() == task; });
     if (it == m_tasks.end()) return;
     m_taskById.erase(id);
     m_tasks.erase(it);

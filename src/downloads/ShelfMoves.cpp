@@ -133,7 +133,7 @@ void CTaskEngine::MoveBooks(const std::vector<RecordId>& ids, const std::string&
         std::optional<tag_BookRecord> book = m_library.FindBookRecord(id.str());
         if (!book) {
             // Its record is gone: whoever lists it drops it.
-            Tell([&id](ITaskListener& l) { l.OnBookMoved(id, nullptr); });
+            Tell([&id](ITaskListener& l) { l.OnBookMoved(id, nullptr, {}); });
             continue;
         }
         if (book->type == category) continue;
@@ -153,7 +153,7 @@ void CTaskEngine::MoveBookContent(const RecordId& id, const std::shared_ptr<Move
     const std::optional<tag_BookRecord> book = m_library.FindBookRecord(id.str());
     if (!book) {
         SetBusy(id, false);
-        Tell([&id](ITaskListener& l) { l.OnBookMoved(id, nullptr); });
+        Tell([&id](ITaskListener& l) { l.OnBookMoved(id, nullptr, {}); });
         EndCommand(command);
         return;
     }
@@ -192,9 +192,9 @@ void CTaskEngine::BookMoved(const RecordId& id, const std::shared_ptr<MoveComman
                              : moved.result.message);
         ++command->moved;
         const std::optional<tag_BookRecord> now = m_library.FindBookRecord(id.str());
-        Tell([&](ITaskListener& l) { l.OnBookMoved(id, now ? &*now : nullptr); });
+        Tell([&](ITaskListener& l) { l.OnBookMoved(id, now ? &*now : nullptr, before.file); });
     } else {
-        Tell([&id](ITaskListener& l) { l.OnBookMoved(id, nullptr); });
+        Tell([&](ITaskListener& l) { l.OnBookMoved(id, nullptr, before.file); });
     }
     EndCommand(command);
 }

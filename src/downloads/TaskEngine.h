@@ -36,8 +36,10 @@ public:
     // A task became a book (finished, or deleted into the recycle bin); `seeding`: it
     // goes on sharing.
     virtual void OnBookShelved(const tag_BookRecord& /*book*/, bool /*seeding*/) {}
-    // A book's record changed category (or a missing one was dropped: `book` is null).
-    virtual void OnBookMoved(const RecordId& /*id*/, const tag_BookRecord* /*book*/) {}
+    // A book's record changed category (or a missing one was dropped: `book` is null);
+    // its content lay at `formerFile` before.
+    virtual void OnBookMoved(const RecordId& /*id*/, const tag_BookRecord* /*book*/,
+                             const std::string& /*formerFile*/) {}
     // A book was deleted for good.
     virtual void OnBookDeleted(const RecordId& /*id*/) {}
     // A book's record or its busy mark changed (read, page count, bookmark, moving).

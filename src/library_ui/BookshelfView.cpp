@@ -68,7 +68,8 @@ void CBookshelfView::OnBookShelved(const tag_BookRecord& book, bool) {
     if (m_filtered && book.type == m_category && m_rows.RowOf(RecordId(book.id)) < 0) AppendRow(book, false);
 }
 
-void CBookshelfView::OnBookMoved(const RecordId& id, const tag_BookRecord* book) {
+void CBookshelfView::OnBookMoved(const RecordId& id, const tag_BookRecord* book, const std::string& formerFile) {
+    if (CReadWindowDlg* reader = Reader(); reader && book) reader->FollowMove(formerFile, book->file);
     if (!book || book->type != m_category) {
         RemoveRow(id);
     } else if (m_filtered && m_rows.RowOf(id) < 0) {
@@ -101,12 +102,12 @@ void CBookshelfView::Read() {
     const RecordId& id = selected.front();
     const std::optional<std::string> file = m_engine.ReadBook(id);
     if (!file) return;
-    if (CReadWindowDlg* reader = m_reader ? m_reader() : nullptr) reader->OpenBook(*file, id.str());
+    if (CReadWindowDlg* reader = Reader()) reader->OpenBook(*file, id.str());
     if (m_showReader) m_showReader();
 }
 
 void CBookshelfView::CloseInReader(const std::vector<RecordId>& ids) {
-    CReadWindowDlg* reader = m_reader ? m_reader() : nullptr;
+    CReadWindowDlg* reader = Reader();
     if (!reader) return;
     for (const RecordId& id : ids)
         if (!m_engine.IsBookBusy(id))
@@ -115,9 +116,7 @@ void CBookshelfView::CloseInReader(const std::vector<RecordId>& ids) {
 
 void CBookshelfView::Move(const std::string& category) {
     if (category == m_category) return;
-    const std::vector<RecordId> ids = m_rows.Selected();
-    CloseInReader(ids);
-    m_engine.MoveBooks(ids, category);
+    m_engine.MoveBooks(m_rows.Selected(), category);
 }
 
 void CBookshelfView::Delete() {

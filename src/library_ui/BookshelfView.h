@@ -38,7 +38,8 @@ public:
 
     // The first selected book: marked read, opened in the reader, whose page is shown.
     void Read();
-    // Moves the selected books to `category`; nothing when it is the shown category.
+    // Moves the selected books to `category`; nothing when it is the shown category. A book
+    // open in the reader stays open and follows its file.
     void Move(const std::string& category);
     // Inside the recycle bin, deletes the selected books for good; elsewhere moves them
     // into the recycle bin.
@@ -59,7 +60,7 @@ public:
 
 private:
     void OnBookShelved(const tag_BookRecord& book, bool seeding) override;
-    void OnBookMoved(const RecordId& id, const tag_BookRecord* book) override;
+    void OnBookMoved(const RecordId& id, const tag_BookRecord* book, const std::string& formerFile) override;
     void OnBookDeleted(const RecordId& id) override;
     void OnBookChanged(const RecordId& id) override;
     void OnBooksMoved(int count, const std::string& category, std::chrono::milliseconds took) override;
@@ -69,6 +70,7 @@ private:
     void Render(int row, const tag_BookRecord& book);
     void RemoveRow(const RecordId& id);
     void CloseInReader(const std::vector<RecordId>& ids);
+    CReadWindowDlg* Reader() const { return m_reader ? m_reader() : nullptr; }
 
     CTaskEngine& m_engine;
     CProgressListCtrl& m_list;

@@ -421,6 +421,13 @@ void CReadWindowDlg::CloseIfOpen(const std::string& path) {
     if (path == m_filePath) CloseBook();
 }
 
+void CReadWindowDlg::FollowMove(const std::string& from, const std::string& to) {
+    if (from.empty() || from != m_filePath || to == from) return;
+    // The same book again opens where it was just left (its place is kept by its id).
+    const std::string bookId = m_bookId;
+    OpenBook(to, bookId);
+}
+
 void CReadWindowDlg::CloseBook() {
     EnsureInitialised();
     StorePlace();

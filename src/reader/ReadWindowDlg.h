@@ -56,6 +56,8 @@ public:
     bool PreparingPictures() const;
     // Closes the open file when it is exactly `path`.
     void CloseIfOpen(const std::string& path);
+    // The open file `from` now lies at `to`: it is read from there, at the same place.
+    void FollowMove(const std::string& from, const std::string& to);
     void CloseBook();
 
     // State, in the order the reader keeps it.

@@ -33,7 +33,7 @@ struct Heard : ITaskListener {
     void OnTaskChanged(const RecordId&) override { ++changed; }
     void OnTaskRemoved(const RecordId&) override { ++removed; }
     void OnBookShelved(const tag_BookRecord& book, bool seeding) override { shelved.emplace_back(book, seeding); }
-    void OnBookMoved(const RecordId& id, const tag_BookRecord* book) override {
+    void OnBookMoved(const RecordId& id, const tag_BookRecord* book, const std::string&) override {
         moved.emplace_back(id, book ? book->type : std::string());
     }
     void OnBookDeleted(const RecordId& id) override { deleted.push_back(id); }

@@ -20,6 +20,7 @@
 #include "library_ui/DownloadMngrIds.h"
 #include "library_ui/LibraryOpen.h"
 #include "library_ui/ListSetup.h"
+#include "reader/PdfCtrl.h"
 #include "reader/ReadWindowDlg.h"
 #include "reader/ReaderIds.h"
 #include "settings/IniFile.h"
@@ -387,6 +388,29 @@ TEST_F(PanelTest, ReadThenDeleteIntoTheRecycleBinAndForGood) {
     EXPECT_EQ(Book("b1", "id"), "");
     EXPECT_FALSE(FileExists(save + "回收站/b1.pdf"));
     EXPECT_FALSE(FileExists(save + "torrent/b1.torrent"));
+}
+
+// The book open in the reader stays open when it moves to another category: it is read
+// from its new place, at the page it was on.
+TEST_F(PanelTest, TheOpenBookFollowsItsFileWhenItMoves) {
+    Open("", BookRecord("b1", "我的书架", true, true, ReadFile(s_site->DataFolder() + "/site/books/1001.pdf")));
+    reader = std::make_unique<CReadWindowDlg>();
+    reader->SetLibrary(lib);
+    panel->SetReader(reader.get());
+    ShowCategory("我的书架");
+    SelectOnly(panel->BookList(), {0});
+    panel->SendCommand(ID_BOOK_READ);
+    ASSERT_TRUE(WaitFor([&] { return reader->PdfCtrl()->GetPageCount() == 12; }, 10s, true));
+    reader->PdfCtrl()->GoToPage(5);
+    const int page = reader->PdfCtrl()->GetCurrentPage();
+    ASSERT_GE(page, 4);
+    SelectOnly(panel->BookList(), {0});
+    panel->SendCommand(ID_BOOK_TO_CATEGORY + 1);  // "小说传记"
+    ASSERT_TRUE(WaitFor([&] { return panel->BookList()->GetItemCount() == 0; }, 20s, true));
+    EXPECT_EQ(reader->m_filePath, save + "小说传记/b1.pdf");
+    EXPECT_EQ(reader->m_bookId, "b1");
+    ASSERT_TRUE(WaitFor([&] { return reader->PdfCtrl()->GetPageCount() == 12; }, 10s, true));
+    EXPECT_EQ(reader->PdfCtrl()->GetCurrentPage(), page);
 }
 
 // A book whose files are missing is listed but not seeded; one whose files are there is.

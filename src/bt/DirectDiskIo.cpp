@@ -55,10 +55,11 @@ struct PieceHash {
 };
 
 struct Storage {
-    const lt::file_storage* files = nullptr;
+    const lt::file_storage* files = nullptr;  // as they lie on disk (renamed ones by their new names)
     std::string savePath;
     // False where the POSIX back end does more than write the torrent's files in place
-    // (part files for skipped files, renamed or moved files): every job goes to it then.
+    // (part files for skipped files, files mapped onto another layout, moved files):
+    // every job goes to it then.
     bool direct = false;
     std::unordered_map<int, PieceHash> hashing;
 };
@@ -66,6 +67,20 @@ struct Storage {
 bool AllWanted(const Priorities& priorities) {
     return std::none_of(priorities.begin(), priorities.end(),
                         [](lt::download_priority_t p) { return p == lt::dont_download; });
+}
+
+// True when `mapped` only gives the torrent's files other names (a book under a name of its
+// own): every byte still lies at the same offset of the same file.
+bool OnlyRenamed(const lt::file_storage& files, const lt::file_storage& mapped) {
+    if (mapped.num_files() != files.num_files() || mapped.piece_length() != files.piece_length() ||
+        mapped.total_size() != files.total_size())
+        return false;
+    for (const lt::file_index_t f : files.file_range()) {
+        if (mapped.file_size(f) != files.file_size(f) || mapped.file_offset(f) != files.file_offset(f) ||
+            mapped.pad_file_at(f) != files.pad_file_at(f))
+            return false;
+    }
+    return true;
 }
 
 class DirectDiskIo final : public lt::disk_interface, public lt::buffer_allocator_interface {
@@ -81,7 +96,14 @@ public:
         s = Storage{};
         s.files = &p.files;
         s.savePath = p.path;
-        bool plain = !p.mapped_files && p.mode == lt::storage_mode_sparse && AllWanted(p.priorities);
+        bool plain = p.mode == lt::storage_mode_sparse && AllWanted(p.priorities);
+        if (p.mapped_files) {
+            // The POSIX back end reads and writes the mapped files, by their new names.
+            if (OnlyRenamed(p.files, *p.mapped_files))
+                s.files = p.mapped_files;
+            else
+                plain = false;
+        }
         for (lt::file_index_t f : p.files.file_range())
             if (p.files.file_flags(f) & lt::file_storage::flag_symlink) plain = false;
         s.direct = plain;

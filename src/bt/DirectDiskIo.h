@@ -4,8 +4,8 @@
 // costs of its common path taken out. It opens the file for every 16 KiB block it reads
 // or writes; here the files stay open. And it reads each finished piece back to hash it;
 // here a piece whose blocks were written in order is hashed as they arrive. Everything
-// else (part files, renamed files, moves, checks, errors) is left to the POSIX back end,
-// so files on disk and companions are exactly what it would leave.
+// else (part files, moves, checks, errors) is left to the POSIX back end, so files on
+// disk and companions are exactly what it would leave.
 
 #include <memory>
 

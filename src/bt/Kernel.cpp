@@ -167,7 +167,7 @@ void Kernel::ReannounceStalled(Clock::time_point now) {
 void Kernel::SaveCompanions(Clock::time_point now) {
     std::lock_guard lock(mutex);
     for (auto& [id, d] : downloaders) {
-        if (d->removed || !d->handle.is_valid()) continue;
+        if (d->removed || !d->handle.is_valid() || d->companionOff) continue;
         const auto state = d->status.state;
         const bool running = state == lt::torrent_status::downloading ||
                              state == lt::torrent_status::finished || state == lt::torrent_status::seeding;

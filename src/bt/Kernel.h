@@ -46,6 +46,11 @@ struct Downloader {
     std::shared_ptr<const lt::torrent_info> info;
     std::string savePath;       // libtorrent's save path: the folder that holds the content
     std::string companionPath;  // content path + ".dlbt"
+    std::string companionKey;   // companionPath as paths are compared (Companion.h)
+    // Its content files named like a companion, as compared: what may clash with another's.
+    std::vector<std::string> companionLike;
+    // The companion path is a book's content file: never read, written or deleted.
+    bool companionOff = false;
     lt::torrent_status status;  // last snapshot
     bool paused = false;        // what the caller asked for
     std::string storageError;   // non-empty: state error; the failure that stopped it

@@ -107,12 +107,16 @@ void Kernel::HandleSaveResume(const lt::alert* a) {
     }
     if (!d) return;
     bool trusted = false;
+    bool off = false;
     {
         std::lock_guard lock(mutex);
         trusted = !(d->storageErrorIsWrite && !d->storageError.empty()) && !d->recheckingAfterWrite;
+        off = d->companionOff;
     }
     bool written = true;
-    if (trusted) {
+    if (off) {
+        // The path is another book's content now (Companion.h): left alone.
+    } else if (trusted) {
         const std::vector<char> buf = lt::write_resume_data_buf(sr->params);
         written = qv::Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
     } else {

@@ -133,7 +133,9 @@ int DLBT_Downloader_IsPaused(DLBT_HANDLE h);
 constexpr int DLBT_STATE_UNKNOWN = -1;  // no such handle
 constexpr int DLBT_STATE_QUEUED = 0;    // waiting for a file check or for its turn
 constexpr int DLBT_STATE_DOWNLOADING = 1;
-constexpr int DLBT_STATE_CHECKING = 2;  // hashing existing data or reading the companion
+// Hashing existing data or reading the companion; also when a file of a download was
+// deleted or replaced from outside: its files are checked again, and it goes on.
+constexpr int DLBT_STATE_CHECKING = 2;
 constexpr int DLBT_STATE_PAUSED = 3;    // paused before it finished
 constexpr int DLBT_STATE_METADATA = 4;  // fetching the torrent's metadata
 constexpr int DLBT_STATE_FINISHED = 5;  // every wanted piece present, not uploading

@@ -20,6 +20,7 @@ bool IsComplete(const lt::torrent_status& st) {
 
 int DLBT_Downloader_GetState(DLBT_HANDLE h) {
     return WithDownloader(h, DLBT_STATE_UNKNOWN, [](Downloader& d) {
+        if (d.replacedPending) return DLBT_STATE_CHECKING;
         if (!d.addError.empty() || !d.folderError.empty() || !d.storageError.empty() || d.status.errc)
             return DLBT_STATE_ERROR;
         const auto& st = d.status;

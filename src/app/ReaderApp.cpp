@@ -134,8 +134,10 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
     // quorvia-cli shelf works on the same library and downloads; both must not run.
     const std::string folder = CIOUti::GetAppPath();
     CFolderLock folderLock(folder);
-    if (folderLock.Acquire() == CFolderLock::State::kTaken) {
-        const std::string text = FolderInUseText(folder);
+    const CFolderLock::State lock = folderLock.Acquire();
+    if (lock == CFolderLock::State::kTaken || lock == CFolderLock::State::kBlocked) {
+        const std::string text =
+            lock == CFolderLock::State::kTaken ? FolderInUseText(folder) : FolderLockBlockedText(folder);
         std::cerr << "quorvia: " << text << "\n";
         AppMessageBox(nullptr, text);
         return 1;
@@ -146,6 +148,12 @@ int CReaderApp::RunFirstInstance(int argc, char** argv, const std::vector<std::s
 std::string CReaderApp::FolderInUseText(const std::string& folder) {
     return "悦卷阅读器无法启动：quorvia-cli shelf 正在使用程序文件夹“" + folder +
            "”中的下载和书库，请先结束它。";
+}
+
+std::string CReaderApp::FolderLockBlockedText(const std::string& folder) {
+    return std::string("悦卷阅读器无法启动：程序文件夹“") + folder + "”中的锁文件“" + CFolderLock::kFileName +
+           "”无法打开（它属于其他用户，或不是普通文件），"
+           "无法确定 quorvia-cli shelf 是否正在使用其中的下载和书库。请删除该文件后再启动。";
 }
 
 int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {

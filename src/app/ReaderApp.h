@@ -19,6 +19,9 @@ public:
     static int RunMainWindow(const std::vector<std::string>& args);
     // Why the client does not start while quorvia-cli shelf runs for `folder`.
     static std::string FolderInUseText(const std::string& folder);
+    // Why the client does not start when the folder's lock file is there but cannot be
+    // opened: nobody can tell then whether quorvia-cli shelf runs.
+    static std::string FolderLockBlockedText(const std::string& folder);
 
 private:
     // Forwards this start's request to the running instance (which holds `guard`'s place).

@@ -91,17 +91,24 @@ constexpr int DLBT_SAVE_DEADLINE_MS = 10000;
 
 // Opens a downloader for the .torrent file `torrentFile`, writing under `savePath`.
 // `savePath` is either the folder that holds (or will hold) the content, or the content
-// itself (the book's own file or folder, as the shelf passes it when it seeds).
-// `startPaused`: 1 = added paused. `useCompanion`: 1 = resume from the companion file
-// (the content path followed by ".dlbt") when one exists, so finished data is not
-// hashed again. `sequential`: 1 = pieces in order. The last three must be 0.
+// itself when its base name is the torrent's name. `startPaused`: 1 = added paused.
+// `useCompanion`: 1 = resume from the companion file (the content path followed by
+// ".dlbt") when one exists, so finished data is not hashed again; a companion gives only
+// which pieces are had (never names, folders, trackers or peers), and a companion path
+// that is a content file of an open downloader is neither read nor written. `sequential`:
+// 1 = pieces in order. `openFlags`: 0, or DLBT_OPEN_AT_CONTENT. The last two must be 0.
 // Returns 0 for a missing, unreadable, empty, oversized or invalid .torrent, a torrent
 // already open, or a kernel that is not started. It returns at once: the session takes
 // the torrent in the background; until it has, the downloader reads as checking (state
 // 2), and should the session still refuse it, as an error (state 7, with the reason).
 DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t* savePath, int startPaused,
-                                       int useCompanion, int sequential, int reserved1, int reserved2,
+                                       int useCompanion, int sequential, int openFlags, int reserved2,
                                        int reserved3);
+
+// `savePath` names the content itself, the single file or the top folder, whatever its
+// base name (a book kept under a free name, "1001 (2).pdf", "set (2)"): the torrent's
+// files are read and written there, and its companion is `savePath` followed by ".dlbt".
+constexpr int DLBT_OPEN_AT_CONTENT = 1;
 
 // Closes the downloader. `deleteFiles` 0: the companion file is written first (not
 // after a failed write, see DLBT_Downloader_Resume) and the data stays; 1: the data and
@@ -126,7 +133,9 @@ int DLBT_Downloader_IsPaused(DLBT_HANDLE h);
 constexpr int DLBT_STATE_UNKNOWN = -1;  // no such handle
 constexpr int DLBT_STATE_QUEUED = 0;    // waiting for a file check or for its turn
 constexpr int DLBT_STATE_DOWNLOADING = 1;
-constexpr int DLBT_STATE_CHECKING = 2;  // hashing existing data or reading the companion
+// Hashing existing data or reading the companion; also when a file of a download was
+// deleted or replaced from outside: its files are checked again, and it goes on.
+constexpr int DLBT_STATE_CHECKING = 2;
 constexpr int DLBT_STATE_PAUSED = 3;    // paused before it finished
 constexpr int DLBT_STATE_METADATA = 4;  // fetching the torrent's metadata
 constexpr int DLBT_STATE_FINISHED = 5;  // every wanted piece present, not uploading
@@ -167,7 +176,8 @@ std::int64_t DLBT_Downloader_GetFileSize(DLBT_HANDLE h, int index);  // -1 unkno
 // Fraction 0-1 of the file present; -1 unknown. Refreshed while somebody asks.
 double DLBT_Downloader_GetFileProgress(DLBT_HANDLE h, int index);
 // `flag` 0: the path inside the torrent ("name/sub/file"); 1: the full path on disk,
-// always inside the save folder. 0 = ok, -1 = unknown or buffer too small.
+// always inside the save folder (under the content's own name when it was opened with
+// DLBT_OPEN_AT_CONTENT). 0 = ok, -1 = unknown or buffer too small.
 int DLBT_Downloader_GetFilePathName(DLBT_HANDLE h, int index, wchar_t* buffer, int bufferChars, int flag);
 
 struct DLBT_PEER_INFO {

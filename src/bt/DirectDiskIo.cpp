@@ -1,6 +1,7 @@
 #include "bt/DirectDiskIo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -42,10 +43,11 @@ struct OpenFile {
     std::chrono::steady_clock::time_point named;  // when the path was last seen to name it
 };
 
-// How long a file kept open is trusted to be the one its path names. A book deleted or
-// replaced meanwhile is then opened again by name, as a back end that opens it for every
-// block would: a seeder reports it missing, a download does not pour pieces into a file
-// that is gone.
+// How long a file kept open is trusted to be the one its path names between pieces. A book
+// deleted or replaced meanwhile is then opened again by name, as a back end that opens it
+// for every block would: a seeder reports it missing, a download does not pour pieces into
+// a file that is gone. A piece written is counted only after its files are seen to still
+// bear their names (LostFileOfPiece), whatever this allows.
 constexpr std::chrono::seconds kRecheckName{1};
 
 // A piece hashed as its blocks are written, while they come in order from its start.
@@ -55,10 +57,12 @@ struct PieceHash {
 };
 
 struct Storage {
-    const lt::file_storage* files = nullptr;
+    const lt::file_storage* files = nullptr;  // as they lie on disk (renamed ones by their new names)
     std::string savePath;
+    lt::sha1_hash infoHash;
     // False where the POSIX back end does more than write the torrent's files in place
-    // (part files for skipped files, renamed or moved files): every job goes to it then.
+    // (part files for skipped files, files mapped onto another layout, moved files):
+    // every job goes to it then.
     bool direct = false;
     std::unordered_map<int, PieceHash> hashing;
 };
@@ -68,10 +72,27 @@ bool AllWanted(const Priorities& priorities) {
                         [](lt::download_priority_t p) { return p == lt::dont_download; });
 }
 
+// True when `mapped` only gives the torrent's files other names (a book under a name of its
+// own): every byte still lies at the same offset of the same file.
+bool OnlyRenamed(const lt::file_storage& files, const lt::file_storage& mapped) {
+    if (mapped.num_files() != files.num_files() || mapped.piece_length() != files.piece_length() ||
+        mapped.total_size() != files.total_size())
+        return false;
+    for (const lt::file_index_t f : files.file_range()) {
+        if (mapped.file_size(f) != files.file_size(f) || mapped.file_offset(f) != files.file_offset(f) ||
+            mapped.pad_file_at(f) != files.pad_file_at(f))
+            return false;
+    }
+    return true;
+}
+
 class DirectDiskIo final : public lt::disk_interface, public lt::buffer_allocator_interface {
 public:
-    DirectDiskIo(lt::io_context& ios, const lt::settings_interface& settings, lt::counters& counters)
-        : ios_(ios), inner_(lt::posix_disk_io_constructor(ios, settings, counters)) {}
+    DirectDiskIo(lt::io_context& ios, const lt::settings_interface& settings, lt::counters& counters,
+                 std::shared_ptr<ReplacedFiles> replaced)
+        : ios_(ios),
+          inner_(lt::posix_disk_io_constructor(ios, settings, counters)),
+          replaced_(std::move(replaced)) {}
 
     lt::storage_holder new_torrent(const lt::storage_params& p,
                                    const std::shared_ptr<void>& torrent) override {
@@ -81,7 +102,15 @@ public:
         s = Storage{};
         s.files = &p.files;
         s.savePath = p.path;
-        bool plain = !p.mapped_files && p.mode == lt::storage_mode_sparse && AllWanted(p.priorities);
+        s.infoHash = p.info_hash;
+        bool plain = p.mode == lt::storage_mode_sparse && AllWanted(p.priorities);
+        if (p.mapped_files) {
+            // The POSIX back end reads and writes the mapped files, by their new names.
+            if (OnlyRenamed(p.files, *p.mapped_files))
+                s.files = p.mapped_files;
+            else
+                plain = false;
+        }
         for (lt::file_index_t f : p.files.file_range())
             if (p.files.file_flags(f) & lt::file_storage::flag_symlink) plain = false;
         s.direct = plain;
@@ -132,8 +161,22 @@ public:
                     lt::disk_job_flags_t flags,
                     std::function<void(lt::piece_index_t, const lt::sha1_hash&, const lt::storage_error&)>
                         handler) override {
-        auto s = storages_.find(static_cast<int>(st));
+        const int index = static_cast<int>(st);
+        auto s = storages_.find(index);
         if (s != storages_.end()) {
+            if (const int lost = LostFileOfPiece(index, s->second, piece); lost >= 0) {
+                // Neither the bytes written into the lost file nor those now under its name
+                // can be vouched for, and a hash that fails would be blamed on the peers:
+                // the piece fails as a disk error, which the kernel answers with a check of
+                // the whole torrent (ReplacedFiles).
+                s->second.hashing.erase(static_cast<int>(piece));
+                const lt::storage_error error(lt::error_code(ESTALE, lt::generic_category()),
+                                              lt::file_index_t{lost}, lt::operation_t::file_read);
+                boost::asio::post(ios_, [h = std::move(handler), piece, error] { h(piece, {}, error); });
+                // Only now: what the kernel does about it reaches this thread after the failure.
+                Replaced(s->second);
+                return;
+            }
             auto it = s->second.hashing.find(static_cast<int>(piece));
             if (it != s->second.hashing.end()) {
                 const bool whole = it->second.next == s->second.files->piece_size(piece);
@@ -264,7 +307,10 @@ private:
             OpenFile& f = it->second;
             f.named = now;
             if (f.reader.IsOpen() && !f.reader.StillAt(f.path)) f.reader.Close();
-            if (f.writer.IsOpen() && !f.writer.StillAt(f.path)) f.writer.Close();
+            if (f.writer.IsOpen() && !f.writer.StillAt(f.path)) {
+                WriterLost(f);
+                Replaced(s);
+            }
         }
         it->second.lastUse = ++uses_;
         return &it->second;
@@ -322,6 +368,35 @@ private:
         it->second.next += r.length;
     }
 
+    // A file of the piece that we keep open for writing and that no longer bears its name
+    // (deleted, or replaced by another file from outside): the piece's bytes may not be in
+    // the book. -1 when there is none. One stat per file of the piece, once per piece.
+    int LostFileOfPiece(int index, const Storage& s, lt::piece_index_t piece) {
+        int lost = -1;
+        for (const lt::file_slice& slice : s.files->map_block(piece, 0, s.files->piece_size(piece))) {
+            auto it = open_.find(std::make_pair(index, static_cast<int>(slice.file_index)));
+            if (it == open_.end() || !it->second.writer.IsOpen()) continue;
+            OpenFile& f = it->second;
+            f.named = std::chrono::steady_clock::now();
+            if (f.writer.StillAt(f.path)) continue;
+            WriterLost(f);
+            lost = static_cast<int>(slice.file_index);
+        }
+        return lost;
+    }
+
+    // What was written into the lost file since it went is gone: the next write opens the
+    // name again.
+    static void WriterLost(OpenFile& f) {
+        f.writer.Close();
+        f.reader.Close();
+    }
+
+    // So may be pieces counted before: the kernel has the torrent's files checked.
+    void Replaced(const Storage& s) {
+        if (replaced_) replaced_->Add(s.infoHash);
+    }
+
     void ForgetPiece(int index, lt::piece_index_t piece) {
         auto it = storages_.find(index);
         if (it != storages_.end()) it->second.hashing.erase(static_cast<int>(piece));
@@ -353,14 +428,26 @@ private:
     std::uint64_t uses_ = 0;
     std::mutex spareMutex_;  // buffers come back from whichever thread sent them
     std::vector<std::unique_ptr<char[]>> spare_;
+    std::shared_ptr<ReplacedFiles> replaced_;
 };
 
 }  // namespace
 
-std::unique_ptr<lt::disk_interface> DirectDiskIoConstructor(lt::io_context& ios,
-                                                            const lt::settings_interface& settings,
-                                                            lt::counters& counters) {
-    return std::make_unique<DirectDiskIo>(ios, settings, counters);
+void ReplacedFiles::Add(const lt::sha1_hash& infoHash) {
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_hashes.begin(), m_hashes.end(), infoHash) == m_hashes.end()) m_hashes.push_back(infoHash);
+}
+
+std::vector<lt::sha1_hash> ReplacedFiles::Take() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_hashes, {});
+}
+
+lt::disk_io_constructor_type DirectDiskIoConstructor(std::shared_ptr<ReplacedFiles> replaced) {
+    return [replaced = std::move(replaced)](lt::io_context& ios, const lt::settings_interface& settings,
+                                            lt::counters& counters) -> std::unique_ptr<lt::disk_interface> {
+        return std::make_unique<DirectDiskIo>(ios, settings, counters, replaced);
+    };
 }
 
 }  // namespace bt

@@ -38,6 +38,12 @@ std::optional<CDownloader> CDownloader::Open(const std::string& torrent, const s
     return CDownloader(h);
 }
 
+std::optional<CDownloader> CDownloader::OpenAt(const std::string& torrent, const std::string& contentPath) {
+    DLBT_HANDLE h = OpenDownloaderAt(torrent, contentPath);
+    if (!h) return std::nullopt;
+    return CDownloader(h);
+}
+
 DLBT_HANDLE CDownloader::Detach() { return std::exchange(m_h, nullptr); }
 
 void CDownloader::Close(bool deleteFiles) {
@@ -47,6 +53,11 @@ void CDownloader::Close(bool deleteFiles) {
 DLBT_HANDLE OpenDownloader(const std::string& torrent, const std::string& saveFolder) {
     return DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(saveFolder).c_str(), 0, 1, 0, 0,
                                       0, 0);
+}
+
+DLBT_HANDLE OpenDownloaderAt(const std::string& torrent, const std::string& contentPath) {
+    return DLBT_Downloader_Initialize(Utf8ToWide(torrent).c_str(), Utf8ToWide(contentPath).c_str(), 0, 1, 0,
+                                      DLBT_OPEN_AT_CONTENT, 0, 0);
 }
 
 std::optional<std::string> DownloaderTorrentName(DLBT_HANDLE h) {

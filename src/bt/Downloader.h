@@ -26,6 +26,9 @@ public:
     // `torrent` saved into `saveFolder`, resuming from its companion; empty when the kernel
     // refuses it.
     static std::optional<CDownloader> Open(const std::string& torrent, const std::string& saveFolder);
+    // `torrent` whose content (its single file or top folder) lies exactly at `contentPath`,
+    // whatever its base name, resuming from `contentPath` + ".dlbt"; empty when refused.
+    static std::optional<CDownloader> OpenAt(const std::string& torrent, const std::string& contentPath);
 
     explicit operator bool() const { return m_h != nullptr; }
     DLBT_HANDLE Handle() const { return m_h; }
@@ -40,6 +43,8 @@ private:
 
 // An open downloader, not owned: what the kernel returns, 0 when it refuses.
 DLBT_HANDLE OpenDownloader(const std::string& torrent, const std::string& saveFolder);
+// The same for content lying exactly at `contentPath` (see CDownloader::OpenAt).
+DLBT_HANDLE OpenDownloaderAt(const std::string& torrent, const std::string& contentPath);
 
 // UTF-8 reads of a downloader; empty when the kernel does not know. No length is too long.
 std::optional<std::string> DownloaderTorrentName(DLBT_HANDLE h);

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include <libtorrent/add_torrent_params.hpp>
-#include <libtorrent/read_resume_data.hpp>
 
+#include "bt/Companion.h"
 #include "bt/DLBT.h"
 #include "bt/Kernel.h"
 #include "bt/TorrentLoader.h"
@@ -19,7 +19,6 @@ namespace bt {
 namespace {
 
 constexpr auto kReleaseDeadline = std::chrono::seconds(5);
-constexpr std::size_t kMaxCompanionBytes = 64u * 1024 * 1024;
 
 std::string WithoutTrailingSeparator(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -30,9 +29,9 @@ bool ContentIsFolder(const lt::torrent_info& ti) {
     return ti.num_files() > 1 || ti.files().file_path(lt::file_index_t{0}) != ti.name();
 }
 
-// The shelf passes a book's own file or folder as the save path when it seeds; the
-// download list passes the folder that receives the content. Either way libtorrent
-// wants the folder above the content.
+// Without DLBT_OPEN_AT_CONTENT the save path is the folder that receives the content, or
+// the content itself when it has the torrent's name. Either way libtorrent wants the
+// folder above the content.
 std::string SaveFolderFor(const std::string& savePath, const lt::torrent_info& ti) {
     const std::string path = WithoutTrailingSeparator(savePath);
     if (BaseName(path) != ti.name()) return path;
@@ -59,19 +58,25 @@ std::string ProbeFolder(const std::string& folder) {
     return {};
 }
 
-// Resume data from the companion file, when it exists and belongs to this torrent.
-bool LoadCompanion(const std::string& path, const lt::torrent_info& ti, lt::add_torrent_params& atp) {
-    std::error_code sizeError;
-    if (!std::filesystem::is_regular_file(Utf8Path(path), sizeError)) return false;
-    const std::uintmax_t size = std::filesystem::file_size(Utf8Path(path), sizeError);
-    if (sizeError || size == 0 || size > kMaxCompanionBytes) return false;
-    std::string data;
-    if (!ReadWholeFile(path, data)) return false;
-    lt::error_code ec;
-    lt::add_torrent_params loaded =
-        lt::read_resume_data(lt::span<char const>(data.data(), static_cast<long>(data.size())), ec);
-    if (ec || loaded.info_hashes.v1 != ti.info_hashes().v1) return false;
-    atp = std::move(loaded);
+// The content lies at `contentPath`: the torrent's files are named from there. Only the top
+// name changes (the single file, or the folder everything lies in); libtorrent keeps the
+// torrent's own names for the info-hash and for peers.
+bool NameContentAt(lt::torrent_info& ti, const std::string& contentPath) {
+    const std::size_t cut = contentPath.find_last_of('/');
+    if (cut == std::string::npos) return false;
+    const std::string name = contentPath.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name == ti.name()) return true;
+    const lt::file_storage& fs = ti.files();
+    if (!ContentIsFolder(ti)) {
+        ti.rename_file(lt::file_index_t{0}, name);
+        return true;
+    }
+    const std::string top = ti.name() + "/";
+    for (const lt::file_index_t f : fs.file_range()) {
+        const std::string path = fs.file_path(f);
+        if (path.compare(0, top.size(), top) == 0) ti.rename_file(f, name + "/" + path.substr(top.size()));
+    }
     return true;
 }
 
@@ -81,9 +86,10 @@ bool LoadCompanion(const std::string& path, const lt::torrent_info& ti, lt::add_
 using namespace bt;
 
 DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t* savePath, int startPaused,
-                                       int useCompanion, int sequential, int reserved1, int reserved2,
+                                       int useCompanion, int sequential, int openFlags, int reserved2,
                                        int reserved3) {
-    if (reserved1 || reserved2 || reserved3) return nullptr;
+    if ((openFlags & ~DLBT_OPEN_AT_CONTENT) || reserved2 || reserved3) return nullptr;
+    const bool atContent = (openFlags & DLBT_OPEN_AT_CONTENT) != 0;
     const std::string torrentPath = Narrow(torrentFile);
     const std::string save = Narrow(savePath);
     if (torrentPath.empty() || save.empty()) return nullptr;
@@ -97,14 +103,32 @@ DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t
 
     auto d = std::make_shared<Downloader>();
     d->id = NextHandleId();
+    std::string contentPath;
+    if (atContent) {
+        contentPath = WithoutTrailingSeparator(save);
+        if (!NameContentAt(*ti, contentPath)) return nullptr;
+        d->savePath = WithoutTrailingSeparator(contentPath.substr(0, contentPath.find_last_of('/') + 1));
+    } else {
+        d->savePath = SaveFolderFor(save, *ti);
+        contentPath = d->savePath + "/" + ti->name();
+    }
     d->info = ti;
-    d->savePath = SaveFolderFor(save, *ti);
-    d->companionPath = d->savePath + "/" + ti->name() + ".dlbt";
+    d->companionPath = contentPath + ".dlbt";
+    d->companionKey = PathKey(d->companionPath);
+    d->companionLike = CompanionLikeContent(*ti, d->savePath);
     d->paused = startPaused != 0;
     d->folderError = ProbeFolder(d->savePath);
 
-    lt::add_torrent_params atp;
-    const bool resumed = useCompanion && LoadCompanion(d->companionPath, *ti, atp);
+    lt::add_torrent_params resume;
+    const bool loaded = useCompanion && LoadCompanion(d->companionPath, *ti, resume);
+
+    // Everything that can refuse the torrent has been checked; the session adds it in the
+    // background, so an opener never waits on a busy network thread. Until it has, the
+    // downloader reads as checking; should the session still refuse it, as an error.
+    std::lock_guard lock(k->mutex);
+    if (k->FindByHash(ti->info_hashes().v1)) return nullptr;  // already open
+    const bool resumed = SettleCompanions(*k, *d) && loaded;
+    lt::add_torrent_params atp = resumed ? std::move(resume) : lt::add_torrent_params{};
     atp.ti = ti;
     atp.save_path = d->savePath;
     // The list and the shelf decide what runs; libtorrent's queue must not pause anything.
@@ -116,11 +140,6 @@ DLBT_HANDLE DLBT_Downloader_Initialize(const wchar_t* torrentFile, const wchar_t
     if (d->addedPaused) atp.flags |= lt::torrent_flags::paused;
     if (sequential) atp.flags |= lt::torrent_flags::sequential_download;
 
-    // Everything that can refuse the torrent has been checked; the session adds it in the
-    // background, so an opener never waits on a busy network thread. Until it has, the
-    // downloader reads as checking; should the session still refuse it, as an error.
-    std::lock_guard lock(k->mutex);
-    if (k->FindByHash(ti->info_hashes().v1)) return nullptr;  // already open
     k->downloaders[d->id] = d;
     if (resumed && d->folderError.empty())
         k->AddAfterTopUp(d, std::move(atp));
@@ -159,8 +178,9 @@ int DLBT_Downloader_Release(DLBT_HANDLE h, int deleteFiles) {
         k->downloaders.erase(d->id);
         k->byHandle.erase(handle);
     }
+    const bool companionOurs = !d->companionOff;
     lock.unlock();
-    if (deleteFiles) {
+    if (deleteFiles && companionOurs) {
         std::error_code ec;
         std::filesystem::remove(Utf8Path(d->companionPath), ec);
     }

@@ -44,8 +44,9 @@ bool CopyOut(const std::string& utf8, wchar_t* buffer, int bufferChars) {
     return true;
 }
 
-Kernel::Kernel(std::unique_ptr<lt::session> session, std::uint16_t requestedPort)
-    : m_session(std::move(session)) {
+Kernel::Kernel(std::unique_ptr<lt::session> session, std::uint16_t requestedPort,
+               std::shared_ptr<ReplacedFiles> replaced)
+    : m_session(std::move(session)), m_replaced(std::move(replaced)) {
     totals.port = requestedPort;
     m_idxReceived = lt::find_metric_idx("net.recv_bytes");
     m_idxSent = lt::find_metric_idx("net.sent_bytes");
@@ -108,8 +109,36 @@ void Kernel::Run() {
         m_session->wait_for_alert(std::chrono::milliseconds(50));
         std::vector<lt::alert*> alerts;
         m_session->pop_alerts(&alerts);
+        RecheckReplaced();
         for (lt::alert* a : alerts) HandleAlert(a);
         Tick();
+    }
+}
+
+// A file deleted or replaced under a download took the pieces written into it along: the
+// check finds what is really on disk, and the download fetches the rest again. Run before
+// the alerts of each batch are handled: the disk back end reports the loss before any
+// alert that follows from it can be popped, so no status or failure that follows from it
+// is taken at its word; and after it has failed the piece that noticed it, so that failure
+// is cleared here.
+void Kernel::RecheckReplaced() {
+    if (!m_replaced) return;
+    const std::vector<lt::sha1_hash> hashes = m_replaced->Take();
+    if (hashes.empty()) return;
+    std::lock_guard lock(mutex);
+    for (const lt::sha1_hash& hash : hashes) {
+        auto d = FindByHash(hash);
+        if (!d || d->removed || !d->handle.is_valid()) continue;
+        d->replacedPending = true;
+        d->checksBeforeReplace = d->checkCount;
+        d->storageError.clear();
+        d->storageErrorIsWrite = false;
+        d->lastFileError.clear();
+        d->status.errc.clear();
+        // The piece that noticed the loss failed as a disk error, which stopped the torrent.
+        d->handle.clear_error();
+        d->handle.force_recheck();
+        if (!d->paused) d->handle.resume();
     }
 }
 
@@ -167,7 +196,7 @@ void Kernel::ReannounceStalled(Clock::time_point now) {
 void Kernel::SaveCompanions(Clock::time_point now) {
     std::lock_guard lock(mutex);
     for (auto& [id, d] : downloaders) {
-        if (d->removed || !d->handle.is_valid()) continue;
+        if (d->removed || !d->handle.is_valid() || d->companionOff) continue;
         const auto state = d->status.state;
         const bool running = state == lt::torrent_status::downloading ||
                              state == lt::torrent_status::finished || state == lt::torrent_status::seeding;

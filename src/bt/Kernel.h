@@ -26,6 +26,7 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include "bt/DLBT.h"
+#include "bt/DirectDiskIo.h"
 
 namespace bt {
 
@@ -46,6 +47,11 @@ struct Downloader {
     std::shared_ptr<const lt::torrent_info> info;
     std::string savePath;       // libtorrent's save path: the folder that holds the content
     std::string companionPath;  // content path + ".dlbt"
+    std::string companionKey;   // companionPath as paths are compared (Companion.h)
+    // Its content files named like a companion, as compared: what may clash with another's.
+    std::vector<std::string> companionLike;
+    // The companion path is a book's content file: never read, written or deleted.
+    bool companionOff = false;
     lt::torrent_status status;  // last snapshot
     bool paused = false;        // what the caller asked for
     std::string storageError;   // non-empty: state error; the failure that stopped it
@@ -55,6 +61,11 @@ struct Downloader {
     // torrent's pending disk work first) and its resume data may count unwritten pieces.
     bool recheckingAfterWrite = false;
     std::string lastFileError;  // the last disk failure reported, logged once
+    // A file was deleted or replaced under it while it downloaded (ReplacedFiles): what it
+    // counts as had is not to be believed until a check that began after that. Until then
+    // it reads as checking, its failures are that loss, and it writes no companion.
+    bool replacedPending = false;
+    int checksBeforeReplace = 0;  // checkCount when the loss was noticed
     int checkCount = 0;
     int pendingSaves = 0;
     Clock::time_point lastSaveRequest{};
@@ -86,7 +97,9 @@ struct KernelTotals {
 
 class Kernel {
 public:
-    Kernel(std::unique_ptr<lt::session> session, std::uint16_t requestedPort);
+    // `replaced` is what the disk back end reports (DirectDiskIo.h).
+    Kernel(std::unique_ptr<lt::session> session, std::uint16_t requestedPort,
+           std::shared_ptr<ReplacedFiles> replaced);
     ~Kernel();  // stops the alert thread and ends the session within a bounded time
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
@@ -123,6 +136,7 @@ private:
     void Tick();
     void SaveCompanions(Clock::time_point now);
     void ReannounceStalled(Clock::time_point now);
+    void RecheckReplaced();
     void RefreshWanted();
     void HandleAlert(lt::alert* a);
     void HandleAdded(const lt::alert* a);
@@ -137,6 +151,7 @@ private:
     void HandleDhtStats(const lt::alert* a);
 
     std::unique_ptr<lt::session> m_session;
+    std::shared_ptr<ReplacedFiles> m_replaced;
     std::thread m_thread;
     // Companion top-ups waiting for the worker (under `mutex`); the worker starts with the first.
     std::deque<std::pair<std::shared_ptr<Downloader>, lt::add_torrent_params>> m_topUps;

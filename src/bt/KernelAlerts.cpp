@@ -93,7 +93,10 @@ void Kernel::HandleStateUpdate(const lt::alert* a) {
     for (const auto& st : su->status) {
         auto it = byHandle.find(st.handle);
         if (it == byHandle.end()) continue;  // released meanwhile
-        it->second->status = st;
+        Downloader& d = *it->second;
+        d.status = st;
+        // Taken after the check that followed a lost file began: the files speak again.
+        if (d.replacedPending && d.checkCount > d.checksBeforeReplace) d.replacedPending = false;
     }
 }
 
@@ -107,17 +110,23 @@ void Kernel::HandleSaveResume(const lt::alert* a) {
     }
     if (!d) return;
     bool trusted = false;
+    bool off = false;
     {
         std::lock_guard lock(mutex);
-        trusted = !(d->storageErrorIsWrite && !d->storageError.empty()) && !d->recheckingAfterWrite;
+        trusted = !(d->storageErrorIsWrite && !d->storageError.empty()) && !d->recheckingAfterWrite &&
+                  !d->replacedPending;
+        off = d->companionOff;
     }
     bool written = true;
-    if (trusted) {
+    if (off) {
+        // The path is another book's content now (Companion.h): left alone.
+    } else if (trusted) {
         const std::vector<char> buf = lt::write_resume_data_buf(sr->params);
         written = qv::Succeeded(WriteFileAtomic(d->companionPath, std::string(buf.begin(), buf.end())));
     } else {
-        // After a failed write the pieces counted as had may not be on disk: no companion,
-        // and none from before, so the next open checks the files themselves.
+        // After a failed write, or a file lost under the download, the pieces counted as had
+        // may not be on disk: no companion, and none from before, so the next open checks
+        // the files themselves.
         std::error_code ec;
         std::filesystem::remove(Utf8Path(d->companionPath), ec);
     }
@@ -177,6 +186,7 @@ void Kernel::HandleFileError(const lt::alert* a) {
         if (it == byHandle.end()) return;
         Downloader& d = *it->second;
         if (d.recheckingAfterWrite) return;  // the failure the user resumed from
+        if (d.replacedPending) return;       // the lost file, being checked for
         // What follows a failed write (reading back data that never reached the disk) must
         // not hide it: the user can act on "disk full", not on "file too short".
         const bool write = fe->op != lt::operation_t::file_read;

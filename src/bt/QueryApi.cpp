@@ -20,6 +20,7 @@ bool IsComplete(const lt::torrent_status& st) {
 
 int DLBT_Downloader_GetState(DLBT_HANDLE h) {
     return WithDownloader(h, DLBT_STATE_UNKNOWN, [](Downloader& d) {
+        if (d.replacedPending) return DLBT_STATE_CHECKING;
         if (!d.addError.empty() || !d.folderError.empty() || !d.storageError.empty() || d.status.errc)
             return DLBT_STATE_ERROR;
         const auto& st = d.status;
@@ -162,14 +163,16 @@ double DLBT_Downloader_GetFileProgress(DLBT_HANDLE h, int index) {
 int DLBT_Downloader_GetFilePathName(DLBT_HANDLE h, int index, wchar_t* buffer, int bufferChars, int flag) {
     return WithDownloader(h, -1, [&](Downloader& d) {
         if (index < 0 || index >= d.info->num_files()) return -1;
-        const auto& fs = d.info->files();
-        const std::string inTorrent = fs.file_path(lt::file_index_t{index});
+        // The torrent's own names; on disk the content may lie under another top name.
+        const lt::file_index_t file{index};
+        const std::string relative =
+            flag == 1 ? d.info->files().file_path(file) : d.info->orig_files().file_path(file);
         // The parser has already removed "..", roots and separators inside names; the
         // check keeps that promise visible here.
-        if (inTorrent.empty() || inTorrent.front() == '/' || inTorrent == ".." ||
-            inTorrent.rfind("../", 0) == 0 || inTorrent.find("/../") != std::string::npos)
+        if (relative.empty() || relative.front() == '/' || relative == ".." ||
+            relative.rfind("../", 0) == 0 || relative.find("/../") != std::string::npos)
             return -1;
-        const std::string path = flag == 1 ? d.savePath + "/" + inTorrent : inTorrent;
+        const std::string path = flag == 1 ? d.savePath + "/" + relative : relative;
         return CopyOut(path, buffer, bufferChars) ? 0 : -1;
     });
 }

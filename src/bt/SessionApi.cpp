@@ -98,9 +98,10 @@ int DLBT_Startup(int port, const wchar_t* bindAddress, unsigned flags, const wch
         // memory-mapped back end grows with every page touched (bench/bt measures both);
         // ours is POSIX with files kept open and pieces hashed as they are written.
         const std::string io = std::getenv("QUORVIA_BT_DISK_IO") ? std::getenv("QUORVIA_BT_DISK_IO") : "";
+        auto replaced = std::make_shared<ReplacedFiles>();
         params.disk_io_constructor = io == "mmap"    ? lt::mmap_disk_io_constructor
                                      : io == "posix" ? lt::posix_disk_io_constructor
-                                                     : DirectDiskIoConstructor;
+                                                     : DirectDiskIoConstructor(replaced);
         auto session = std::make_unique<lt::session>(std::move(params));
         // The user's speed limits cover peers on the local network too (libtorrent
         // exempts them by default, which makes a limit look broken on a LAN).
@@ -110,7 +111,8 @@ int DLBT_Startup(int port, const wchar_t* bindAddress, unsigned flags, const wch
         classes.add_rule(lt::make_address("::"), lt::make_address("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"),
                          global);
         session->set_peer_class_filter(classes);
-        KernelInstance() = std::make_unique<Kernel>(std::move(session), static_cast<std::uint16_t>(chosen));
+        KernelInstance() = std::make_unique<Kernel>(std::move(session), static_cast<std::uint16_t>(chosen),
+                                                    std::move(replaced));
     } catch (const std::exception&) {
         return 0;
     }

@@ -82,10 +82,18 @@ int Shelf(const std::vector<std::string>& args) {
     }
     const std::string folder = CIOUti::GetAppPath();
     CFolderLock lock(folder);
-    if (lock.Acquire() == CFolderLock::State::kTaken) {
+    const CFolderLock::State locked = lock.Acquire();
+    if (locked == CFolderLock::State::kTaken) {
         std::cerr << "quorvia-cli: shelf: the client (or another quorvia-cli shelf) is running for the "
                      "program folder "
                   << folder << "; end it first\n";
+        return 1;
+    }
+    if (locked == CFolderLock::State::kBlocked) {
+        std::cerr
+            << "quorvia-cli: shelf: the lock file " << folder << CFolderLock::kFileName
+            << " cannot be opened (another account's file, or not a plain file), so there is no telling "
+               "whether the client is running for the program folder; remove it first\n";
         return 1;
     }
 

@@ -64,7 +64,8 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(Utf8Path(m_path), ec));
     if (!existed) {
-        if (qv::Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
+        if (qv::Failed(WriteFileAtomic(m_path, kLibraryFirstContent, qv::platform::kPrivateFileMode)) ||
+            !m_doc->Load(m_path)) {
             r.status = LibraryOpenStatus::kCannotCreate;
             r.message = "无法创建书库文件“" + m_path + "”，下载和书架的记录将不会被保存。";
             return r;
@@ -87,7 +88,8 @@ LibraryOpenResult CLibrary::Open(const std::string& path) {
                     "”已损坏，无法读取，也无法另存。本次运行不会改动该文件，下载和书架的记录将不会被保存。";
         return r;
     }
-    if (qv::Failed(WriteFileAtomic(m_path, kLibraryFirstContent)) || !m_doc->Load(m_path)) {
+    if (qv::Failed(WriteFileAtomic(m_path, kLibraryFirstContent, qv::platform::kPrivateFileMode)) ||
+        !m_doc->Load(m_path)) {
         r.status = LibraryOpenStatus::kCannotCreate;
         r.movedAsidePath = aside;
         r.message = "书库文件已损坏，原文件已另存为“" + aside +

@@ -1,11 +1,9 @@
 #include "library/LibraryWriter.h"
 
-#include <filesystem>
 #include <utility>
 
 #include "library/Library.h"
 #include "util/FileSystem.h"
-#include "util/Utf8Path.h"
 #include "util/WorkQueue.h"
 
 namespace {
@@ -46,11 +44,7 @@ void CLibraryWriter::WriteLatest() {
         m_queued = false;
     }
     // The rewritten file keeps the permissions the user gave the old one.
-    std::error_code ec;
-    const auto st = std::filesystem::status(Utf8Path(s.path), ec);
-    const unsigned mode =
-        !ec && std::filesystem::exists(st) ? static_cast<unsigned>(st.permissions() & std::filesystem::perms::all)
-                                           : 0644;
+    const unsigned mode = ModeForRewrite(s.path, qv::platform::kPrivateFileMode);
     const qv::HResult hr = WriteFileAtomic(s.path, s.text, mode);
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_writes;

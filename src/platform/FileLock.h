@@ -10,8 +10,13 @@ class CFileLock {
 public:
     enum class State {
         kOurs,
-        kTaken,        // another process holds it
-        kUnavailable,  // the lock file cannot be made or locked
+        kTaken,  // another process holds it
+        // There is no lock file and none can be made (a read-only folder), or the system
+        // cannot lock it.
+        kUnavailable,
+        // Something is at the path that cannot be opened or is not a plain file (another
+        // account's file, a link, a folder): nobody can tell whether it is taken.
+        kBlocked,
     };
 
     CFileLock() = default;

@@ -153,6 +153,7 @@ ForwardResult ForwardToRunningInstance(const InstanceRequest& request, CInstance
                 ended = ForwardResult::kFirstGone;
                 break;
             case CInstanceLock::State::kUnavailable:
+            case CInstanceLock::State::kBlocked:
                 ended = ForwardResult::kFailed;
                 break;
             case CInstanceLock::State::kTaken:

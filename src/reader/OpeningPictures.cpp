@@ -35,7 +35,7 @@ bool COpeningPictures::Store(const std::string& bookId, const std::string& file,
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, "JPEG", 85)) return false;
     if (qv::Failed(CreateDirectoryChain(m_folder))) return false;
-    if (qv::Failed(WriteFileAtomic(path, jpeg.toStdString()))) return false;
+    if (qv::Failed(WriteFileAtomic(path, jpeg.toStdString(), qv::platform::kPrivateFileMode))) return false;
     Prune();
     return true;
 }

@@ -72,7 +72,9 @@ std::string CIniFile::Serialise() const {
 }
 
 int CIniFile::WriteIniFile() {
-    m_writeError = m_path.empty() ? qv::Result::Fail : WriteFileAtomic(m_path, Serialise());
+    m_writeError = m_path.empty() ? qv::Result::Fail
+                                  : WriteFileAtomic(m_path, Serialise(),
+                                                    ModeForRewrite(m_path, qv::platform::kPrivateFileMode));
     if (qv::Failed(m_writeError)) return -1;
     m_dirty = false;
     return 0;

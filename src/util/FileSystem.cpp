@@ -46,6 +46,12 @@ qv::HResult WriteFileAtomic(const std::string& path, const std::string& data, un
     return hr;
 }
 
+unsigned ModeForRewrite(const std::string& path, unsigned fresh) {
+    std::error_code ec;
+    const auto st = fs::status(Utf8Path(path), ec);
+    return !ec && fs::exists(st) ? static_cast<unsigned>(st.permissions() & fs::perms::all) : fresh;
+}
+
 std::string FileErrorText(qv::HResult hr) {
     switch (qv::SystemErrorFromHResult(hr)) {
         case ENOSPC:

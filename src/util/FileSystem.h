@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/DurableFile.h"
 #include "util/ResultCodes.h"
 
 constexpr char kPathSeparator = '/';
@@ -19,10 +20,15 @@ bool IsUsableFolder(const std::string& path);
 
 // Writes `data` to a temporary file beside `path`, flushes it to disk and renames it
 // over `path`, so a crash leaves either the old or the new file. `mode` applies to the
-// new file (0600 for secrets). On failure the old file is untouched, no temporary file
-// is left and the failure is logged (util/Log.h).
+// new file (qv::platform::kPrivateFileMode for the program's own records; by default the
+// umask decides). On failure the old file is untouched, no temporary file is left and the
+// failure is logged (util/Log.h).
 [[nodiscard]] qv::HResult WriteFileAtomic(const std::string& path, const std::string& data,
-                                          unsigned mode = 0644);
+                                          unsigned mode = qv::platform::kFileModeFromUmask);
+
+// The permission bits a rewrite of `path` keeps: those the file has (its owner may have
+// chosen them), else `fresh` for a file not there yet.
+unsigned ModeForRewrite(const std::string& path, unsigned fresh);
 
 // Why a file operation failed, in words for the user ("磁盘空间不足" and the like).
 std::string FileErrorText(qv::HResult hr);

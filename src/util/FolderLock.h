@@ -9,7 +9,9 @@
 // file and open the same downloads. The lock goes with the process, even a killed one.
 class CFolderLock {
 public:
-    // kUnavailable: the lock file cannot be made (the folder cannot be written).
+    // kUnavailable: the lock file cannot be made (the folder cannot be written): work goes
+    // on as before. kBlocked: something is at its name that cannot be opened or is not a
+    // plain file: both programs refuse to start.
     using State = CFileLock::State;
     static constexpr const char* kFileName = ".quorvia.lock";
 

@@ -215,13 +215,9 @@ int CXmlDocument::Save(const std::string& path) {
     try {
         target = path.empty() ? m_source : path;
         if (m_doc && !target.empty()) {
-            // The rewritten file keeps the permissions the user gave the old one.
-            std::error_code ec;
-            const auto st = std::filesystem::status(Utf8Path(target), ec);
-            const unsigned mode = !ec && std::filesystem::exists(st)
-                                      ? static_cast<unsigned>(st.permissions() & std::filesystem::perms::all)
-                                      : 0644;
-            hr = WriteFileAtomic(target, ToText(), mode);
+            // A rewrite keeps the mode the user gave the file; a new one (the library, reading
+            // places) is the owner's alone.
+            hr = WriteFileAtomic(target, ToText(), ModeForRewrite(target, qv::platform::kPrivateFileMode));
         }
     } catch (...) {
         hr = qv::Result::OutOfMemory;  // only memory can run out on the way

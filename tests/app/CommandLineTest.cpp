@@ -1,7 +1,11 @@
 // What both programs answer to --help, help COMMAND and a wrong option, run as a user would.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -156,4 +160,36 @@ TEST(CliHelp, WrongTopLevelUseIsOneLine) {
     const Outcome version = RunProgram("quorvia-cli", {"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.output.rfind("quorvia-cli 1.", 0), 0u);
+}
+
+// The program folder's lock file cannot be opened (a folder stands in its place): neither
+// program can tell whether the other runs, so both refuse, say why and touch nothing.
+TEST(FolderLock, BothProgramsRefuseALockTheyCannotOpen) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    std::filesystem::create_directories(home + "/.quorvia.lock");
+    ::mkdir((dir / "run").c_str(), 0700);
+    WriteFile(home + "/conf.ini", "[CONFIG]\nsavePath=" + dir / "save/" + "\nDHT=0\nUPnP=0\nLSD=0\n");
+    const std::map<std::string, std::string> env{{"QUORVIA_HOME", home},
+                                                 {"XDG_RUNTIME_DIR", dir / "run"},
+                                                 {"XDG_CONFIG_HOME", dir / "config"},
+                                                 {"XDG_DATA_HOME", dir / "data"}};
+
+    ChildProcess shelf(BinDir() + "/quorvia-cli", {"shelf"}, env, dir / "shelf.log");
+    EXPECT_EQ(shelf.Wait(30s), 1);
+    EXPECT_NE(ReadFile(dir / "shelf.log").find(home + "/.quorvia.lock cannot be opened"), std::string::npos)
+        << ReadFile(dir / "shelf.log");
+
+    ChildProcess client(BinDir() + "/quorvia", {}, env, dir / "client.log");
+    // It says why before its message box waits for the user.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(dir / "client.log").find("中的锁文件“.quorvia.lock”无法打开") !=
+                   std::string::npos;
+        },
+        60s))
+        << ReadFile(dir / "client.log");
+    client.Kill(SIGKILL);
+    client.Wait(10s);
+    EXPECT_FALSE(std::filesystem::exists(home + "/download.xml"));
 }

@@ -333,6 +333,36 @@ TEST_F(Swarm, WrongPieceIsFetchedAgain) {
     ExpectSameData(dir / "dl");
 }
 
+// The book's file deleted, or replaced by another, from outside while it downloads: what
+// was written into the old file is not counted as the book's, and the download ends whole
+// and right all the same.
+TEST_F(Swarm, FileDeletedOrReplacedMidDownloadEndsWhole) {
+    const std::string seedA = ReadFile(dir / "seed/book/a.pdf");
+    const std::string seedB = ReadFile(dir / "seed/book/sub/b.txt");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "deleted");
+        const std::string save = dir / (replace ? "replaced" : "deleted");
+        DLBT_SetDownloadSpeedLimit(400 * 1024);
+        DLBT_HANDLE h = Open(save);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return DLBT_Downloader_GetProgress(h) >= 30; }, 60s)) << seeder->Log();
+        const std::string a = save + "/book/a.pdf";
+        const int checks = DLBT_Downloader_GetCheckCount(h);
+        if (replace) {
+            WriteFile(a + ".new", bttest::PatternBytes(seedA.size(), 99));
+            ASSERT_EQ(::rename((a + ".new").c_str(), a.c_str()), 0);
+        } else {
+            ASSERT_EQ(::unlink(a.c_str()), 0);
+        }
+        DLBT_SetDownloadSpeedLimit(0);
+        EXPECT_TRUE(WaitFor([&] { return IsFinished(h) && ReadFile(a) == seedA; }, 60s))
+            << DLBT_Downloader_GetState(h) << " " << DLBT_Downloader_GetProgress(h);
+        EXPECT_TRUE(ReadFile(save + "/book/sub/b.txt") == seedB);
+        EXPECT_GT(DLBT_Downloader_GetCheckCount(h), checks) << "the files were checked again";
+        ASSERT_EQ(DLBT_Downloader_Release(h, 0), 0);
+    }
+}
+
 // The headless CLI download completes, writes identical bytes and exits 0.
 TEST_F(Swarm, CliDownload) {
     ChildProcess cli(BinDir() + "/quorvia-cli", {"download", torrent, "--save", dir / "cli", "--local"}, {},

@@ -1,6 +1,7 @@
 // The settings store: defaults, atoi reading, lines it does not know, binary files,
 // and values that reach the disk without an explicit write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "settings/IniFile.h"
@@ -117,4 +118,23 @@ TEST(Settings, SiteAddressesHaveDefaultsAndOverrides) {
     EXPECT_EQ(SiteUrl("/index.html"), "http://127.0.0.1:8808/index.html");
     EXPECT_EQ(GetQuickReadUrl(), "http://127.0.0.1:8808/quickread/");
     TheIni().SetFileName("");
+}
+
+// conf.ini is the owner's alone, whatever the umask; a mode its owner gave it is kept.
+TEST(IniFile, WrittenForTheOwnerAlone) {
+    TempDir dir;
+    const std::string path = dir / "conf.ini";
+    const auto mode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    CIniFile ini;
+    ini.SetFileName(path);
+    ini.SetString("CONFIG", "port", "6881");
+    ASSERT_EQ(ini.WriteIniFile(), 0);
+    EXPECT_EQ(mode(), 0600u);
+    ::chmod(path.c_str(), 0640);
+    ini.SetString("CONFIG", "port", "6882");
+    ASSERT_EQ(ini.WriteIniFile(), 0);
+    EXPECT_EQ(mode(), 0640u);
 }

@@ -77,6 +77,11 @@ TEST(XmlDocument, SaveKeepsDeclarationAndContentAndDropsWhitespaceText) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A new file (the library, reading places) is the owner's alone, whatever the umask.
+    ::chmod(path.c_str(), 0644);
+    ASSERT_EQ(again.Save(dir / "readplaces.xml"), 1);
+    ASSERT_EQ(::stat((dir / "readplaces.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(XmlDocument, SaveFailuresGiveZero) {

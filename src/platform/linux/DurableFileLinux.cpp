@@ -30,13 +30,14 @@ bool CDurableFile::IsOpen() const { return m_impl->fd >= 0; }
 std::error_code CDurableFile::Open(const std::string& path, unsigned mode) {
     Discard();
     const std::string tmp = TemporaryNameBeside(path);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const bool exact = mode != kFileModeFromUmask;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exact ? mode : 0666);
     if (fd < 0) return Errno(errno);
     m_impl->path = path;
     m_impl->tmp = tmp;
     m_impl->fd = fd;
-    // open() honours the umask; the caller's mode must hold exactly.
-    if (::fchmod(fd, mode) != 0) {
+    // open() honours the umask; a mode asked for must hold exactly.
+    if (exact && ::fchmod(fd, mode) != 0) {
         const int err = errno;
         Discard();
         return Errno(err);

@@ -13,7 +13,9 @@ namespace qv::platform {
 std::error_code CopyFileDurably(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return {errno, std::generic_category()};
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The owner's alone until it has the source's bits: a private file is never readable
+    // by others on the way.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) {
         const int e = errno;
         ::close(in);

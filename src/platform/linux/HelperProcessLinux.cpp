@@ -31,8 +31,6 @@ bool CHelperProcess::Start(const std::string& program, const std::vector<std::st
     qv::platform::xdg::CSpawnActions actions;
     posix_spawn_file_actions_adddup2(actions.Get(), fds[1], 0);
     posix_spawn_file_actions_adddup2(actions.Get(), fds[1], 1);
-    // Nothing else of ours (sockets, the instance channel) goes with it.
-    posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
     pid_t pid = 0;
     const int rc = qv::platform::xdg::Spawn(program, args, actions, pid);
     ::close(fds[1]);

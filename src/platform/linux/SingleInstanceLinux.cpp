@@ -18,6 +18,7 @@ CInstanceGuard::State CInstanceGuard::Acquire() {
         case CInstanceLock::State::kTaken:
             return State::kTaken;
         case CInstanceLock::State::kUnavailable:
+        case CInstanceLock::State::kBlocked:
             break;
     }
     return State::kUnavailable;

@@ -23,8 +23,10 @@ private:
 };
 
 // Starts `program` (a path, or a name looked up on the search path) with `args`, each one
-// argument whatever it holds, and our environment. 0, or the errno value that kept it
-// from starting (exec failures included).
+// argument whatever it holds, and our environment. It gets standard input, output and
+// error (as `actions` leave them) and no other descriptor of ours: sockets, the instance
+// channel, open books and the lock stay ours even where they lack close-on-exec. 0, or
+// the errno value that kept it from starting (exec failures included).
 int Spawn(const std::string& program, const std::vector<std::string>& args, CSpawnActions& actions,
           pid_t& pid);
 

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "PlatformTestSupport.h"
 #include "platform/DurableFile.h"
 
@@ -114,3 +118,40 @@ TEST(DurableFile, RenameNoReplaceMovesFilesAndFoldersButNeverOverwrites) {
     EXPECT_EQ(qv::platform::RenameNoReplace(dir / "missing.epub", dir / "c.epub"),
               std::errc::no_such_file_or_directory);
 }
+
+#ifndef _WIN32
+namespace {
+
+// Sets the process's umask for as long as it lives.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : m_old(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(m_old); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+}
+
+}  // namespace
+
+// A new file honours the user's umask, as documents do; a mode asked for holds exactly.
+TEST(DurableFile, NewFilesTakeTheUmaskOrTheModeAskedFor) {
+    ScratchDir dir;
+    for (const mode_t mask : {mode_t{027}, mode_t{0}}) {
+        UmaskGuard guard(mask);
+        const std::string doc = dir / ("doc" + std::to_string(mask));
+        const std::string own = dir / ("own" + std::to_string(mask));
+        ASSERT_FALSE(qv::platform::WriteFileDurably(doc, "x"));
+        ASSERT_FALSE(qv::platform::WriteFileDurably(own, "x", qv::platform::kPrivateFileMode));
+        EXPECT_EQ(ModeOf(doc), 0666u & ~static_cast<unsigned>(mask));
+        EXPECT_EQ(ModeOf(own), 0600u);
+    }
+}
+#endif

@@ -3,6 +3,11 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "PlatformTestSupport.h"
 #include "platform/Process.h"
 
@@ -72,3 +77,23 @@ TEST(Process, DownloadedProgramRunsOnceMadeRunnable) {
     EXPECT_EQ(qv::platform::RunAndWait(program, {dir / "out.txt", "3"}), 3);
     EXPECT_TRUE(qv::platform::MakeRunnable(dir / "missing.exe"));
 }
+
+#ifndef _WIN32
+// A started program (the browser, the installer) gets standard input, output and error,
+// and no other descriptor of ours, not even one opened without close-on-exec.
+TEST(Process, StartedProgramsGetNoDescriptorOfOurs) {
+    ScratchDir dir;
+    const int held = ::open((dir / "held").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 3);
+    // $1: where to say whether the shell has our descriptor.
+    const std::string script =
+        "if test -e /proc/$$/fd/" + std::to_string(held) +
+        "; then r=inherited; else r=closed; fi; echo $r > \"$1.part\"; mv \"$1.part\" \"$1\"";
+    EXPECT_EQ(qv::platform::RunAndWait("sh", {"-c", script, "sh", dir / "waited.txt"}), 0);
+    EXPECT_EQ(ReadText(dir / "waited.txt"), "closed\n");
+    ASSERT_FALSE(qv::platform::StartDetached("sh", {"-c", script, "sh", dir / "detached.txt"}));
+    ASSERT_TRUE(PumpUntil([&] { return !ReadText(dir / "detached.txt").empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(ReadText(dir / "detached.txt"), "closed\n");
+    ::close(held);
+}
+#endif

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "PlatformTestSupport.h"
 #include "platform/Process.h"
+#include "platform/ProcessMemory.h"
 
 using namespace platformtest;
 
@@ -71,4 +73,13 @@ TEST(Process, DownloadedProgramRunsOnceMadeRunnable) {
     ASSERT_FALSE(qv::platform::MakeRunnable(program));
     EXPECT_EQ(qv::platform::RunAndWait(program, {dir / "out.txt", "3"}), 3);
     EXPECT_TRUE(qv::platform::MakeRunnable(dir / "missing.exe"));
+}
+
+// The resident memory counts what the process has written into.
+TEST(Process, ResidentBytesCountsWhatIsWritten) {
+    const std::uint64_t before = qv::platform::ResidentBytes();
+    ASSERT_GT(before, 0u);
+    std::vector<char> block(64u << 20, 1);
+    EXPECT_GE(qv::platform::ResidentBytes(), before + (48u << 20));
+    EXPECT_EQ(block[block.size() / 2], 1);
 }

@@ -15,6 +15,7 @@
 
 #include "reader/PdfCtrl.h"
 #include "ui/DialogTemplate.h"
+#include "ui/PlainToolTip.h"
 
 namespace {
 // Thumbnails beyond the visible ones that are rendered too, on each side.
@@ -199,7 +200,7 @@ void CReaderSidePanel::OnOutlineReady() {
         parents.resize(level);
         auto* item = parents.empty() ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(parents.back());
         item->setText(0, entry.title);
-        item->setToolTip(0, entry.title);
+        item->setToolTip(0, PlainToolTip(entry.title));
         item->setData(0, kPageRole, entry.page + 1);
         parents.push_back(item);
         m_entriesByPage.emplace_back(entry.page + 1, item);

@@ -205,6 +205,7 @@ void CReaderSidePanel::OnOutlineReady() {
         parents.push_back(item);
         m_entriesByPage.emplace_back(entry.page + 1, item);
     }
+    m_noContents->setText(QString::fromUtf8(m_view->OutlineUnread() ? "本书的目录无法读取" : "本书没有目录"));
     m_contentsStack->setCurrentWidget(outline.empty() ? static_cast<QWidget*>(m_noContents) : m_tree);
     m_noContents->setVisible(outline.empty());
     if (outline.size() <= 200) m_tree->expandAll();

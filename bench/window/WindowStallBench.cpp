@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     {
         probe.Reset();
         const auto start = Clock::now();
-        dlg.UpdateFlow().OnStartDownload("9.9.9.9");
+        dlg.UpdateFlow().OnStartDownload("1.0.0.2");  // the version the site signs for
         const bool ok = RunUntil([&] { return dlg.UpdateFlow().PendingVersion().empty(); }, 300s);
         const double seconds = MsSince(start) / 1e3;
         const double stall = probe.LongestMs();
@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
         struct stat st {};
         const bool whole = ok && ::stat(GetInstallerPath().c_str(), &st) == 0 && st.st_size == (50 << 20);
         const auto alone = Clock::now();
-        const SignatureCheck check =
-            VerifyFileSignature(GetInstallerPath(), GetInstallerSignaturePath(), site.PublicKey());
+        const SignatureCheck check = VerifyInstaller(GetInstallerPath(), GetInstallerSignaturePath(),
+                                                     site.PublicKey(), "1.0.0.2", "1.0.0.1");
         std::string copy;
         ReadWholeFile(GetInstallerPath(), copy);  // the body held in memory, as it used to be
         if (!whole || check != SignatureCheck::Valid) std::printf("installer download FAILED\n");

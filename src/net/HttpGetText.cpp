@@ -31,6 +31,12 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return n;
 }
 
+// Called by curl at least once a second while it waits: a non-zero answer ends the transfer.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(user);
+    return abort->load() ? 1 : 0;
+}
+
 // Each line without its break, followed by "\n"; a last line without a break counts.
 std::string JoinLines(const std::string& body) {
     std::string out;
@@ -72,7 +78,8 @@ bool IsHttpUrl(const std::string& url) {
                   url.rfind("HTTP://", 0) == 0 || url.rfind("HTTPS://", 0) == 0);
 }
 
-qv::HResult HttpGetText(const std::string& url, std::string& text, long* lastStatus) {
+qv::HResult HttpGetText(const std::string& url, std::string& text, long* lastStatus,
+                        const HttpTextLimits& limits) {
     text.clear();
     long status = 0;
     auto report = [&](qv::HResult hr) {
@@ -93,9 +100,13 @@ qv::HResult HttpGetText(const std::string& url, std::string& text, long* lastSta
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     SetWebOnlyTransfer(e);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-    // The caller blocks: a server that stops sending must not hold it forever.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
+    // The caller waits for the answer: a server that stalls or drips must not hold it longer.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadline.count()));
+    if (limits.abort) {
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(limits.abort));
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
     const CURLcode rc = curl_easy_perform(e);

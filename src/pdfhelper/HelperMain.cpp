@@ -11,9 +11,11 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPdfDocument>
 
 #include "pdfhelper/HelperProtocol.h"
+#include "pdfhelper/OutlineWatch.h"
 #include "pdfhelper/PdfWork.h"
 
 namespace {
@@ -82,7 +84,11 @@ void ReadRequests(Wanted& wanted) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The bookmark model warns once for every entry it cannot place, and a crafted outline
+    // has millions of them.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.pdf.bookmarks.warning=false"));
     Wanted wanted;
+    COutlineWatch watch;
     std::thread(ReadRequests, std::ref(wanted)).detach();  // it ends the process
     std::unique_ptr<QPdfDocument> doc;
     std::uint64_t docId = 0;
@@ -130,7 +136,12 @@ int main(int argc, char** argv) {
                 }
             }
         } else if (outline) {
-            if (doc) Send(helperproto::OutlineOf(docId, pdfwork::ReadOutline(*doc)));
+            if (doc) {
+                watch.Arm();
+                const std::vector<pdfwork::OutlineEntry> entries = pdfwork::ReadOutline(*doc);
+                watch.Disarm();
+                Send(helperproto::OutlineOf(docId, entries));
+            }
         } else if (doc && preview.page < pages) {
             Send(helperproto::Preview(docId, preview.page, preview.size,
                                       pdfwork::RenderPaper(*doc, preview.page, preview.size)));

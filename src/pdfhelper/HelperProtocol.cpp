@@ -187,11 +187,15 @@ bool ParseOutlineOf(const QByteArray& payload, std::uint64_t& docId,
     docId = r.U64();
     entries.clear();
     while (r.Ok() && !r.AtEnd()) {
+        // The helper keeps to the outline's limits: more than they allow is no outline of ours.
+        if (entries.size() == pdfwork::kMaxOutlineEntries) return false;
         pdfwork::OutlineEntry e;
         e.page = r.I32();
         e.level = r.I32();
         e.title = r.Text();
-        if (e.level < 0) return false;
+        if (e.level < 0 || e.level >= pdfwork::kMaxOutlineDepth ||
+            static_cast<std::size_t>(e.title.toUtf8().size()) > pdfwork::kMaxOutlineTitleBytes)
+            return false;
         entries.push_back(std::move(e));
     }
     return r.Ok();

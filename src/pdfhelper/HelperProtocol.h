@@ -28,7 +28,7 @@ enum class Type : std::uint32_t {
     // Helper to reader.
     kOpened = 101,     // docId, page count (0: it could not be opened), the first page's
                        // width and height in 1/1000 points
-    kOutlineOf = 102,  // docId, then (page, level, title)...
+    kOutlineOf = 102,  // docId, then (page, level, title)..., within the outline limits of PdfWork.h
     kPreview = 103,    // docId, page, width, height, RGB32 pixels (none: it did not render)
 };
 

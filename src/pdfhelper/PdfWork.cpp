@@ -6,6 +6,8 @@
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 
+#include "util/TextCodec.h"
+
 namespace pdfwork {
 
 namespace {
@@ -38,6 +40,12 @@ void FlattenOnWhite(QImage& image) {
 
 }  // namespace
 
+QString CutOutlineTitle(const QString& title) {
+    const QByteArray utf8 = title.toUtf8();
+    if (static_cast<std::size_t>(utf8.size()) <= kMaxOutlineTitleBytes) return title;
+    return QString::fromStdString(TruncateUtf8(utf8.toStdString(), kMaxOutlineTitleBytes));
+}
+
 std::vector<OutlineEntry> ReadOutline(QPdfDocument& doc) {
     std::vector<OutlineEntry> entries;
     QPdfBookmarkModel model;
@@ -46,11 +54,11 @@ std::vector<OutlineEntry> ReadOutline(QPdfDocument& doc) {
     const auto page = static_cast<int>(QPdfBookmarkModel::Role::Page);
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int level) {
         const int rows = model.rowCount(parent);
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < rows && entries.size() < kMaxOutlineEntries; ++row) {
             const QModelIndex index = model.index(row, 0, parent);
-            entries.push_back({model.data(index, title).toString(), model.data(index, page).toInt(), level});
-            // Malformed outlines can nest absurdly deep; a tree that deep helps nobody.
-            if (level < 64) walk(index, level + 1);
+            entries.push_back({CutOutlineTitle(model.data(index, title).toString()),
+                               model.data(index, page).toInt(), level});
+            if (level + 1 < kMaxOutlineDepth) walk(index, level + 1);
         }
     };
     walk(QModelIndex(), 0);

@@ -117,7 +117,7 @@ void CPdfCtrl::CloseDocument() {
     m_thumbLast = -1;
     m_previews.SetPinned(0, -1);
     m_outline.clear();
-    m_outlineAsked = m_outlineKnown = false;
+    m_outlineAsked = m_outlineKnown = m_outlineUnread = false;
     m_openingPicture = QImage();
     if (m_helperState == HelperState::kOpening || m_helperState == HelperState::kReady) {
         m_helper->Open(0, std::string());  // lets go of the book; its answer names no document of ours

@@ -146,8 +146,10 @@ public:
 
     // Slow work that is not the pages on screen (the outline, thumbnails) is
     // done by the PDF helper process, so the worker's renders never wait behind it; when
-    // the helper cannot be started, cannot open the book or dies, the view does that work
-    // on its worker as well. Off: always on the worker.
+    // the helper cannot be started, cannot open the book or dies, the view renders the
+    // thumbnails on its worker as well. The outline only ever the helper reads: a crafted
+    // one can make that read never end or crash, which only a process of its own may do;
+    // without the helper it stays unread. Off: no helper.
     void SetHelperEnabled(bool enabled);
     // The helper holds this document and works for the view.
     bool HelperReady() const { return m_helperState == HelperState::kReady; }
@@ -173,9 +175,12 @@ public:
     static FirstSpread FirstSpreadOf(QSize view, qreal ratio, QSizeF firstPage, int pageCount);
     static QImage FirstSpreadPicture(QSize view, qreal ratio, const FirstSpread& spread, const QImage& page);
 
-    // The outline, read once asked for; OutlineReady tells when it is known.
+    // The outline, read once asked for; OutlineReady tells when it is known. It is known
+    // unread (and empty) when the helper could not read it: what ended the helper is not
+    // tried again here.
     void RequestOutline();
     bool OutlineKnown() const { return m_outlineKnown; }
+    bool OutlineUnread() const { return m_outlineUnread; }
     const std::vector<reader::OutlineEntry>& Outline() const { return m_outline; }
 
     // Selection.
@@ -252,7 +257,7 @@ private:
     void StartHelper();
     void OnHelperEvent(const reader::CHelperEvent& event);
     void HelperFailed();
-    void ReadOutlineOnWorker();
+    void OutlineNotRead();
     void DrawSelection(QPainter& p, const QRect& pageRect, int page) const;
     void PaintOpeningPicture(QPainter& p);
     void DropOpeningPicture();
@@ -299,6 +304,7 @@ private:
     std::vector<reader::OutlineEntry> m_outline;
     bool m_outlineAsked = false;
     bool m_outlineKnown = false;
+    bool m_outlineUnread = false;
 
     reader::TextSelection m_selection;
     std::uint64_t m_selectionSeq = 0;

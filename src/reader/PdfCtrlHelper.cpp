@@ -33,8 +33,9 @@ void CPdfCtrl::HelperFailed() {
     m_helperWanted.clear();
     m_helperOutstanding = 0;
     if (!m_doc) return;
-    // Everything it was asked for and has not answered is done here instead.
-    if (m_outlineAsked && !m_outlineKnown) ReadOutlineOnWorker();
+    // The previews it was asked for are rendered here instead; an outline it was reading
+    // may be what ended it, and is not read again.
+    if (m_outlineAsked && !m_outlineKnown) OutlineNotRead();
     ScheduleRenders();
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 // Worker call slots: a newer call of the same slot replaces one not started yet.
-enum : int { kCallOutline = 1, kCallSelection = 2 };
+enum : int { kCallSelection = 2 };
 }  // namespace
 
 // PDF points of a page to view pixels: the page fitted into its slot, centred, as the
@@ -55,7 +55,7 @@ void CPdfCtrl::RequestOutline() {
     m_outlineAsked = true;
     StartHelper();
     if (m_helperState == HelperState::kFailed) {
-        ReadOutlineOnWorker();
+        OutlineNotRead();
     } else {
         // Read by the helper: its PDFium holds its own lock for the seconds a big outline
         // takes, and the pages keep rendering here meanwhile.
@@ -63,16 +63,10 @@ void CPdfCtrl::RequestOutline() {
     }
 }
 
-void CPdfCtrl::ReadOutlineOnWorker() {
-    const std::uint64_t docId = m_docId;
-    // PDFium holds its lock all the while (seconds on a big outline): the pages waiting
-    // are rendered first.
-    m_worker->Call(
-        kCallOutline, m_doc,
-        [docId](QPdfDocument& doc) -> QEvent* {
-            return new reader::COutlineEvent(docId, pdfwork::ReadOutline(doc));
-        },
-        true);
+void CPdfCtrl::OutlineNotRead() {
+    m_outline.clear();
+    m_outlineKnown = m_outlineUnread = true;
+    emit OutlineReady();
 }
 
 // --- selection ------------------------------------------------------------------

@@ -256,6 +256,7 @@ bool CPdfCtrl::event(QEvent* event) {
         if (outline->docId == m_docId && m_doc) {
             m_outline = std::move(outline->entries);
             m_outlineKnown = true;
+            m_outlineUnread = false;
             emit OutlineReady();
         }
         return true;

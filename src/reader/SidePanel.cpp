@@ -15,6 +15,7 @@
 
 #include "reader/PdfCtrl.h"
 #include "ui/DialogTemplate.h"
+#include "ui/PlainToolTip.h"
 
 namespace {
 // Thumbnails beyond the visible ones that are rendered too, on each side.
@@ -199,11 +200,12 @@ void CReaderSidePanel::OnOutlineReady() {
         parents.resize(level);
         auto* item = parents.empty() ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(parents.back());
         item->setText(0, entry.title);
-        item->setToolTip(0, entry.title);
+        item->setToolTip(0, PlainToolTip(entry.title));
         item->setData(0, kPageRole, entry.page + 1);
         parents.push_back(item);
         m_entriesByPage.emplace_back(entry.page + 1, item);
     }
+    m_noContents->setText(QString::fromUtf8(m_view->OutlineUnread() ? "本书的目录无法读取" : "本书没有目录"));
     m_contentsStack->setCurrentWidget(outline.empty() ? static_cast<QWidget*>(m_noContents) : m_tree);
     m_noContents->setVisible(outline.empty());
     if (outline.size() <= 200) m_tree->expandAll();

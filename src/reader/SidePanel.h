@@ -14,8 +14,8 @@ class CThumbnailModel;
 
 // The reader's side panel: the book's contents (its outline, as a tree) and thumbnails
 // of its pages, in two tabs. A click on either goes to that page; the contents entry of
-// the page being read is highlighted. The outline is read and the thumbnails rendered
-// only while the panel is shown, on the view's render worker, after what the view needs.
+// the page being read is highlighted. The outline is read (by the view's PDF helper) and
+// the thumbnails rendered only while the panel is shown, after what the view needs.
 class CReaderSidePanel : public QTabWidget {
     Q_OBJECT
 public:
@@ -34,7 +34,8 @@ public:
 
     QTreeWidget* Contents() const { return m_tree; }
     QListView* Thumbnails() const { return m_thumbs; }
-    // "本书没有目录" while the book has no outline; hidden otherwise.
+    // "本书没有目录" while the book has no outline, "本书的目录无法读取" while it could not
+    // be read; hidden otherwise.
     QLabel* NoContentsLabel() const { return m_noContents; }
     // The entry highlighted for the current page; null when there is none.
     QTreeWidgetItem* CurrentEntry() const;

@@ -11,5 +11,7 @@ std::string AppTitle() {
 void AppMessageBox(QWidget* owner, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(AppTitle()), QString::fromStdString(text),
                     QMessageBox::Ok, owner);
+    // The texts carry names from links, torrents and files: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -14,6 +14,7 @@
 
 #include "ui/KXHeaderCtrl.h"
 #include "ui/Palette.h"
+#include "ui/PlainToolTip.h"
 #include "ui/SkinScrollBar.h"
 
 CKXListCtrl::CKXListCtrl(QWidget* parent)
@@ -230,7 +231,7 @@ bool CKXListCtrl::event(QEvent* e) {
         QToolTip::hideText();
         e->ignore();
     } else {
-        QToolTip::showText(help->globalPos(), tip, this, GetSubItemRect(item, column));
+        QToolTip::showText(help->globalPos(), PlainToolTip(tip), this, GetSubItemRect(item, column));
     }
     return true;
 }

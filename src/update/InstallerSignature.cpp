@@ -8,11 +8,40 @@
 #include "platform/Process.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "update/Version.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
 
-SignatureCheck VerifyFileSignature(const std::string& file, const std::string& signatureFile,
-                                   const std::string& publicKeyHex) {
+namespace {
+
+bool Sha256(const unsigned char* data, std::size_t size, unsigned char out[crypto_hash_sha256_BYTES]) {
+    static const unsigned char kNothing = 0;
+    return crypto_hash_sha256(out, size ? data : &kNothing, size) == 0;
+}
+
+}  // namespace
+
+std::string InstallerSignedMessage(const std::string& version, const unsigned char* data, std::size_t size) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    if (sodium_init() < 0 || !Sha256(data, size, digest)) return {};
+    return kInstallerSignatureDomain + version + "\n" +
+           std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+std::string SignInstaller(const std::string& version, const std::string& installer,
+                          const unsigned char* secretKey) {
+    const std::string message = InstallerSignedMessage(
+        version, reinterpret_cast<const unsigned char*>(installer.data()), installer.size());
+    if (message.empty()) return {};
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         secretKey);
+    return std::string(reinterpret_cast<const char*>(sig), sizeof sig);
+}
+
+SignatureCheck VerifyInstaller(const std::string& file, const std::string& signatureFile,
+                               const std::string& publicKeyHex, const std::string& version,
+                               const std::string& ownVersion) {
     qv::platform::CMappedFile data;
     std::string sig;
     if (data.Open(file) || !ReadWholeFile(signatureFile, sig)) return SignatureCheck::Missing;
@@ -24,10 +53,13 @@ SignatureCheck VerifyFileSignature(const std::string& file, const std::string& s
         keyLen != sizeof key)
         return SignatureCheck::Bad;
     if (sig.size() != crypto_sign_BYTES) return SignatureCheck::Bad;
-    static const unsigned char kNothing = 0;
+    const std::string message = InstallerSignedMessage(version, data.data(), data.size());
+    if (message.empty()) return SignatureCheck::Bad;
     const int rc = crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(sig.data()),
-                                               data.size() ? data.data() : &kNothing, data.size(), key);
-    return rc == 0 ? SignatureCheck::Valid : SignatureCheck::Bad;
+                                               reinterpret_cast<const unsigned char*>(message.data()),
+                                               message.size(), key);
+    if (rc != 0) return SignatureCheck::Bad;
+    return CompareVersions(version, ownVersion) == 1 ? SignatureCheck::Valid : SignatureCheck::NotNewer;
 }
 
 std::string GetUpdateKey() {
@@ -36,9 +68,10 @@ std::string GetUpdateKey() {
 }
 
 InstallerRun RunVerifiedInstaller(const std::string& installerPath, const std::string& signaturePath,
-                                  const std::string& publicKeyHex) {
+                                  const std::string& publicKeyHex, const std::string& version,
+                                  const std::string& ownVersion) {
     InstallerRun run;
-    run.check = VerifyFileSignature(installerPath, signaturePath, publicKeyHex);
+    run.check = VerifyInstaller(installerPath, signaturePath, publicKeyHex, version, ownVersion);
     if (run.check != SignatureCheck::Valid) return run;
     // Downloaded files carry no execute bit; only the owner needs it.
     (void)qv::platform::MakeRunnable(installerPath);

@@ -18,11 +18,6 @@ constexpr std::intptr_t kInstallerCookie = 0;
 constexpr std::intptr_t kSignatureCookie = 1;
 constexpr std::intptr_t kCheckCookie = 2;
 
-std::string TrimLineBreaks(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
 }  // namespace
 
 CUpdateFlow::CUpdateFlow(IUpdateHost& host, IMessageTarget& fetchOwner)
@@ -45,7 +40,7 @@ std::string CUpdateFlow::SetupVersion() { return TheIni().GetString(kConfigSecti
 
 void CUpdateFlow::SetSetupVersion(const std::string& version) {
     // A line break from the version file would split the conf.ini line.
-    TheIni().SetString(kConfigSection, "setupVer", TrimLineBreaks(version));
+    TheIni().SetString(kConfigSection, "setupVer", TrimVersionText(version));
 }
 
 void CUpdateFlow::OnTimer() {
@@ -88,7 +83,7 @@ std::string CUpdateFlow::VersionFileUrl() { return SiteUrl(SitePath::kVersionFil
 
 std::string CUpdateFlow::OnManualCheckAnswer(qv::HResult hr, const std::string& answer, bool showNotices) {
     // The text request ends every line with "\n"; the version is the text without it.
-    const std::string text = TrimLineBreaks(answer);
+    const std::string text = TrimVersionText(answer);
     if (hr != qv::Result::Ok || text.empty()) {
         if (showNotices) m_host.ShowNotice(kMsgNoticeInfo, kNoticeUnreachable);
         return {};
@@ -129,9 +124,13 @@ void CUpdateFlow::OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam) 
     if (lParam == kSignatureCookie) {
         if (code == FETCH_DONE) {
             auto check = std::make_shared<SignatureCheck>(SignatureCheck::Missing);
-            m_checks.Post([check, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(),
-                           key = GetUpdateKey()] { *check = VerifyFileSignature(installer, signature, key); },
-                          [this, check] { FinishDownload(*check); });
+            // Kept only when signed for the version the site announced, and newer than ours.
+            m_checks.Post(
+                [check, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(),
+                 key = GetUpdateKey(), version = TrimVersionText(m_pendingVersion), own = GetOwnVersion()] {
+                    *check = VerifyInstaller(installer, signature, key, version, own);
+                },
+                [this, check] { FinishDownload(*check); });
         } else if (code == FETCH_FAILED) {
             FailDownload();
         }
@@ -186,17 +185,21 @@ bool CUpdateFlow::OnRunInstaller() {
     if (m_runChecking || !FileExists(GetInstallerPath())) return false;
     m_runChecking = true;
     auto run = std::make_shared<InstallerRun>();
-    // Checked and started on the worker, with nothing in between that could swap the file.
-    m_checks.Post([run, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(),
-                   key = GetUpdateKey()] { *run = RunVerifiedInstaller(installer, signature, key); },
-                  [this, run] {
-                      m_runChecking = false;
-                      if (run->check != SignatureCheck::Valid)
-                          m_host.ShowNotice(kMsgNoticeInfo, kNoticeBadSignature);
-                      else if (!run->Started())
-                          m_host.ShowNotice(
-                              kMsgNoticeInfo,
-                              kNoticeStartFailedPrefix + InstallerStartErrorText(run->startError) + "。");
-                  });
+    // Checked and started on the worker, with nothing in between that could swap the file. It
+    // must be signed for the version it was kept as, and that version newer than ours.
+    m_checks.Post(
+        [run, installer = GetInstallerPath(), signature = GetInstallerSignaturePath(), key = GetUpdateKey(),
+         version = SetupVersion(),
+         own = GetOwnVersion()] { *run = RunVerifiedInstaller(installer, signature, key, version, own); },
+        [this, run] {
+            m_runChecking = false;
+            if (run->check == SignatureCheck::NotNewer)
+                m_host.ShowNotice(kMsgNoticeInfo, kNoticeNotNewer);
+            else if (run->check != SignatureCheck::Valid)
+                m_host.ShowNotice(kMsgNoticeInfo, kNoticeBadSignature);
+            else if (!run->Started())
+                m_host.ShowNotice(kMsgNoticeInfo,
+                                  kNoticeStartFailedPrefix + InstallerStartErrorText(run->startError) + "。");
+        });
     return true;
 }

@@ -30,6 +30,7 @@ inline constexpr const char* kNoticeUnreachable = "连接服务器失败，请�
 inline constexpr const char* kNoticeUpToDate = "您使用的是悦卷网下载阅读器的最新版本！";
 inline constexpr const char* kNoticeBadSignature =
     "安装程序未通过签名校验，已拒绝运行！\r\n请稍后重新检查更新。";
+inline constexpr const char* kNoticeNotNewer = "安装程序的版本不比正在使用的新，已拒绝运行！";
 // Followed by InstallerStartErrorText and "。".
 inline constexpr const char* kNoticeStartFailedPrefix = "安装程序无法启动：";
 
@@ -73,9 +74,9 @@ public:
     void StartInstallerDownload(const std::string& version, bool silent);
     void OnInstallerFetch(std::uintptr_t wParam, std::intptr_t lParam);
     // A click on a 1030 notice: when the installer is present, its signature is checked on
-    // the worker and, when it verifies, the installer started from there; otherwise the
-    // user is told in a notice. True when the check was started (false without an
-    // installer, or while the previous click is still being checked).
+    // the worker (for the version "setupVer" keeps, which must be newer than ours) and, when
+    // it verifies, the installer started from there; otherwise the user is told in a notice. True when the
+    // check was started (false without an installer, or while the previous click is still being checked).
     bool OnRunInstaller();
 
     const std::string& PendingVersion() const { return m_pendingVersion; }

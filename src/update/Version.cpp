@@ -38,6 +38,11 @@ int CompareVersions(const std::string& a, const std::string& b) {
     return 0;
 }
 
+std::string TrimVersionText(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
 std::string GetOwnVersion() { return GetBuildVersion(); }
 
 std::string GetInstallerPath() { return CIOUti::GetAppPath() + "Setup.exe"; }

@@ -12,6 +12,7 @@
 #include "DemoSiteProcess.h"
 #include "MainDlgTestSupport.h"
 #include "ReadOnlyFolder.h"
+#include "Tarpit.h"
 #include "TestSupport.h"
 #include "account/Login.h"
 #include "app/AppServices.h"
@@ -23,6 +24,7 @@
 #include "settings/CredentialStore.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "ui/ModalWindows.h"
 #include "util/AppPath.h"
 
 using namespace std::chrono_literals;
@@ -286,6 +288,39 @@ TEST_F(LoginDlgTest, CredentialsThatCannotBeStoredAreToldAndTheLoginStands) {
     EXPECT_EQ(main.LoginStatus(), kName);
     EXPECT_EQ(LoggedInPassword(), kPassword);
     EXPECT_EQ(OnDisk("autoLogin"), "0") << "conf.ini is written all the same";
+}
+
+// A site that drips its answer a byte a second holds the login no longer than it takes to
+// close the dialog: the program's exit closes it as it closes every modal window, and the
+// dialog goes at once, its request aborted, long before the request's own deadline.
+TEST_F(LoginDlgTest, ClosedWhileTheSiteDripsGoesAtOnce) {
+    testsupport::Tarpit tarpit;
+    ASSERT_TRUE(tarpit.ready());
+    TestMainDlg main;
+    main.EnsureInitialised();
+    TheIni().SetString(kConfigSection, "siteRoot", tarpit.Root());
+    std::chrono::steady_clock::time_point closed;
+    Script script({[&] {
+                       CLoginDlg* dlg = OpenLoginDlg();
+                       if (!dlg) return false;
+                       dlg->SetDlgItemString(LoginIds::kNameEdit, kName);
+                       dlg->SetDlgItemString(LoginIds::kPasswordEdit, kPassword);
+                       Later(dlg, [dlg] { dlg->SendCommand(LoginIds::kLoginButton); });
+                       return true;
+                   },
+                   [&] {
+                       CLoginDlg* dlg = OpenLoginDlg();
+                       if (!dlg || !dlg->IsBusy() || tarpit.Requests("/login.php") == 0) return false;
+                       closed = std::chrono::steady_clock::now();
+                       CloseModalWindows(&main);
+                       return true;
+                   }});
+    main.SendCommand(MainDlgIds::kLogin);
+    ASSERT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, kTextRequestDeadline / 3);
+    EXPECT_EQ(OpenMessageBox(), nullptr) << "nothing more is said";
+    EXPECT_EQ(main.LoginStatus(), "未登录");
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 }  // namespace

@@ -119,10 +119,17 @@ TEST_F(DemoSiteTest, InstallerIsSigned) {
     TempDir dir;
     WriteFile(dir / "Setup.exe", Get(s_site->Url("/bt/Setup.exe")));
     WriteFile(dir / "Setup.exe.sig", Get(s_site->Url("/bt/Setup.exe.sig")));
-    EXPECT_EQ(VerifyFileSignature(dir / "Setup.exe", dir / "Setup.exe.sig", s_site->PublicKey()),
-              SignatureCheck::Valid);
-    EXPECT_EQ(VerifyFileSignature(dir / "Setup.exe", dir / "Setup.exe.sig", kDefaultUpdateKey),
-              SignatureCheck::Bad);
+    // Signed for the version /bt/ver.txt announces.
+    EXPECT_EQ(Get(s_site->Url("/bt/ver.txt")), "1.0.0.2");
+    EXPECT_EQ(
+        VerifyInstaller(dir / "Setup.exe", dir / "Setup.exe.sig", s_site->PublicKey(), "1.0.0.2", "1.0.0.1"),
+        SignatureCheck::Valid);
+    EXPECT_EQ(
+        VerifyInstaller(dir / "Setup.exe", dir / "Setup.exe.sig", s_site->PublicKey(), "1.0.0.3", "1.0.0.1"),
+        SignatureCheck::Bad);
+    EXPECT_EQ(
+        VerifyInstaller(dir / "Setup.exe", dir / "Setup.exe.sig", kDefaultUpdateKey, "1.0.0.2", "1.0.0.1"),
+        SignatureCheck::Bad);
 }
 
 // The publishing page takes a .torrent file by multipart POST and refuses anything else.

@@ -489,7 +489,7 @@ TEST_F(PdfCtrlTest, LifecycleWhileRendering) {
     QApplication::processEvents();
 }
 
-// The outline is read on the worker once asked for: nested entries keep their levels and
+// The outline is read by the helper once asked for: nested entries keep their levels and
 // pages; a book without one has an empty, known outline.
 TEST_F(PdfCtrlTest, OutlineReadOnRequest) {
     path = dir / "outlined.pdf";
@@ -699,8 +699,8 @@ TEST_F(PdfCtrlTest, SlowOutlineNeverHoldsUpThePages) {
 }
 
 // Whatever becomes of the helper (missing, ending at once, killed amid the outline, or
-// unable to open a book the view has open), the view reads the outline and renders the
-// previews itself, and says nothing about it.
+// unable to open a book the view has open), the view renders the previews itself; the
+// outline it leaves unread, for reading it here could be what ended the helper.
 TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
     const std::string real = reader::CPdfHelperClient::Program();
     enum class Fault { kMissing, kEndsAtOnce, kKilled, kFileGone };
@@ -723,7 +723,8 @@ TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
             EXPECT_EQ(qv::platform::RunAndWait("kill", {"-KILL", std::to_string(ctrl->HelperPid())}), 0);
         }
         ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 120s, true));
-        EXPECT_EQ(ctrl->Outline().size(), readertest::kSlowBookEntries);
+        EXPECT_TRUE(ctrl->OutlineUnread());
+        EXPECT_TRUE(ctrl->Outline().empty());
         ASSERT_TRUE(WaitFor([&] { return ctrl->PendingRenders() == 0; }, 120s, true));
         EXPECT_FALSE(ctrl->HelperReady());
         for (int page = 2; page <= readertest::kSlowBookPages; ++page)
@@ -731,10 +732,16 @@ TEST_F(PdfCtrlTest, HelperFailuresLeaveTheReaderWorking) {
         ctrl->GoToPage(6);
         ShowAndWaitRendered();
         if (fault == Fault::kKilled) {
-            // The next book has a helper again.
-            Open(3);
+            // The next book has a helper again, and its outline is read.
+            path = dir / "outlined.pdf";
+            readertest::MakeHandWrittenPdf(path, 3, {{"第一章", 2, {}}});
+            ASSERT_EQ(OpenAndWait(*ctrl, path), 3);
             ShowAndWaitRendered();
             EXPECT_TRUE(WaitFor([&] { return ctrl->HelperReady(); }, 20s, true));
+            ctrl->RequestOutline();
+            ASSERT_TRUE(WaitFor([&] { return ctrl->OutlineKnown(); }, 20s, true));
+            EXPECT_FALSE(ctrl->OutlineUnread());
+            EXPECT_EQ(ctrl->Outline().size(), 1u);
         }
     }
 }

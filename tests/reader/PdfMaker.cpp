@@ -192,4 +192,100 @@ void MakeSlowOutlineBook(const std::string& path) {
     });
 }
 
+void MakeCraftedOutlineBook(const std::string& path, CraftedOutline shape, int count, int sharedTitleChars) {
+    PdfWriter w;
+    const int catalog = w.Add("");
+    const int pagesId = w.Add("");
+    const int font = w.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string kids;
+    for (int n = 1; n <= 4; ++n) {
+        const std::string content = "BT /F1 14 Tf 40 500 Td (Page " + std::to_string(n) + ") Tj ET\n";
+        const int stream =
+            w.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+        const int page =
+            w.Add("<< /Type /Page /Parent " + Ref(pagesId) + " /MediaBox [0 0 " +
+                  std::to_string(int(kA5Width)) + " " + std::to_string(int(kA5Height)) +
+                  "] /Resources << /Font << /F1 " + Ref(font) + " >> >> /Contents " + Ref(stream) + " >>");
+        kids += Ref(page) + " ";
+    }
+    w.Set(pagesId, "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>");
+    std::string catalogBody = "<< /Type /Catalog /Pages " + Ref(pagesId);
+    if (shape != CraftedOutline::kFlat || count > 0) {
+        const int root = w.Add("");
+        // No destinations: the bookmark model loads the page of every entry that has one,
+        // which only makes crafted outlines slower to reach their limits.
+        int sharedTitle = 0;
+        if (sharedTitleChars > 0) {
+            std::string title;
+            for (int i = 0; i < sharedTitleChars; ++i) title += kLongTitleCharacter;
+            sharedTitle = w.Add(TextString(title));
+        }
+        auto entry = [&](const std::string& title, int parent, const std::string& links) {
+            const std::string shown = sharedTitle ? Ref(sharedTitle) : TextString(title);
+            return "<< /Title " + shown + " /Parent " + Ref(parent) + links + " >>";
+        };
+        int first = 0;
+        switch (shape) {
+            case CraftedOutline::kFlat: {
+                first = w.Add("");
+                std::vector<int> ids{first};
+                for (int i = 1; i < count; ++i) ids.push_back(w.Add(""));
+                std::string longTitle;
+                for (int i = 0; i < 1000; ++i) longTitle += kLongTitleCharacter;
+                for (int i = 0; i < count; ++i) {
+                    const std::string next = i + 1 < count ? " /Next " + Ref(ids[i + 1]) : std::string();
+                    w.Set(ids[i], entry(i == 0 ? longTitle : "条目" + std::to_string(i + 1), root, next));
+                }
+                break;
+            }
+            case CraftedOutline::kDeep: {
+                first = w.Add("");
+                int id = first, parent = root;
+                for (int level = 0; level < count; ++level) {
+                    const int child = level + 1 < count ? w.Add("") : 0;
+                    w.Set(id, entry("第" + std::to_string(level) + "层", parent,
+                                    child ? " /First " + Ref(child) : std::string()));
+                    parent = id;
+                    id = child;
+                }
+                break;
+            }
+            case CraftedOutline::kShared: {
+                std::vector<std::pair<int, int>> levels;
+                for (int level = 0; level < count; ++level) levels.emplace_back(w.Add(""), w.Add(""));
+                first = levels[0].first;
+                for (int level = 0; level < count; ++level) {
+                    const std::string children =
+                        level + 1 < count ? " /First " + Ref(levels[level + 1].first) : std::string();
+                    w.Set(levels[level].first, entry("甲" + std::to_string(level), root,
+                                                     " /Next " + Ref(levels[level].second) + children));
+                    w.Set(levels[level].second, entry("乙" + std::to_string(level), root, children));
+                }
+                break;
+            }
+            case CraftedOutline::kSiblingLoop: {
+                first = w.Add("");
+                const int second = w.Add("");
+                w.Set(first, entry("甲", root, " /Next " + Ref(second)));
+                w.Set(second, entry("乙", root, " /Next " + Ref(first)));
+                break;
+            }
+            case CraftedOutline::kChildLoop: {
+                first = w.Add("");
+                const int second = w.Add("");
+                w.Set(first, entry("甲", root, " /First " + Ref(second)));
+                w.Set(second, entry("乙", first, " /First " + Ref(first)));
+                break;
+            }
+        }
+        w.Set(root, "<< /Type /Outlines /First " + Ref(first) + " >>");
+        catalogBody += " /Outlines " + Ref(root);
+    }
+    w.Set(catalog, catalogBody + " >>");
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const std::string pdf = w.Finish(catalog);
+    file.write(pdf.data(), static_cast<qint64>(pdf.size()));
+}
+
 }  // namespace readertest

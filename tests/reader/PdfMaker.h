@@ -46,4 +46,22 @@ constexpr int kSlowBookPages = 12;
 constexpr std::size_t kSlowBookEntries = 240;
 void MakeSlowOutlineBook(const std::string& path);
 
+// Outlines a crafted book may carry, written object by object as no PDF writer would.
+enum class CraftedOutline {
+    kFlat,         // `count` entries in a row; the first one's title is 3000 bytes long
+    kDeep,         // `count` levels of one entry each
+    kShared,       // `count` levels of two entries whose children are both the next level's
+                   // two: 2^(count+1) - 2 entries from 2 * count objects
+    kSiblingLoop,  // two entries, each the other's next: a row without end
+    kChildLoop,    // two entries, each the other's first child: a tree without bottom
+};
+// Where kFlat's long first title is cut: the longest run of its character within 512 bytes.
+inline constexpr const char* kLongTitleCharacter = "书";  // three bytes of UTF-8
+
+// A book of four plain pages with such an outline (none for kFlat with `count` 0); no
+// entry has a destination. With `sharedTitleChars`, every entry's title is one string
+// object of that many characters: written once, copied for every entry read.
+void MakeCraftedOutlineBook(const std::string& path, CraftedOutline shape, int count = 0,
+                            int sharedTitleChars = 0);
+
 }  // namespace readertest

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "DemoSiteProcess.h"
+#include "Tarpit.h"
 #include "TestSupport.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -155,6 +156,24 @@ TEST_F(SysSettingDlgTest, UpdateCheckThatFindsNothingSendsNothing) {
     EXPECT_TRUE(host.started.empty());
     EXPECT_EQ(host.notices, std::vector<std::string>{kNoticeUnreachable});
     EXPECT_TRUE(panel->BasePage()->isVisible());
+}
+
+// The version file drips a byte a second: the panel, closed with its window meanwhile,
+// goes at once, its check aborted long before the request's own deadline.
+TEST_F(SysSettingDlgTest, ClosedWhileTheCheckWaitsGoesAtOnce) {
+    testsupport::Tarpit tarpit;
+    ASSERT_TRUE(tarpit.ready());
+    TheIni().SetString(kConfigSection, "siteRoot", tarpit.Root());
+    panel->SendCommand(S::kUpdateButton);
+    ASSERT_TRUE(panel->IsCheckingUpdate());
+    ASSERT_TRUE(WaitFor([&] { return tarpit.Requests("/bt/ver.txt") == 1; }, 10s, true));
+    const auto start = std::chrono::steady_clock::now();
+    delete panel;
+    panel = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kTextRequestDeadline / 3);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.notices.empty());
+    EXPECT_TRUE(host.started.empty());
 }
 
 TEST_F(SysSettingDlgTest, LayoutFollowsSizeAndSplitters) {

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "ui/KXHeaderCtrl.h"
@@ -18,6 +19,13 @@ QPixmap Solid(QColor c, int w = 20, int h = 12) {
     return pm;
 }
 QColor At(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+// What a tooltip shows: Qt reads one that looks like markup as rich text.
+QString ShownTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument doc;
+    doc.setHtml(tip);
+    return doc.toPlainText();
+}
 const QColor kBack(200, 0, 0), kBar(0, 0, 200);
 }  // namespace
 
@@ -184,6 +192,11 @@ TEST(ProgressListCtrl, TooltipShowsTheWholeTextOfACutCell) {
     EXPECT_FALSE(shows(0)) << "the picture column has no text to show";
     EXPECT_FALSE(shows(3));
     ASSERT_TRUE(shows(2));
-    EXPECT_EQ(QToolTip::text(), QString::fromStdString(longText));
+    EXPECT_EQ(ShownTip(QToolTip::text()), QString::fromStdString(longText));
+    // A name from a torrent that looks like markup is shown as it stands.
+    const std::string markup = "<b>x</b><img src=\"file:///etc/hostname\"> & 书名很长很长很长";
+    list.SetItemText(0, 2, markup);
+    ASSERT_TRUE(shows(2));
+    EXPECT_EQ(ShownTip(QToolTip::text()), QString::fromStdString(markup));
     QToolTip::hideText();
 }

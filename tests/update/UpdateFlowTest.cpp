@@ -171,11 +171,9 @@ TEST_F(UpdateFlowTest, VerifiedInstallerThatCannotStartSaysWhy) {
     crypto_sign_keypair(pk, sk);
     const std::string program =
         std::string("MZ\x90\0\x03\0\0\0", 8) + "This program cannot be run in DOS mode.";
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(program.data()), program.size(),
-                         sk);
     WriteFile(GetInstallerPath(), program);
-    WriteFile(GetInstallerSignaturePath(), std::string(reinterpret_cast<const char*>(sig), sizeof sig));
+    WriteFile(GetInstallerSignaturePath(), SignInstaller("1.0.0.2", program, sk));
+    TheIni().SetString(kConfigSection, "setupVer", "1.0.0.2");
     char hex[2 * crypto_sign_PUBLICKEYBYTES + 1];
     TheIni().SetString(kConfigSection, "updateKey", sodium_bin2hex(hex, sizeof hex, pk, sizeof pk));
     CUpdateFlow flow(host, queue);
@@ -184,6 +182,64 @@ TEST_F(UpdateFlowTest, VerifiedInstallerThatCannotStartSaysWhy) {
     ASSERT_EQ(host.notices.size(), 1u);
     EXPECT_EQ(host.notices.begin()->second.click, 1033u);
     EXPECT_EQ(host.notices.begin()->second.body, "安装程序无法启动：它不是能在本系统上运行的程序。");
+}
+
+// An older installer served again with its valid signature (the form that signed only its
+// bytes, or the one for its own older version) under a higher ver.txt: downloaded, refused,
+// never kept as the new version nor run. A kept installer not newer than the program is
+// not run either.
+TEST_F(UpdateFlowTest, ReplayedOlderInstallerIsRefused) {
+    ASSERT_GE(sodium_init(), 0);
+    // The site's key, known here so that the test signs as the site once did.
+    const std::string seedHex(64, '7');
+    unsigned char seed[crypto_sign_SEEDBYTES], pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    ASSERT_EQ(sodium_hex2bin(seed, sizeof seed, seedHex.c_str(), seedHex.size(), nullptr, nullptr, nullptr),
+              0);
+    crypto_sign_seed_keypair(pk, sk, seed);
+    TempDir work;
+    const std::string installer = "#!/bin/sh\necho ran > \"$QUORVIA_SETUP_MARK\"\n";
+    WriteFile(work / "Setup.exe", installer);
+    unsigned char bytesOnly[crypto_sign_BYTES];
+    crypto_sign_detached(bytesOnly, nullptr, reinterpret_cast<const unsigned char*>(installer.data()),
+                         installer.size(), sk);
+    const std::pair<const char*, std::string> signatures[] = {
+        {"bytes only", std::string(reinterpret_cast<char*>(bytesOnly), sizeof bytesOnly)},
+        {"its own older version", SignInstaller("1.0.0.2", installer, sk)},
+    };
+    for (const auto& [what, signature] : signatures) {
+        SCOPED_TRACE(what);
+        WriteFile(work / "Setup.exe.sig", signature);
+        DemoSiteProcess site({"--no-seed", "--version-text", "1.0.0.9", "--installer-key", seedHex,
+                              "--installer", work / "Setup.exe", "--installer-signature",
+                              work / "Setup.exe.sig"});
+        ASSERT_TRUE(site.ready());
+        TheIni().SetString(kConfigSection, "siteRoot", site.Root());
+        TheIni().SetString(kConfigSection, "updateKey", site.PublicKey());
+        host.notices.clear();
+        CUpdateFlow flow(host, queue);
+        const std::string version = flow.CheckUpdateNow(true);
+        ASSERT_EQ(version, "1.0.0.9");
+        flow.OnStartDownload(version);
+        ASSERT_TRUE(Pump(flow, [&] { return flow.PendingVersion().empty(); }));
+        EXPECT_TRUE(HasNotice(kMsgRunInstaller, "悦卷阅读器发现新版本\r\n  但下载失败！"));
+        EXPECT_EQ(TheIni().GetString(kConfigSection, "setupVer", ""), "0.0.0.0");
+        EXPECT_EQ(ReadFile(GetInstallerPath()), installer) << "the download itself went through";
+        // A click on that notice: it was kept as no version it is signed for, so it never runs.
+        EXPECT_TRUE(flow.OnRunInstaller());
+        ASSERT_TRUE(Pump(flow, [&] { return HasNotice(kMsgNoticeInfo, kNoticeBadSignature); }));
+        EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
+    }
+
+    // Kept as the program's own version, validly signed for it: still not run.
+    WriteFile(GetInstallerSignaturePath(), SignInstaller("1.0.0.1", installer, sk));
+    TheIni().SetString(kConfigSection, "setupVer", "1.0.0.1");
+    host.notices.clear();
+    CUpdateFlow flow(host, queue);
+    EXPECT_TRUE(flow.OnRunInstaller());
+    ASSERT_TRUE(Pump(flow, [&] { return !host.notices.empty(); }));
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_EQ(host.notices.begin()->second.body, "安装程序的版本不比正在使用的新，已拒绝运行！");
+    EXPECT_FALSE(FileExists(CIOUti::GetAppPath() + "setup-ran"));
 }
 
 // The manual path: check, then the start-download message twice while the download runs.

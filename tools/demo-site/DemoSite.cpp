@@ -11,6 +11,8 @@
 
 #include "Books.h"
 #include "Pages.h"
+#include "update/InstallerSignature.h"
+#include "update/Version.h"
 #include "util/FileSystem.h"
 
 namespace {
@@ -162,11 +164,14 @@ bool DemoSite::PrepareInstaller() {
         std::cerr << "quorvia-demo-site: cannot read " << m_options.installerFile << "\n";
         return false;
     }
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(m_installer.data()),
-                         m_installer.size(), sk);
+    // Signed for the version ver.txt announces, as the client checks it.
+    m_signature = SignInstaller(TrimVersionText(m_options.versionText), m_installer, sk);
     sodium_memzero(sk, sizeof sk);
-    m_signature.assign(reinterpret_cast<const char*>(sig), sizeof sig);
+    if (!m_options.installerSignatureFile.empty() &&
+        !ReadWholeFile(m_options.installerSignatureFile, m_signature)) {
+        std::cerr << "quorvia-demo-site: cannot read " << m_options.installerSignatureFile << "\n";
+        return false;
+    }
     char hex[2 * crypto_sign_PUBLICKEYBYTES + 1];
     sodium_bin2hex(hex, sizeof hex, pk, sizeof pk);
     m_publicKeyHex = hex;

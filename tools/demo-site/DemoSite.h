@@ -24,6 +24,8 @@ struct DemoOptions {
     std::string versionText = "1.0.0.2";
     std::string installerKeySeedHex;  // 64 hex digits; empty = the demo key
     std::string installerFile;        // served as /bt/Setup.exe instead of the demo installer
+    // Served as /bt/Setup.exe.sig instead of the site's signature (a replayed one, in tests).
+    std::string installerSignatureFile;
     std::string accountName = "demo";
     std::string accountPassword = "demo1234";
     bool seed = true;

@@ -12,7 +12,8 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: quorvia-demo-site --port PORT --data DIR [--fault NAME]... [--version-text V]\n"
-                 "       [--installer-key HEXSEED] [--installer FILE] [--account NAME:PASSWORD] [--no-seed]\n"
+                 "       [--installer-key HEXSEED] [--installer FILE] [--installer-signature FILE]\n"
+                 "       [--account NAME:PASSWORD] [--no-seed]\n"
                  "faults: delay=MS 404 500 nolength short huge garbage-torrent (applied to /bt/ files)\n";
     return 2;
 }
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
             options.installerKeySeedHex = value();
         } else if (arg == "--installer") {
             options.installerFile = value();
+        } else if (arg == "--installer-signature") {
+            options.installerSignatureFile = value();
         } else if (arg == "--account") {
             const std::string a = value();
             const auto colon = a.find(':');

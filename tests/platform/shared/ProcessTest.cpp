@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/Process.h"
+#include "platform/ProcessMemory.h"
 
 using namespace platformtest;
 
@@ -97,3 +99,12 @@ TEST(Process, StartedProgramsGetNoDescriptorOfOurs) {
     ::close(held);
 }
 #endif
+
+// The resident memory counts what the process has written into.
+TEST(Process, ResidentBytesCountsWhatIsWritten) {
+    const std::uint64_t before = qv::platform::ResidentBytes();
+    ASSERT_GT(before, 0u);
+    std::vector<char> block(64u << 20, 1);
+    EXPECT_GE(qv::platform::ResidentBytes(), before + (48u << 20));
+    EXPECT_EQ(block[block.size() / 2], 1);
+}

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include <curl/curl.h>
+
+#include "net/LocalHosts.h"
 #include "util/Base64.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
@@ -102,6 +105,40 @@ std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::strin
         path = folder + FitFileName(stem, "(" + std::to_string(n) + ")", ext);
         if (!FileExists(path)) return path;
     }
+}
+
+namespace {
+
+struct UrlParts {
+    std::string scheme, host;
+};
+
+// The scheme and host as libcurl itself reads `url` (numeric IPv4 forms made dotted, an
+// IPv6 host in brackets), so that the check and the fetch agree on where it goes.
+bool ParseUrlParts(const std::string& url, UrlParts& parts) {
+    CURLU* handle = curl_url();
+    if (!handle) return false;
+    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    for (auto [part, out] :
+         {std::pair{CURLUPART_SCHEME, &parts.scheme}, std::pair{CURLUPART_HOST, &parts.host}}) {
+        char* text = nullptr;
+        ok = ok && curl_url_get(handle, part, &text, 0) == CURLUE_OK && text;
+        if (ok) *out = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(handle);
+    return ok;
+}
+
+}  // namespace
+
+bool IsAcceptedTorrentUrl(const std::string& torrentUrl, const std::string& siteRoot) {
+    UrlParts target;
+    if (!ParseUrlParts(torrentUrl, target) || (target.scheme != "http" && target.scheme != "https"))
+        return false;
+    if (!IsLocalHost(target.host)) return true;
+    UrlParts site;
+    return ParseUrlParts(siteRoot, site) && IsLocalHost(site.host);
 }
 
 std::string CommentPath(const std::string& bookId) { return "/comment.php?bID=" + bookId; }

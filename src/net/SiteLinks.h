@@ -35,6 +35,13 @@ std::string SafeTorrentFileName(const std::string& torrentUrl);
 // still within 255 bytes.
 std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl);
 
+// Whether a link's torrent address may be fetched: http or https only, and a host that names
+// this machine or a private network (127/8, 10/8, 172.16/12, 192.168/16, 169.254/16, 0/8,
+// ::1, ::, fc00::/7, fe80::/10, IPv4 in IPv6, "localhost" and names below it) only when the
+// site root itself is such a host, as the demo site's is. The address is read as libcurl
+// reads it and the host judged as written: no name is looked up.
+bool IsAcceptedTorrentUrl(const std::string& torrentUrl, const std::string& siteRoot);
+
 // Paths below the site root, as the client uses them.
 namespace SitePath {
 inline constexpr const char* kIndex = "/index.html";

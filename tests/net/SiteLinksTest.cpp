@@ -102,6 +102,61 @@ TEST(SiteLinksTest, LocalTorrentPathIsUnique) {
     EXPECT_EQ(evil.find(".."), std::string::npos) << evil;
 }
 
+// Torrent addresses a link may give: the web's schemes only, and this machine or the local
+// network only for a site that lies there itself. Hosts are judged as libcurl reads them.
+TEST(SiteLinksTest, TorrentAddressesOutsideTheWebOrIntoTheLocalNetwork) {
+    const std::string publicSite = "http://www.quorvia.cn", localSite = "http://127.0.0.1:8808";
+    struct Case {
+        const char* url;
+        bool publicSiteAccepts, localSiteAccepts;
+    } cases[] = {
+        {"http://www.quorvia.cn/bt/torrent/1.torrent", true, true},
+        {"HTTPS://cdn.example.com/1.torrent", true, true},
+        {"http://93.184.216.34/1.torrent", true, true},
+        {"http://172.32.0.1/1.torrent", true, true},     // just outside 172.16/12
+        {"http://[2001:db8::1]/1.torrent", true, true},  // a global IPv6 address
+        {"http://localhost.example.com/1.torrent", true, true},
+        {"ftp://www.quorvia.cn/1.torrent", false, false},
+        {"file:///etc/passwd", false, false},
+        {"quvo://dl/abc", false, false},
+        {"/bt/torrent/1.torrent", false, false},  // no scheme, no host
+        {"http://a b/1.torrent", false, false},   // no address at all
+        {"http://127.0.0.1:8808/bt/torrent/1.torrent", false, true},
+        {"http://127.1/1.torrent", false, true},  // the forms a resolver reads
+        {"http://2130706433/1.torrent", false, true},
+        {"http://0x7f.0.0.1/1.torrent", false, true},
+        {"http://0177.0.0.1/1.torrent", false, true},
+        {"http://127.0.0.1./1.torrent", false, true},
+        {"http://0.0.0.0/1.torrent", false, true},
+        {"http://0/1.torrent", false, true},
+        {"http://10.1.2.3/1.torrent", false, true},
+        {"http://172.16.0.1/1.torrent", false, true},
+        {"http://172.31.255.255/1.torrent", false, true},
+        {"http://192.168.1.1/1.torrent", false, true},
+        {"http://169.254.169.254/latest/meta-data", false, true},
+        {"http://user:pw@192.168.1.1:8080/1.torrent", false, true},
+        {"https://www.quorvia.cn\\@127.0.0.1/1.torrent", false, true},  // libcurl goes to 127.0.0.1
+        {"http://localhost/1.torrent", false, true},
+        {"http://LocalHost./1.torrent", false, true},
+        {"http://a.b.localhost/1.torrent", false, true},
+        {"http://[::1]/1.torrent", false, true},
+        {"http://[0:0:0:0:0:0:0:1]/1.torrent", false, true},
+        {"http://[::]/1.torrent", false, true},
+        {"http://[fc00::1]/1.torrent", false, true},
+        {"http://[fd12:3456::1]/1.torrent", false, true},
+        {"http://[fe80::1%25eth0]/1.torrent", false, true},
+        {"http://[febf::1]/1.torrent", false, true},
+        {"http://[::ffff:127.0.0.1]/1.torrent", false, true},
+        {"http://[::ffff:c0a8:101]/1.torrent", false, true},  // 192.168.1.1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsAcceptedTorrentUrl(c.url, publicSite), c.publicSiteAccepts) << c.url;
+        EXPECT_EQ(IsAcceptedTorrentUrl(c.url, localSite), c.localSiteAccepts) << c.url;
+    }
+    // A site root that says nothing usable gives no leave for local addresses.
+    EXPECT_FALSE(IsAcceptedTorrentUrl("http://127.0.0.1/1.torrent", ""));
+}
+
 // A name longer than a file name may be (120 Chinese characters: 368 bytes with ".torrent")
 // loses the end of its stem on a character boundary and keeps ".torrent", with the "(n)"
 // rule too.

@@ -95,15 +95,19 @@ std::string SafeTorrentFileName(const std::string& torrentUrl) {
     return FitFileName(stem, {}, ext);
 }
 
-std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl) {
+std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl,
+                                 const std::function<bool(const std::string&)>& isHeld) {
+    const auto isFree = [&](const std::string& path) {
+        return !FileExists(path) && !(isHeld && isHeld(path));
+    };
     const std::string folder = WithTrailingSeparator(saveFolder) + "torrent" + kPathSeparator;
     const std::string name = SafeTorrentFileName(torrentUrl);
     std::string path = folder + name;
-    if (!FileExists(path)) return path;
+    if (isFree(path)) return path;
     const auto [stem, ext] = SplitExtension(name);
     for (unsigned n = 1;; ++n) {
         path = folder + FitFileName(stem, "(" + std::to_string(n) + ")", ext);
-        if (!FileExists(path)) return path;
+        if (isFree(path)) return path;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "net/SiteLinks.h"
+#include "net/TorrentPathReservations.h"
 #include "util/Base64.h"
 #include "util/TextCodec.h"
 
@@ -100,6 +101,37 @@ TEST(SiteLinksTest, LocalTorrentPathIsUnique) {
     const std::string evil = MakeLocalTorrentPath(folder, "http://h/x/..\\..\\..\\etc\\passwd");
     EXPECT_EQ(evil.rfind(folder + "torrent/", 0), 0u) << evil;
     EXPECT_EQ(evil.find(".."), std::string::npos) << evil;
+}
+
+// A name that a fetch under way or a record holds is passed over like an existing file; a
+// reservation gives its name back when it goes.
+TEST(SiteLinksTest, ReservedTorrentPathsArePassedOver) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/torrent/";
+    const std::string url = "http://h/bt/abc.torrent";
+    std::filesystem::create_directories(folder);
+    WriteFile(folder + "abc.torrent", "x");
+    EXPECT_EQ(MakeLocalTorrentPath(dir.path(), url,
+                                   [&](const std::string& p) { return p == folder + "abc(1).torrent"; }),
+              folder + "abc(2).torrent");
+
+    CTorrentPathReservations paths;
+    const auto byRecord = [&](const std::string& p) { return p == folder + "abc(2).torrent"; };
+    {
+        auto first = paths.Reserve(dir.path(), url, byRecord);
+        auto second = paths.Reserve(dir.path() + "/", url, byRecord);
+        EXPECT_EQ(first.Path(), folder + "abc(1).torrent");
+        EXPECT_EQ(second.Path(), folder + "abc(3).torrent");
+        EXPECT_TRUE(paths.IsReserved(folder + "./abc(3).torrent"));
+        auto moved = std::move(second);
+        EXPECT_TRUE(paths.IsReserved(moved.Path()));
+        first = paths.Reserve(dir.path(), url);  // the old one goes as the new one comes
+        EXPECT_EQ(first.Path(), folder + "abc(2).torrent");
+        EXPECT_FALSE(paths.IsReserved(folder + "abc(1).torrent"));
+    }
+    EXPECT_FALSE(paths.IsReserved(folder + "abc(2).torrent"));
+    EXPECT_FALSE(paths.IsReserved(folder + "abc(3).torrent"));
+    EXPECT_EQ(paths.Reserve(dir.path(), url).Path(), folder + "abc(1).torrent");
 }
 
 // Torrent addresses a link may give: the web's schemes only, and this machine or the local

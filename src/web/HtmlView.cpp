@@ -1,9 +1,11 @@
 #include "web/HtmlView.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -17,12 +19,26 @@
 
 #include "ui/DialogTemplate.h"
 #include "util/Browser.h"
+#include "util/Log.h"
+#include "util/RateLimiter.h"
 #include "web/ResScheme.h"
 
 namespace {
 CKXHtmlView::OutsideOpener& Opener() {
     static CKXHtmlView::OutsideOpener opener = [](const std::string& url) { return OpenInBrowser(url); };
     return opener;
+}
+
+// Pages sent to the user's browser, at most, in any second, from all views together.
+constexpr std::size_t kOutsidePerSecond = 3;
+// A navigation counts as the user's when it comes this soon after a press of a button or a
+// key in the view: the engine asks about a click's navigation well within it, even on a
+// busy machine.
+constexpr qint64 kUserActionMs = 2000;
+
+CRateLimiter& OutsideLimit() {
+    static CRateLimiter limit(kOutsidePerSecond, std::chrono::seconds(1));
+    return limit;
 }
 
 CKXHtmlView::LinkHandler& TheLinkHandler() {
@@ -94,21 +110,16 @@ public:
             else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
                 m_view->OnNavigateError(info.url());
         });
-        // A link that asks for a new window opens in the user's browser.
-        connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& req) {
-            if (IsSiteLink(req.requestedUrl())) {
-                PassSiteLink(req.requestedUrl());
-                return;
-            }
-            const std::string url = req.requestedUrl().toString().toStdString();
-            if (IsWebUrl(url)) Opener()(url);
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& req) {
+            if (m_view) m_view->OnNewWindow(req.requestedUrl(), req.isUserInitiated());
         });
     }
     void Detach() { m_view = nullptr; }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return m_view ? m_view->OnBeforeNavigate(url, isMainFrame) : false;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        const bool byClick = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
+        return m_view ? m_view->OnBeforeNavigate(url, byClick, isMainFrame) : false;
     }
 
 private:
@@ -202,7 +213,33 @@ void CKXHtmlView::hideEvent(QHideEvent* e) {
     UpdateLifecycle();
 }
 
+void CKXHtmlView::childEvent(QChildEvent* e) {
+    if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(this);
+    QWebEngineView::childEvent(e);
+}
+
+bool CKXHtmlView::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            m_lastUserAction.start();
+            break;
+        default:
+            break;
+    }
+    return QWebEngineView::eventFilter(watched, e);
+}
+
+bool CKXHtmlView::TakeUserAction() {
+    const bool recent = m_lastUserAction.isValid() && m_lastUserAction.elapsed() < kUserActionMs;
+    m_lastUserAction.invalidate();
+    return recent;
+}
+
 void CKXHtmlView::LoadPage(const std::string& address) {
+    m_refusalNoted = false;
     m_failed = m_completed = m_loaded = false;
     m_current = address;
     ApplyVisibility();
@@ -249,19 +286,40 @@ void CKXHtmlView::ReloadIfFailed() {
     Navigate(m_current);
 }
 
-bool CKXHtmlView::OnBeforeNavigate(const QUrl& url, bool isMainFrame) {
+bool CKXHtmlView::OnBeforeNavigate(const QUrl& url, bool byClick, bool isMainFrame) {
     if (IsSiteLink(url)) {
         PassSiteLink(url);
         return false;
     }
     if (isMainFrame && m_completed && m_openOutside) {
-        const std::string address = url.toString().toStdString();
-        // Only web addresses leave the program; anything else is simply dropped.
-        if (IsWebUrl(address) && Opener()(address)) emit openedOutside(url.toString());
+        // What the page's own scripts start (a timer, a click they fake) is dropped.
+        OpenOutside(url, byClick && TakeUserAction());
         return false;
     }
     if (!isMainFrame) ProbeFrame(url);
     return true;
+}
+
+void CKXHtmlView::OnNewWindow(const QUrl& url, bool userInitiated) {
+    if (IsSiteLink(url)) {
+        PassSiteLink(url);
+        return;
+    }
+    // A new window never opens inside the program: the user's own goes to the browser.
+    OpenOutside(url, userInitiated);
+}
+
+void CKXHtmlView::OpenOutside(const QUrl& url, bool byUser) {
+    const std::string address = url.toString().toStdString();
+    // Only web addresses leave the program; anything else is simply dropped.
+    if (!IsWebUrl(address)) return;
+    if (!byUser || !OutsideLimit().Allow()) {
+        if (!std::exchange(m_refusalNoted, true))
+            LogNote("a page's request to open the browser refused (not the user's click, or too many): " +
+                    address);
+        return;
+    }
+    if (Opener()(address)) emit openedOutside(url.toString());
 }
 
 void CKXHtmlView::OnNavigateComplete(const QUrl& url) {

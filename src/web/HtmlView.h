@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 #include <QWebEngineView>
 
-class QNetworkAccessManager;
-
 // Show commands of ShowPage.
 namespace qv::ShowCmd {
 inline constexpr int Hide = 0;
@@ -16,8 +14,8 @@ inline constexpr int Show = 5;
 }  // namespace qv::ShowCmd
 
 // An embedded web view with three additions: a built-in error page that replaces a
-// page which cannot be loaded (a failing sub-frame counts as a failure of the view),
-// an option to stay hidden until a page has loaded, and an option to send the
+// page which cannot be loaded (a sub-frame the engine cannot load counts as a failure of
+// the view), an option to stay hidden until a page has loaded, and an option to send the
 // navigations the user starts after the first completed page to the system browser (http
 // and https only). A page never reaches the browser by itself: only a click or a key of the
 // user's opens it, a few times a second at most, in any view.
@@ -90,9 +88,11 @@ private:
     // engine calls it a link click or a form sent.
     bool OnBeforeNavigate(const QUrl& url, bool byClick, bool isMainFrame);
     void OnNewWindow(const QUrl& url, bool userInitiated);
+    void OnNavigateStarted();
     void OnNavigateComplete(const QUrl& url);
     void OnNavigateError(const QUrl& url);
-    void ProbeFrame(const QUrl& url);
+    // A sub-frame of the page showed the engine's own error page.
+    void OnFrameFailed();
     // The user pressed a button or a key in the view a moment ago: true once per press,
     // so that one click lets one page out.
     bool TakeUserAction();
@@ -111,8 +111,9 @@ private:
     int m_showCommand = qv::ShowCmd::Show;
     std::string m_errorPage;
     std::string m_current;
-    unsigned m_generation = 0;  // one per navigation we start; stale reports are dropped
-    QNetworkAccessManager* m_probe = nullptr;
+    // From a navigation we start until the engine reports that it has started: a failing
+    // frame reported meanwhile belongs to the page that is going.
+    bool m_awaitingStart = false;
     bool m_refusalNoted = false;  // once per LoadPage, a refused outside open is logged
     QElapsedTimer m_lastUserAction;
     bool m_pageReady = false;

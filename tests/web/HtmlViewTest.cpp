@@ -13,8 +13,11 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 
+#include "DemoSiteProcess.h"
 #include "TestSupport.h"
 #include "app/MainDlgIds.h"
 #include "library_ui/DownSaveDlg.h"
@@ -255,6 +258,69 @@ TEST(HtmlView, ErrorPageReplacesAnUnreachablePage) {
     EXPECT_EQ(view.CurrentAddress(), kResPage150);
     EXPECT_FALSE(view.IsFailed());
     EXPECT_EQ(BodyText(view).trimmed(), QStringLiteral("可能网络故障，无法显示服务器最新信息！"));
+}
+
+// A frame is judged by what the engine itself loaded, with the page's cookies: a member's
+// frame of the demo site stays (and is asked for once), whether the engine has the site's
+// session or not (then it shows the site's own answer); a frame the engine cannot reach at all
+// fails the view.
+TEST(HtmlView, FramesAreJudgedByWhatTheEngineLoaded) {
+    testsupport::DemoSiteProcess demo;
+    ASSERT_TRUE(demo.ready());
+    QWebEngineCookieStore* cookies = QWebEngineProfile::defaultProfile()->cookieStore();
+    cookies->deleteAllCookies();
+    const std::string dead = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/x.html";
+    const struct {
+        const char* what;
+        bool session;
+        std::string frame;
+        const char* frameText;  // what the frame shows; null when the view fails
+    } cases[] = {
+        {"no session", false, "/fault/members", "请先登录"},
+        {"session", true, "/fault/members", "欢迎回来"},
+        {"unreachable", true, dead, nullptr},
+    };
+    int memberHits = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget host;
+        CKXHtmlView view(&host, QRect(0, 0, 500, 300), SysSettingIds::kAdViewId);
+        host.show();
+        view.SetErrorPage(kResPage150);
+        if (c.session) {
+            view.LoadPage(demo.Url("/fault/session"));  // the site sets its cookie in the engine
+            ASSERT_TRUE(WaitFor([&] { return view.IsLoaded(); }, 30s, true));
+        }
+        const std::string framed = demo.Url("/fault/frame?src=" + c.frame);
+        view.LoadPage(framed);
+        if (!c.frameText) {
+            ASSERT_TRUE(
+                WaitFor([&] { return view.CurrentAddress() == kResPage150 && view.IsLoaded(); }, 30s, true));
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return view.IsLoaded(); }, 30s, true));
+        // The frame's own text, read through the page once the frame is there.
+        auto text = std::make_shared<QString>();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                view.page()->runJavaScript(
+                    QStringLiteral("(function(){var f=document.querySelector('iframe');"
+                                   "var d=f&&f.contentDocument;return d&&d.body?d.body.innerText:'';})()"),
+                    [text](const QVariant& v) { *text = v.toString(); });
+                return text->contains(QString::fromUtf8(c.frameText));
+            },
+            30s, true))
+            << text->toStdString();
+        ++memberHits;
+        std::string count;
+        ASSERT_EQ(testsupport::SimpleGet(demo.Url("/fault/members?count"), &count), 200);
+        EXPECT_EQ(count, std::to_string(memberHits));  // fetched once, by the engine
+        EXPECT_EQ(view.CurrentAddress(), framed);
+        EXPECT_TRUE(view.IsLoaded());
+        EXPECT_FALSE(view.IsFailed());
+        EXPECT_TRUE(BodyText(view).contains(QStringLiteral("外框")));
+    }
+    cookies->deleteAllCookies();
 }
 
 TEST(HtmlView, AFailingSubFrameFailsTheView) {

@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "net/TorrentPathReservations.h"
 #include "platform/InstanceRequests.h"
 #include "ui/CaptionDlg.h"
 #include "update/UpdateFlow.h"
 
 struct AppServices;
+struct LinkFields;
 class CBookShareDlg;
 class CQuickReadDlg;
 class CKXHtmlView;
@@ -40,8 +42,10 @@ public:
     // A "quvo://" link: decoded into the book's fields; a link that does not carry all
     // four is ignored without a trace. Otherwise the window comes forward, the torrent
     // fetch dialog runs and, once the .torrent is fetched, the download page starts the
-    // task. Returns when the dialog has closed (a second link meanwhile opens a second
-    // dialog on top).
+    // task. Returns when the dialog has closed. One dialog at a time: a link that comes
+    // while one is open waits, and is handled once the dialog has closed; only the newest
+    // waits, the one it replaces is dropped with a note in the log, as is the link whose
+    // dialog is open or waiting already (a double click).
     void HandleLink(const std::string& link);
 
     bool CanClose() override;
@@ -83,6 +87,8 @@ private:
     void ExitSequence();
     void HandlePendingLink();
     void CancelLinkDialogs();
+    void RunLinkDialog(const std::string& link, const LinkFields& fields);
+    void KeepLinkWaiting(const std::string& link, const LinkFields& fields);
     void StartAutoLogin();
     void OnLoginFetch(std::uintptr_t wParam);
     void ShowLoggedIn(const std::string& user);
@@ -104,4 +110,9 @@ private:
     std::unique_ptr<CUpdateFlow> m_update;
     int m_updateNoticeId = -1;
     bool m_ended = false;
+    // Link handling: set while a save dialog is open, or the waiting link is about to open one.
+    bool m_linkBusy = false;
+    std::string m_openLink;     // the link whose dialog is open
+    std::string m_waitingLink;  // the one link that waits for it, or empty
+    CTorrentPathReservations m_torrentPaths;
 };

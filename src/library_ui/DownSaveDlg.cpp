@@ -153,8 +153,18 @@ void CDownSaveDlg::OnConfirm() {
     // A click queued before the button was disabled must not start a second fetch.
     if (!confirm || !confirm->isEnabled() || m_closed) return;
     confirm->setEnabled(false);
+    if (!IsAcceptedTorrentUrl(m_torrentUrl, GetSiteRoot())) {
+        ReportFailure(kRefusedUrlText);
+        return;
+    }
     m_fetcher->Fetch(this, kMsgFetch, m_torrentUrl, m_localPath, 0, 0);
     if (auto* box = Item<CKXComboBoxEx>(kCategoryBox)) m_category = box->currentText().toStdString();
+}
+
+void CDownSaveDlg::ReportFailure(const char* text) {
+    AppMessageBox(this, text);
+    if (m_closed) return;
+    if (QWidget* confirm = GetDlgItem(kConfirm)) confirm->setEnabled(true);
 }
 
 bool CDownSaveDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam,
@@ -168,10 +178,7 @@ void CDownSaveDlg::OnFetch(std::uintptr_t wParam) {
     if (m_closed) return;
     switch (FetchCodeOf(wParam)) {
         case FETCH_FAILED:
-            AppMessageBox(this, "搜索种子文件失败，请稍候重试！");
-            if (!m_closed) {
-                if (QWidget* confirm = GetDlgItem(kConfirm)) confirm->setEnabled(true);
-            }
+            ReportFailure(kFetchFailedText);
             break;
         case FETCH_DONE:
             if (QWidget* confirm = GetDlgItem(kConfirm)) confirm->setEnabled(true);

@@ -24,6 +24,11 @@ public:
     // category box, the book name, confirm and cancel; the bar and the ad view it makes.
     static constexpr int kBarMarker = 1074, kLinkEdit = 1076, kCategoryBox = 1081, kBookEdit = 1078,
                          kConfirm = 1079, kCancel = 1080, kBarId = 1224, kAdViewId = 1132;
+    static constexpr const char* kFetchFailedText = "搜索种子文件失败，请稍候重试！";
+    // A torrent address that is not the web's or points into this machine or the local
+    // network (IsAcceptedTorrentUrl) is never asked for.
+    static constexpr const char* kRefusedUrlText =
+        "无法下载种子文件：链接给出的地址不被接受（只接受 http 或 https 地址，且不能指向本机或局域网）。";
 
     explicit CDownSaveDlg(QWidget* parent = nullptr);
     ~CDownSaveDlg() override;
@@ -58,6 +63,8 @@ private:
     void OnBarTick();
     void OnConfirm();
     void OnFetch(std::uintptr_t wParam);
+    // The message, then confirm again, so the user can retry or cancel.
+    void ReportFailure(const char* text);
 
     std::string m_bookName;
     std::string m_linkText;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include <curl/curl.h>
+
+#include "net/LocalHosts.h"
 #include "util/Base64.h"
 #include "util/FileSystem.h"
 #include "util/TextCodec.h"
@@ -92,16 +95,54 @@ std::string SafeTorrentFileName(const std::string& torrentUrl) {
     return FitFileName(stem, {}, ext);
 }
 
-std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl) {
+std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl,
+                                 const std::function<bool(const std::string&)>& isHeld) {
+    const auto isFree = [&](const std::string& path) {
+        return !FileExists(path) && !(isHeld && isHeld(path));
+    };
     const std::string folder = WithTrailingSeparator(saveFolder) + "torrent" + kPathSeparator;
     const std::string name = SafeTorrentFileName(torrentUrl);
     std::string path = folder + name;
-    if (!FileExists(path)) return path;
+    if (isFree(path)) return path;
     const auto [stem, ext] = SplitExtension(name);
     for (unsigned n = 1;; ++n) {
         path = folder + FitFileName(stem, "(" + std::to_string(n) + ")", ext);
-        if (!FileExists(path)) return path;
+        if (isFree(path)) return path;
     }
+}
+
+namespace {
+
+struct UrlParts {
+    std::string scheme, host;
+};
+
+// The scheme and host as libcurl itself reads `url` (numeric IPv4 forms made dotted, an
+// IPv6 host in brackets), so that the check and the fetch agree on where it goes.
+bool ParseUrlParts(const std::string& url, UrlParts& parts) {
+    CURLU* handle = curl_url();
+    if (!handle) return false;
+    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    for (auto [part, out] :
+         {std::pair{CURLUPART_SCHEME, &parts.scheme}, std::pair{CURLUPART_HOST, &parts.host}}) {
+        char* text = nullptr;
+        ok = ok && curl_url_get(handle, part, &text, 0) == CURLUE_OK && text;
+        if (ok) *out = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(handle);
+    return ok;
+}
+
+}  // namespace
+
+bool IsAcceptedTorrentUrl(const std::string& torrentUrl, const std::string& siteRoot) {
+    UrlParts target;
+    if (!ParseUrlParts(torrentUrl, target) || (target.scheme != "http" && target.scheme != "https"))
+        return false;
+    if (!IsLocalHost(target.host)) return true;
+    UrlParts site;
+    return ParseUrlParts(siteRoot, site) && IsLocalHost(site.host);
 }
 
 std::string CommentPath(const std::string& bookId) { return "/comment.php?bID=" + bookId; }

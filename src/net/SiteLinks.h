@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The four fields a "quvo://" link carries.
@@ -31,9 +32,17 @@ bool ParseLink(const std::string& link, LinkFields& fields);
 std::string SafeTorrentFileName(const std::string& torrentUrl);
 
 // `saveFolder` + "torrent/" + the safe file name of `torrentUrl`, made unique by the "(n)"
-// rule when a file of that path exists (abc.torrent, abc(1).torrent, abc(2).torrent, ...),
-// still within 255 bytes.
-std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl);
+// rule when a file of that path exists or `isHeld` says the path is taken (abc.torrent,
+// abc(1).torrent, abc(2).torrent, ...), still within 255 bytes.
+std::string MakeLocalTorrentPath(const std::string& saveFolder, const std::string& torrentUrl,
+                                 const std::function<bool(const std::string&)>& isHeld = {});
+
+// Whether a link's torrent address may be fetched: http or https only, and a host that names
+// this machine or a private network (127/8, 10/8, 172.16/12, 192.168/16, 169.254/16, 0/8,
+// ::1, ::, fc00::/7, fe80::/10, IPv4 in IPv6, "localhost" and names below it) only when the
+// site root itself is such a host, as the demo site's is. The address is read as libcurl
+// reads it and the host judged as written: no name is looked up.
+bool IsAcceptedTorrentUrl(const std::string& torrentUrl, const std::string& siteRoot);
 
 // Paths below the site root, as the client uses them.
 namespace SitePath {

@@ -31,4 +31,13 @@ void LogWriteFailure(const std::string& path, const std::string& reason) {
                  reason.c_str());
 }
 
+void LogNote(const std::string& text) {
+    std::string clean = text;
+    for (char& c : clean) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = '?';
+    }
+    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), clean.c_str());
+}
+
 void LogWriteFailure(const std::string& path, qv::HResult hr) { LogWriteFailure(path, SystemErrorText(hr)); }

@@ -1,12 +1,13 @@
 #include "web/HtmlView.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QChildEvent>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -17,12 +18,26 @@
 
 #include "ui/DialogTemplate.h"
 #include "util/Browser.h"
+#include "util/Log.h"
+#include "util/RateLimiter.h"
 #include "web/ResScheme.h"
 
 namespace {
 CKXHtmlView::OutsideOpener& Opener() {
     static CKXHtmlView::OutsideOpener opener = [](const std::string& url) { return OpenInBrowser(url); };
     return opener;
+}
+
+// Pages sent to the user's browser, at most, in any second, from all views together.
+constexpr std::size_t kOutsidePerSecond = 3;
+// A navigation counts as the user's when it comes this soon after a press of a button or a
+// key in the view: the engine asks about a click's navigation well within it, even on a
+// busy machine.
+constexpr qint64 kUserActionMs = 2000;
+
+CRateLimiter& OutsideLimit() {
+    static CRateLimiter limit(kOutsidePerSecond, std::chrono::seconds(1));
+    return limit;
 }
 
 CKXHtmlView::LinkHandler& TheLinkHandler() {
@@ -60,6 +75,31 @@ void AddRawLinkScript(QWebEnginePage* page) {
     page->scripts().insert(script);
 }
 
+// A sub-frame the engine cannot load shows the engine's own error page, in which our
+// scripts run too: it says so on the console with a word no page knows, so no page can
+// pretend it (the engine reports only the main frame's loading).
+const QString& FrameFailedWord() {
+    static const QString word = [] {
+        QString w = QStringLiteral("quorvia-frame-failed-");
+        for (int i = 0; i < 4; ++i) w += QString::number(QRandomGenerator::system()->generate(), 16);
+        return w;
+    }();
+    return word;
+}
+
+void AddFrameCheckScript(QWebEnginePage* page) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quorvia-frame-check"));
+    script.setSourceCode(
+        QStringLiteral(
+            "if (window !== window.top && location.protocol === 'chrome-error:') console.error('%1');")
+            .arg(FrameFailedWord()));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    page->scripts().insert(script);
+}
+
 // The link as the page wrote it: the raw href the script passed, else the address.
 std::string SiteLinkText(const QUrl& url) {
     if (url.host().isEmpty()) {
@@ -89,26 +129,31 @@ public:
     CKXWebPage(QWebEngineProfile* profile, CKXHtmlView* view) : QWebEnginePage(profile, view), m_view(view) {
         connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
             if (!m_view) return;
-            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                m_view->OnNavigateStarted();
+            else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
                 m_view->OnNavigateComplete(info.url());
             else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
                 m_view->OnNavigateError(info.url());
         });
-        // A link that asks for a new window opens in the user's browser.
-        connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& req) {
-            if (IsSiteLink(req.requestedUrl())) {
-                PassSiteLink(req.requestedUrl());
-                return;
-            }
-            const std::string url = req.requestedUrl().toString().toStdString();
-            if (IsWebUrl(url)) Opener()(url);
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& req) {
+            if (m_view) m_view->OnNewWindow(req.requestedUrl(), req.isUserInitiated());
         });
     }
     void Detach() { m_view = nullptr; }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return m_view ? m_view->OnBeforeNavigate(url, isMainFrame) : false;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        const bool byClick = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
+        return m_view ? m_view->OnBeforeNavigate(url, byClick, isMainFrame) : false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override {
+        if (message == FrameFailedWord()) {
+            if (m_view) m_view->OnFrameFailed();
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
 
 private:
@@ -128,7 +173,6 @@ CKXHtmlView::CKXHtmlView(QWidget* owner, const QRect& rect, int id) : QWebEngine
 }
 
 CKXHtmlView::~CKXHtmlView() {
-    ++m_generation;
     // The page outlives this part of the view; it must stop reporting to it.
     if (m_pageReady) {
         if (auto* p = dynamic_cast<CKXWebPage*>(page())) p->Detach();
@@ -169,17 +213,18 @@ void CKXHtmlView::EnsurePage() {
     InstallResSchemeHandler(profile);
     auto* page = new CKXWebPage(profile, this);
     AddRawLinkScript(page);
+    AddFrameCheckScript(page);
     setPage(page);
 }
 
 void CKXHtmlView::Navigate(const std::string& address) {
-    ++m_generation;
     if (g_holding) {
         Hold();
         m_heldAddress = address;
         return;
     }
     EnsurePage();
+    m_awaitingStart = true;
     page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);  // a frozen page loads nothing
     load(QUrl(QString::fromStdString(address)));
 }
@@ -202,7 +247,33 @@ void CKXHtmlView::hideEvent(QHideEvent* e) {
     UpdateLifecycle();
 }
 
+void CKXHtmlView::childEvent(QChildEvent* e) {
+    if (e->added() && e->child()->isWidgetType()) e->child()->installEventFilter(this);
+    QWebEngineView::childEvent(e);
+}
+
+bool CKXHtmlView::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            m_lastUserAction.start();
+            break;
+        default:
+            break;
+    }
+    return QWebEngineView::eventFilter(watched, e);
+}
+
+bool CKXHtmlView::TakeUserAction() {
+    const bool recent = m_lastUserAction.isValid() && m_lastUserAction.elapsed() < kUserActionMs;
+    m_lastUserAction.invalidate();
+    return recent;
+}
+
 void CKXHtmlView::LoadPage(const std::string& address) {
+    m_refusalNoted = false;
     m_failed = m_completed = m_loaded = false;
     m_current = address;
     ApplyVisibility();
@@ -249,20 +320,42 @@ void CKXHtmlView::ReloadIfFailed() {
     Navigate(m_current);
 }
 
-bool CKXHtmlView::OnBeforeNavigate(const QUrl& url, bool isMainFrame) {
+bool CKXHtmlView::OnBeforeNavigate(const QUrl& url, bool byClick, bool isMainFrame) {
     if (IsSiteLink(url)) {
         PassSiteLink(url);
         return false;
     }
     if (isMainFrame && m_completed && m_openOutside) {
-        const std::string address = url.toString().toStdString();
-        // Only web addresses leave the program; anything else is simply dropped.
-        if (IsWebUrl(address) && Opener()(address)) emit openedOutside(url.toString());
+        // What the page's own scripts start (a timer, a click they fake) is dropped.
+        OpenOutside(url, byClick && TakeUserAction());
         return false;
     }
-    if (!isMainFrame) ProbeFrame(url);
     return true;
 }
+
+void CKXHtmlView::OnNewWindow(const QUrl& url, bool userInitiated) {
+    if (IsSiteLink(url)) {
+        PassSiteLink(url);
+        return;
+    }
+    // A new window never opens inside the program: the user's own goes to the browser.
+    OpenOutside(url, userInitiated);
+}
+
+void CKXHtmlView::OpenOutside(const QUrl& url, bool byUser) {
+    const std::string address = url.toString().toStdString();
+    // Only web addresses leave the program; anything else is simply dropped.
+    if (!IsWebUrl(address)) return;
+    if (!byUser || !OutsideLimit().Allow()) {
+        if (!std::exchange(m_refusalNoted, true))
+            LogNote("a page's request to open the browser refused (not the user's click, or too many): " +
+                    address);
+        return;
+    }
+    if (Opener()(address)) emit openedOutside(url.toString());
+}
+
+void CKXHtmlView::OnNavigateStarted() { m_awaitingStart = false; }
 
 void CKXHtmlView::OnNavigateComplete(const QUrl& url) {
     if (!m_failed) {
@@ -286,25 +379,9 @@ void CKXHtmlView::OnNavigateError(const QUrl& url) {
     ApplyVisibility();
 }
 
-// The engine does not report a sub-frame that fails to load, so the view asks for the
-// frame's address itself; a refused connection or an error status fails the view.
-void CKXHtmlView::ProbeFrame(const QUrl& url) {
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return;
-    if (!m_probe) m_probe = new QNetworkAccessManager(this);
-    QNetworkRequest req(url);
-    req.setTransferTimeout(15000);
-    QNetworkReply* reply = m_probe->get(req);
-    const unsigned generation = m_generation;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool refused = status == 0 && reply->error() != QNetworkReply::NoError &&
-                             reply->error() != QNetworkReply::OperationCanceledError;
-        const bool failed = status >= 400 || refused;
-        if (failed && generation == m_generation) OnNavigateError(url);
-    });
-    // Only the outcome matters: stop reading once the headers are in.
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) reply->abort();
-    });
+void CKXHtmlView::OnFrameFailed() {
+    // Late word from the page that is going, or from behind our own error page: not this page's.
+    if (m_awaitingStart || (!m_errorPage.empty() && m_current == m_errorPage)) return;
+    const QUrl url = page()->url();
+    OnNavigateError(url.isEmpty() ? QUrl(QString::fromStdString(m_current)) : url);
 }

@@ -178,3 +178,67 @@ TEST_F(DownSaveDlgTest, OnlyAFetchedTorrentEndsTheDialogWithOk) {
         EXPECT_FALSE(FileExists(LocalPath("keys.torrent")));
     }
 }
+
+// A torrent address the dialog must not ask for (not the web's; this machine or the local
+// network while the site is not there) ends like a failed fetch, with its own message:
+// nothing is fetched, and confirm stays for the user to cancel.
+TEST_F(DownSaveDlgTest, ARefusedAddressIsNeverAskedFor) {
+    const std::string torrent = s_site->Url("/bt/torrent/1001.torrent");
+    const struct {
+        const char* siteRoot;  // null: the demo site's
+        std::string url;
+    } cases[] = {
+        {nullptr, "ftp://127.0.0.1:" + std::to_string(s_site->port()) + "/bt/torrent/1001.torrent"},
+        {nullptr, "file:///etc/passwd"},
+        // A site elsewhere: the demo's own address is this machine. The strip's navigation is
+        // held, so nothing asks for that site.
+        {"http://www.quorvia.cn", torrent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        struct SiteElsewhere {
+            explicit SiteElsewhere(const char* root) : on(root != nullptr) {
+                if (!on) return;
+                TheIni().SetString(kConfigSection, "siteRoot", root);
+                CKXHtmlView::HoldNavigations();
+            }
+            ~SiteElsewhere() {
+                if (!on) return;
+                CKXHtmlView::ReleaseNavigations();
+                TheIni().SetString(kConfigSection, "siteRoot", s_site->Root());
+            }
+            bool on;
+        };
+        const SiteElsewhere site(c.siteRoot);  // made before the dialog, gone after it
+        CDownSaveDlg dlg;
+        Prepare(dlg, c.url, "refused.torrent");
+        std::string boxText;
+        bool confirmAgain = false;
+        UiScript script;
+        // The message comes inside the click: the script's step must return first.
+        script
+            .Then(
+                [&] { return Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled(); },
+                [&] { QTimer::singleShot(0, &dlg, [&] { Button(&dlg, CDownSaveDlg::kConfirm)->click(); }); })
+            .Then([] { return linktest::OpenMessageBox() != nullptr; },
+                  [&] {
+                      boxText = linktest::OpenMessageBox()->text().toStdString();
+                      EXPECT_FALSE(dlg.IsFetching());
+                      linktest::OpenMessageBox()->button(QMessageBox::Ok)->click();
+                  })
+            .Then(
+                [&] {
+                    return !linktest::OpenMessageBox() && Button(&dlg, CDownSaveDlg::kConfirm)->isEnabled();
+                },
+                [&] {
+                    confirmAgain = true;
+                    Button(&dlg, CDownSaveDlg::kCancel)->click();
+                });
+        script.Start();
+        EXPECT_EQ(dlg.DoModal(), qv::DialogResult::Cancel);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(boxText, CDownSaveDlg::kRefusedUrlText);
+        EXPECT_TRUE(confirmAgain);
+        EXPECT_FALSE(FileExists(LocalPath("refused.torrent")));
+    }
+}

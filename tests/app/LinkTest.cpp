@@ -23,6 +23,7 @@
 #include "library_ui/DownSaveDlg.h"
 #include "library_ui/DownloadMngrIds.h"
 #include "net/SiteLinks.h"
+#include "platform/InstanceRequests.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/KXComboBoxEx.h"
@@ -250,43 +251,127 @@ TEST_F(LinkTest, CancelDuringTheFetchStartsNoTask) {
     EXPECT_TRUE(!std::filesystem::exists(TorrentFolder()) || std::filesystem::is_empty(TorrentFolder(), ec));
 }
 
-// A second link while the first dialog is open gets a second dialog on top; each ends
-// on its own, and only the confirmed one becomes a task.
-TEST_F(LinkTest, ASecondLinkOpensASecondDialogOnTop) {
+// Links that come while a dialog is open, from a page asking every 20 ms and from a second
+// instance, never open a second one: the second instance's call returns at once, the open
+// dialog's own link is dropped, only the newest link waits, and its dialog opens once the
+// first has closed. Then nothing waits any more.
+TEST_F(LinkTest, LinksWhileADialogIsOpenGetOneDialogAtATime) {
     TestMainDlg dlg;
     StartHidden(dlg);
-    LinkFields second;
-    ASSERT_TRUE(ParseLink(m_links[1], second));
-    QPointer<CDownSaveDlg> first, top;
-    std::string topBook;
-    auto secondReady = [&] {
-        for (CDownSaveDlg* d : linktest::TopLevels<CDownSaveDlg>()) {
-            QAbstractButton* confirm = Button(d, CDownSaveDlg::kConfirm);
-            if (d != first && confirm && confirm->isEnabled()) top = d;
-        }
-        return top != nullptr;
-    };
+    std::vector<std::string> burst;
+    for (int i = 0; i < 8; ++i)
+        burst.push_back(linktest::MakeLink(
+            {"第" + std::to_string(i) + "本", m_book.author, m_book.bookId, m_book.torrentUrl}));
+    std::size_t mostDialogs = 0;
+    QTimer watch;  // fires inside every dialog's loop too
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        mostDialogs = std::max(mostDialogs, linktest::TopLevels<CDownSaveDlg>().size());
+    });
+    watch.start(5);
+    QPointer<CDownSaveDlg> first;
+    std::size_t sent = 0;
+    QTimer page;
+    QObject::connect(&page, &QTimer::timeout, [&] {
+        if (sent < burst.size()) dlg.HandleLink(burst[sent++]);
+    });
+    std::string secondBook;
     UiScript script;
     script
         .Then([] { return OpenDialog() != nullptr; },
               [&] {
                   first = OpenDialog();
-                  QTimer::singleShot(0, &dlg, [&] { dlg.HandleLink(m_links[1]); });
+                  dlg.OnCopyData(kCopyDataLink, burst[0] + std::string(1, '\0'));
+                  dlg.HandleLink(m_links[0]);
+                  page.start(20);
               })
-        .Then(secondReady,
+        .Then([&] { return sent == burst.size(); },
               [&] {
-                  topBook = top->GetDlgItemString(CDownSaveDlg::kBookEdit);
-                  EXPECT_TRUE(first && first->isVisible());
-                  Button(top, CDownSaveDlg::kConfirm)->click();
+                  page.stop();
+                  EXPECT_EQ(OpenDialog(), first);
+                  Button(first, CDownSaveDlg::kCancel)->click();
               })
-        .Then([&] { return !top && first && Button(first, CDownSaveDlg::kConfirm)->isEnabled(); },
-              [&] { Button(first, CDownSaveDlg::kCancel)->click(); });
+        .Then([&] { return !first && ConfirmReady(); },
+              [&] {
+                  secondBook = OpenDialog()->GetDlgItemString(CDownSaveDlg::kBookEdit);
+                  Button(OpenDialog(), CDownSaveDlg::kConfirm)->click();
+              });
+    script.Start();
+    dlg.HandleLink(m_links[0]);
+    ASSERT_TRUE(WaitFor([&] { return script.Done() && !ProbeDownloads::last->tasks.empty(); }, 60s, true));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(WaitFor([&] { return turned; }, 10s, true));
+    EXPECT_EQ(OpenDialog(), nullptr);
+    EXPECT_EQ(mostDialogs, 1u);
+    EXPECT_EQ(secondBook, "第7本");
+    ASSERT_EQ(ProbeDownloads::last->tasks.size(), 1u);
+    EXPECT_EQ(ProbeDownloads::last->tasks[0].bookName, "第7本");
+}
+
+// Two links for one torrent file, the second while the first one's dialog is open: each task
+// gets a .torrent of its own; the second fetch never replaces the first one's file.
+TEST_F(LinkTest, TwoLinksForOneTorrentFileGetAFileEach) {
+    TestMainDlg dlg;
+    StartHidden(dlg);
+    const std::string again = linktest::MakeLink({"又一本", m_book.author, m_book.bookId, m_book.torrentUrl});
+    QPointer<CDownSaveDlg> first;
+    UiScript script;
+    script
+        .Then(ConfirmReady,
+              [&] {
+                  first = OpenDialog();
+                  QTimer::singleShot(0, &dlg, [&] { dlg.HandleLink(again); });
+                  Button(first, CDownSaveDlg::kConfirm)->click();
+              })
+        .Then(
+            [&] {
+                for (CDownSaveDlg* d : linktest::TopLevels<CDownSaveDlg>()) {
+                    if (d != first && Button(d, CDownSaveDlg::kConfirm)->isEnabled()) return true;
+                }
+                return false;
+            },
+            [&] {
+                for (CDownSaveDlg* d : linktest::TopLevels<CDownSaveDlg>()) {
+                    if (d != first) Button(d, CDownSaveDlg::kConfirm)->click();
+                }
+            });
+    script.Start();
+    dlg.HandleLink(m_links[0]);
+    ASSERT_TRUE(WaitFor([&] { return ProbeDownloads::last->tasks.size() == 2; }, 60s, true));
+    ASSERT_TRUE(script.Done());
+    const auto& tasks = ProbeDownloads::last->tasks;
+    EXPECT_NE(tasks[0].torrentPath, tasks[1].torrentPath);
+    std::string torrent;
+    ASSERT_EQ(testsupport::SimpleGet(m_book.torrentUrl, &torrent), 200);
+    for (const auto& t : tasks) EXPECT_EQ(testsupport::ReadFile(t.torrentPath), torrent) << t.torrentPath;
+}
+
+// A .torrent name that a task of the library still names is not handed out again, even when
+// its file is gone: the link's fetch takes the next "(n)" name.
+TEST_F(LinkTest, ANameATaskHoldsIsNotHandedOutAgain) {
+    CLibrary& library = Services().library;
+    ASSERT_NE(library.Open(m_save.path() + "/download.xml").status, LibraryOpenStatus::kCannotCreate);
+    struct CloseAtEnd {
+        CLibrary& library;
+        ~CloseAtEnd() { library.Close(); }
+    } closeAtEnd{library};
+    const std::string name = SafeTorrentFileName(m_book.torrentUrl);
+    const std::string held = TorrentFolder() + name;
+    library.AddTaskRecord("1", held, "别的书", "9", "某人", "我的书架", TaskFigures{});
+    ASSERT_FALSE(FileExists(held));
+    TestMainDlg dlg;
+    StartHidden(dlg);
+    std::string path;
+    UiScript script;
+    script.Then([] { return OpenDialog() != nullptr; },
+                [&] {
+                    path = OpenDialog()->LocalTorrentPath();
+                    OpenDialog()->Cancel();
+                });
     script.Start();
     dlg.HandleLink(m_links[0]);
     ASSERT_TRUE(script.Done());
-    EXPECT_EQ(topBook, second.bookName);
-    ASSERT_EQ(ProbeDownloads::last->tasks.size(), 1u);
-    EXPECT_EQ(ProbeDownloads::last->tasks[0].bookName, second.bookName);
+    EXPECT_EQ(path, TorrentFolder() + name.substr(0, name.rfind('.')) + "(1).torrent");
 }
 
 // The start-up link of a first instance is handled once the window runs; the exit

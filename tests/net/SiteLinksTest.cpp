@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "net/SiteLinks.h"
+#include "net/TorrentPathReservations.h"
 #include "util/Base64.h"
 #include "util/TextCodec.h"
 
@@ -100,6 +101,92 @@ TEST(SiteLinksTest, LocalTorrentPathIsUnique) {
     const std::string evil = MakeLocalTorrentPath(folder, "http://h/x/..\\..\\..\\etc\\passwd");
     EXPECT_EQ(evil.rfind(folder + "torrent/", 0), 0u) << evil;
     EXPECT_EQ(evil.find(".."), std::string::npos) << evil;
+}
+
+// A name that a fetch under way or a record holds is passed over like an existing file; a
+// reservation gives its name back when it goes.
+TEST(SiteLinksTest, ReservedTorrentPathsArePassedOver) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/torrent/";
+    const std::string url = "http://h/bt/abc.torrent";
+    std::filesystem::create_directories(folder);
+    WriteFile(folder + "abc.torrent", "x");
+    EXPECT_EQ(MakeLocalTorrentPath(dir.path(), url,
+                                   [&](const std::string& p) { return p == folder + "abc(1).torrent"; }),
+              folder + "abc(2).torrent");
+
+    CTorrentPathReservations paths;
+    const auto byRecord = [&](const std::string& p) { return p == folder + "abc(2).torrent"; };
+    {
+        auto first = paths.Reserve(dir.path(), url, byRecord);
+        auto second = paths.Reserve(dir.path() + "/", url, byRecord);
+        EXPECT_EQ(first.Path(), folder + "abc(1).torrent");
+        EXPECT_EQ(second.Path(), folder + "abc(3).torrent");
+        EXPECT_TRUE(paths.IsReserved(folder + "./abc(3).torrent"));
+        auto moved = std::move(second);
+        EXPECT_TRUE(paths.IsReserved(moved.Path()));
+        first = paths.Reserve(dir.path(), url);  // the old one goes as the new one comes
+        EXPECT_EQ(first.Path(), folder + "abc(2).torrent");
+        EXPECT_FALSE(paths.IsReserved(folder + "abc(1).torrent"));
+    }
+    EXPECT_FALSE(paths.IsReserved(folder + "abc(2).torrent"));
+    EXPECT_FALSE(paths.IsReserved(folder + "abc(3).torrent"));
+    EXPECT_EQ(paths.Reserve(dir.path(), url).Path(), folder + "abc(1).torrent");
+}
+
+// Torrent addresses a link may give: the web's schemes only, and this machine or the local
+// network only for a site that lies there itself. Hosts are judged as libcurl reads them.
+TEST(SiteLinksTest, TorrentAddressesOutsideTheWebOrIntoTheLocalNetwork) {
+    const std::string publicSite = "http://www.quorvia.cn", localSite = "http://127.0.0.1:8808";
+    struct Case {
+        const char* url;
+        bool publicSiteAccepts, localSiteAccepts;
+    } cases[] = {
+        {"http://www.quorvia.cn/bt/torrent/1.torrent", true, true},
+        {"HTTPS://cdn.example.com/1.torrent", true, true},
+        {"http://93.184.216.34/1.torrent", true, true},
+        {"http://172.32.0.1/1.torrent", true, true},     // just outside 172.16/12
+        {"http://[2001:db8::1]/1.torrent", true, true},  // a global IPv6 address
+        {"http://localhost.example.com/1.torrent", true, true},
+        {"ftp://www.quorvia.cn/1.torrent", false, false},
+        {"file:///etc/passwd", false, false},
+        {"quvo://dl/abc", false, false},
+        {"/bt/torrent/1.torrent", false, false},  // no scheme, no host
+        {"http://a b/1.torrent", false, false},   // no address at all
+        {"http://127.0.0.1:8808/bt/torrent/1.torrent", false, true},
+        {"http://127.1/1.torrent", false, true},  // the forms a resolver reads
+        {"http://2130706433/1.torrent", false, true},
+        {"http://0x7f.0.0.1/1.torrent", false, true},
+        {"http://0177.0.0.1/1.torrent", false, true},
+        {"http://127.0.0.1./1.torrent", false, true},
+        {"http://0.0.0.0/1.torrent", false, true},
+        {"http://0/1.torrent", false, true},
+        {"http://10.1.2.3/1.torrent", false, true},
+        {"http://172.16.0.1/1.torrent", false, true},
+        {"http://172.31.255.255/1.torrent", false, true},
+        {"http://192.168.1.1/1.torrent", false, true},
+        {"http://169.254.169.254/latest/meta-data", false, true},
+        {"http://user:pw@192.168.1.1:8080/1.torrent", false, true},
+        {"https://www.quorvia.cn\\@127.0.0.1/1.torrent", false, true},  // libcurl goes to 127.0.0.1
+        {"http://localhost/1.torrent", false, true},
+        {"http://LocalHost./1.torrent", false, true},
+        {"http://a.b.localhost/1.torrent", false, true},
+        {"http://[::1]/1.torrent", false, true},
+        {"http://[0:0:0:0:0:0:0:1]/1.torrent", false, true},
+        {"http://[::]/1.torrent", false, true},
+        {"http://[fc00::1]/1.torrent", false, true},
+        {"http://[fd12:3456::1]/1.torrent", false, true},
+        {"http://[fe80::1%25eth0]/1.torrent", false, true},
+        {"http://[febf::1]/1.torrent", false, true},
+        {"http://[::ffff:127.0.0.1]/1.torrent", false, true},
+        {"http://[::ffff:c0a8:101]/1.torrent", false, true},  // 192.168.1.1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsAcceptedTorrentUrl(c.url, publicSite), c.publicSiteAccepts) << c.url;
+        EXPECT_EQ(IsAcceptedTorrentUrl(c.url, localSite), c.localSiteAccepts) << c.url;
+    }
+    // A site root that says nothing usable gives no leave for local addresses.
+    EXPECT_FALSE(IsAcceptedTorrentUrl("http://127.0.0.1/1.torrent", ""));
 }
 
 // A name longer than a file name may be (120 Chinese characters: 368 bytes with ".torrent")

@@ -22,6 +22,7 @@
 #include "util/FileSystem.h"
 #include "util/Format.h"
 #include "util/Number.h"
+#include "util/RateLimiter.h"
 #include "util/TextCodec.h"
 #include "util/UrlEncode.h"
 #include "util/UtcTime.h"
@@ -359,4 +360,22 @@ TEST(WorkQueue, SeveralWorkersAndFinishingAtTheEnd) {
     }
     EXPECT_TRUE(together);
     EXPECT_EQ(ran.load(), 22);
+}
+
+// Three in any second: a burst is cut at three, and each passed event frees its place a
+// second after it passed, not a second after the last refusal.
+TEST(RateLimiter, AtMostCountInAnyWindow) {
+    using namespace std::chrono_literals;
+    CRateLimiter limit(3, 1s);
+    const CRateLimiter::Clock::time_point t0{};
+    struct Step {
+        std::chrono::milliseconds at;
+        bool passes;
+    } steps[] = {
+        {0ms, true},     {10ms, true},   {20ms, true},   {30ms, false},   {999ms, false},
+        {1000ms, true},  // the first one's second is over
+        {1005ms, false}, {1010ms, true}, {1020ms, true}, {1500ms, false}, {2000ms, true},
+        {5000ms, true},  {5001ms, true}, {5002ms, true}, {5003ms, false},
+    };
+    for (const Step& s : steps) EXPECT_EQ(limit.Allow(t0 + s.at), s.passes) << s.at.count() << " ms";
 }

@@ -13,8 +13,11 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 
+#include "DemoSiteProcess.h"
 #include "TestSupport.h"
 #include "app/MainDlgIds.h"
 #include "library_ui/DownSaveDlg.h"
@@ -37,8 +40,28 @@ class Site {
 public:
     Site() {
         m_server.Get("/a.html", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content("<html><body><a id='l' href='/b.html'>b</a><p>page a</p></body></html>",
-                          "text/html");
+            r.set_content(
+                "<html><body><a id='l' href='/b.html'>b</a><p>page a</p>"
+                "<a id='c' href='/c.html'>c</a> <a id='f' href='file:///etc/passwd'>f</a></body></html>",
+                "text/html");
+        });
+        // Every 50 ms until told to stop, the page tries each way out it has: a new window and,
+        // unless asked to stay, a navigation and a click it fakes; a link of each kind waits
+        // for a real click.
+        m_server.Get("/pushy.html", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content(
+                "<html><body><a id='l' href='/b.html'>b</a> <a id='w' target='_blank' href='/w.html'>w</a>"
+                "<script>window.tries = 0; window.stop = false;"
+                "var stay = location.search.indexOf('stay') >= 0;"
+                "var t = setInterval(function () {"
+                "  if (window.stop) { clearInterval(t); return; }"
+                "  window.tries++;"
+                "  window.open('/popup' + tries + '.html');"
+                "  if (stay) return;"
+                "  location.href = '/away' + tries + '.html';"
+                "  document.getElementById('l').click();"
+                "}, 50);</script></body></html>",
+                "text/html");
         });
         m_server.Get("/b.html", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("<html><body>page b</body></html>", "text/html");
@@ -237,6 +260,69 @@ TEST(HtmlView, ErrorPageReplacesAnUnreachablePage) {
     EXPECT_EQ(BodyText(view).trimmed(), QStringLiteral("可能网络故障，无法显示服务器最新信息！"));
 }
 
+// A frame is judged by what the engine itself loaded, with the page's cookies: a member's
+// frame of the demo site stays (and is asked for once), whether the engine has the site's
+// session or not (then it shows the site's own answer); a frame the engine cannot reach at all
+// fails the view.
+TEST(HtmlView, FramesAreJudgedByWhatTheEngineLoaded) {
+    testsupport::DemoSiteProcess demo;
+    ASSERT_TRUE(demo.ready());
+    QWebEngineCookieStore* cookies = QWebEngineProfile::defaultProfile()->cookieStore();
+    cookies->deleteAllCookies();
+    const std::string dead = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/x.html";
+    const struct {
+        const char* what;
+        bool session;
+        std::string frame;
+        const char* frameText;  // what the frame shows; null when the view fails
+    } cases[] = {
+        {"no session", false, "/fault/members", "请先登录"},
+        {"session", true, "/fault/members", "欢迎回来"},
+        {"unreachable", true, dead, nullptr},
+    };
+    int memberHits = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget host;
+        CKXHtmlView view(&host, QRect(0, 0, 500, 300), SysSettingIds::kAdViewId);
+        host.show();
+        view.SetErrorPage(kResPage150);
+        if (c.session) {
+            view.LoadPage(demo.Url("/fault/session"));  // the site sets its cookie in the engine
+            ASSERT_TRUE(WaitFor([&] { return view.IsLoaded(); }, 30s, true));
+        }
+        const std::string framed = demo.Url("/fault/frame?src=" + c.frame);
+        view.LoadPage(framed);
+        if (!c.frameText) {
+            ASSERT_TRUE(
+                WaitFor([&] { return view.CurrentAddress() == kResPage150 && view.IsLoaded(); }, 30s, true));
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return view.IsLoaded(); }, 30s, true));
+        // The frame's own text, read through the page once the frame is there.
+        auto text = std::make_shared<QString>();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                view.page()->runJavaScript(
+                    QStringLiteral("(function(){var f=document.querySelector('iframe');"
+                                   "var d=f&&f.contentDocument;return d&&d.body?d.body.innerText:'';})()"),
+                    [text](const QVariant& v) { *text = v.toString(); });
+                return text->contains(QString::fromUtf8(c.frameText));
+            },
+            30s, true))
+            << text->toStdString();
+        ++memberHits;
+        std::string count;
+        ASSERT_EQ(testsupport::SimpleGet(demo.Url("/fault/members?count"), &count), 200);
+        EXPECT_EQ(count, std::to_string(memberHits));  // fetched once, by the engine
+        EXPECT_EQ(view.CurrentAddress(), framed);
+        EXPECT_TRUE(view.IsLoaded());
+        EXPECT_FALSE(view.IsFailed());
+        EXPECT_TRUE(BodyText(view).contains(QStringLiteral("外框")));
+    }
+    cookies->deleteAllCookies();
+}
+
 TEST(HtmlView, AFailingSubFrameFailsTheView) {
     Site site;
     QWidget host;
@@ -248,7 +334,9 @@ TEST(HtmlView, AFailingSubFrameFailsTheView) {
     EXPECT_TRUE(BodyText(view).contains(QStringLiteral("可能网络故障")));
 }
 
-TEST(HtmlView, OpenOutsideSendsTheSecondNavigationToTheBrowser) {
+// The first page loads inside; a link the user clicks then opens in the browser and the
+// view keeps its page. A click a script fakes, and a non-web address, go nowhere.
+TEST(HtmlView, OpenOutsideSendsTheUsersClicksToTheBrowser) {
     Site site;
     std::vector<std::string> opened;
     CKXHtmlView::SetOutsideOpener([&](const std::string& url) {
@@ -262,17 +350,64 @@ TEST(HtmlView, OpenOutsideSendsTheSecondNavigationToTheBrowser) {
     view.LoadPage(site.Url("/a.html"));
     ASSERT_TRUE(WaitFor([&] { return view.IsCompleted(); }, 30s, true));
     EXPECT_TRUE(opened.empty());  // the first page loads inside
-    view.page()->runJavaScript(QStringLiteral("document.getElementById('l').click()"));
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("l")));
     ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }, 20s, true));
-    EXPECT_EQ(opened[0], site.Url("/b.html"));
-    // The view keeps its page.
-    WaitFor([] { return false; }, 500ms, true);
-    EXPECT_TRUE(BodyText(view).contains("page a"));
-    // A non-web address never leaves the program.
+    EXPECT_EQ(opened, std::vector<std::string>{site.Url("/b.html")});
+    EXPECT_TRUE(BodyText(view).contains("page a"));  // the view keeps its page
+    // A faked click, then a real one on a file link: neither goes out, as the next real
+    // click, asked about after them, shows.
     opened.clear();
-    view.page()->runJavaScript(QStringLiteral("location.href='file:///etc/passwd'"));
-    WaitFor([] { return false; }, 500ms, true);
-    EXPECT_TRUE(opened.empty());
+    view.page()->runJavaScript(QStringLiteral("document.getElementById('c').click()"));
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("f")));
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("l")));
+    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }, 20s, true));
+    EXPECT_EQ(opened, std::vector<std::string>{site.Url("/b.html")});
+    EXPECT_TRUE(BodyText(view).contains("page a"));
+    CKXHtmlView::SetOutsideOpener([](const std::string&) { return false; });
+}
+
+// A page that tries, on a timer, to open windows, to navigate and to fake clicks reaches the
+// browser with none of it, in an open-outside view or not; a real click on a link that asks
+// for a new window does.
+TEST(HtmlView, OnlyTheUsersClicksReachTheBrowser) {
+    Site site;
+    std::vector<std::string> opened;
+    CKXHtmlView::SetOutsideOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    for (bool openOutside : {true, false}) {
+        SCOPED_TRACE(openOutside);
+        opened.clear();
+        QWidget host;
+        CKXHtmlView view(&host, QRect(0, 0, 500, 200), CDownSaveDlg::kAdViewId);
+        host.show();
+        view.SetOpenOutside(openOutside);
+        // A plain view would follow the page's own navigation: there it only opens windows.
+        view.LoadPage(site.Url(openOutside ? "/pushy.html" : "/pushy.html?stay"));
+        ASSERT_TRUE(WaitFor([&] { return view.IsCompleted(); }, 30s, true));
+        // One question at a time: a flood of them would slow the page's own timer.
+        auto tries = std::make_shared<int>(0);
+        auto asking = std::make_shared<bool>(false);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (!std::exchange(*asking, true)) {
+                    view.page()->runJavaScript(QStringLiteral("window.tries"),
+                                               [tries, asking](const QVariant& v) {
+                                                   *tries = v.toInt();
+                                                   *asking = false;
+                                               });
+                }
+                return *tries >= 20;
+            },
+            30s, true));
+        view.page()->runJavaScript(QStringLiteral("window.stop = true"));
+        // Whatever the page asked before it stopped is answered before the click's window.
+        ASSERT_TRUE(ClickElement(view, QStringLiteral("w")));
+        ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }, 20s, true));
+        EXPECT_EQ(opened, std::vector<std::string>{site.Url("/w.html")});
+        EXPECT_EQ(view.CurrentAddress(), site.Url(openOutside ? "/pushy.html" : "/pushy.html?stay"));
+    }
     CKXHtmlView::SetOutsideOpener([](const std::string&) { return false; });
 }
 

@@ -22,6 +22,7 @@ constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr const char* kBinary = "application/octet-stream";
 constexpr const char* kTorrentType = "application/x-bittorrent";
 constexpr std::uint64_t kHugeLength = 10ull << 30;
+constexpr const char* kSessionCookie = "demo_session=1";
 
 const char kDemoInstaller[] =
     "#!/bin/sh\n"
@@ -448,6 +449,32 @@ void DemoSite::Route() {
         std::string text;
         for (const auto& [name, value] : req.headers) text += name + ": " + value + "\n";
         res.set_content(text, kText);
+    });
+    // A member's page behind the session cookie /fault/session gives, as the site's account
+    // pages are; /fault/frame?src=ADDRESS shows ADDRESS in a frame; /fault/members?count
+    // tells how often the member page was asked for.
+    s.Get("/fault/session", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", std::string(kSessionCookie) + "; Path=/");
+        res.set_content(SimplePage("已登录", "演示会话已开始。"), kHtml);
+    });
+    auto memberHits = std::make_shared<std::atomic<int>>(0);
+    s.Get("/fault/members", [memberHits](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_param("count")) {
+            res.set_content(std::to_string(memberHits->load()), kText);
+            return;
+        }
+        ++*memberHits;
+        if (req.get_header_value("Cookie").find(kSessionCookie) == std::string::npos) {
+            res.status = 403;
+            res.set_content(SimplePage("请先登录", "这一页只对登录的用户开放。"), kHtml);
+            return;
+        }
+        res.set_content(SimplePage("会员页", "欢迎回来。"), kHtml);
+    });
+    s.Get("/fault/frame", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><html><body><p>外框</p><iframe src=\"" +
+                            HtmlEscape(req.get_param_value("src")) + "\"></iframe></body></html>",
+                        kHtml);
     });
     s.Get("/fault/garbage.torrent", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("d8:announce3:bad4:infoi1e", kTorrentType);

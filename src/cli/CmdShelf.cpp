@@ -39,7 +39,8 @@ class Printer : public ITaskListener {
 public:
     explicit Printer(CTaskEngine& engine) : m_engine(engine) {}
     void OnBookShelved(const tag_BookRecord& book, bool seeding) override {
-        std::printf("shelved: 《%s》 %s%s\n", book.bookName.c_str(), book.file.c_str(), seeding ? " (seeding)" : "");
+        std::printf("shelved: 《%s》 %s%s\n", book.bookName.c_str(), book.file.c_str(),
+                    seeding ? " (seeding)" : "");
         std::fflush(stdout);
     }
     void OnFailure(const std::string& text) override {
@@ -51,11 +52,12 @@ public:
             const std::string size = t.totalBytes ? FormatSize(*t.totalBytes) : "-";
             const std::string speed =
                 t.downloadSpeed ? FormatSize(static_cast<std::uint64_t>(*t.downloadSpeed)) + "/s" : "-";
-            const std::string seeds = t.connectedSeeds && t.connectedPeers ? std::to_string(*t.connectedSeeds) + "/" +
-                                                                                 std::to_string(*t.connectedPeers)
-                                                                           : "-";
-            std::printf("task: 《%s》 %s %d%% %s %s seeds %s\n", t.bookName.c_str(), StateText(t.state), t.progress,
-                        size.c_str(), speed.c_str(), seeds.c_str());
+            const std::string seeds =
+                t.connectedSeeds && t.connectedPeers
+                    ? std::to_string(*t.connectedSeeds) + "/" + std::to_string(*t.connectedPeers)
+                    : "-";
+            std::printf("task: 《%s》 %s %d%% %s %s seeds %s\n", t.bookName.c_str(), StateText(t.state),
+                        t.progress, size.c_str(), speed.c_str(), seeds.c_str());
         }
         std::printf("seeding: %d\n", m_engine.SharingCount());
         std::fflush(stdout);

@@ -7,13 +7,15 @@
 
 CContentMover::CContentMover(std::function<void()> wake, std::vector<std::string> keep)
     : m_queue(std::make_unique<CWorkQueue>(std::move(wake), 1, CWorkQueue::AtEnd::FinishQueued)) {
-    m_queue->Post([roots = CurrentContentRoots(), keep = std::move(keep)] { RemoveStagingCopies(roots, keep); });
+    m_queue->Post(
+        [roots = CurrentContentRoots(), keep = std::move(keep)] { RemoveStagingCopies(roots, keep); });
 }
 
 CContentMover::~CContentMover() = default;
 
 void CContentMover::Move(const std::string& source, const std::string& targetFolder,
-                         std::vector<std::string> reserved, AtExit atExit, std::function<void(const Outcome&)> done) {
+                         std::vector<std::string> reserved, AtExit atExit,
+                         std::function<void(const Outcome&)> done) {
     auto outcome = std::make_shared<Outcome>();
     m_queue->Post(
         [outcome, source, targetFolder, reserved = std::move(reserved), roots = CurrentContentRoots(),

@@ -27,7 +27,7 @@ public:
 
     struct Outcome {
         FileMoveResult result;
-        std::string newPath;  // where the content now lies
+        std::string newPath;   // where the content now lies
         bool dropped = false;  // not begun before the exit: nothing was touched
     };
     // What a move not yet begun does at the exit: a book's move is dropped (the book stays

@@ -18,7 +18,8 @@ struct CTaskEngine::MoveCommand {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<std::string> notes;
     void Add(const std::string& note) {
-        if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+        if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end())
+            notes.push_back(note);
     }
 };
 
@@ -27,8 +28,8 @@ namespace {
 // The content was not the library's to move: it stays, the record moves, and this says so.
 std::string KeptNote(const std::string& bookName, const std::string& file, const std::string& category,
                      bool shared) {
-    const std::string why = shared ? "也是另一条下载或图书记录的文件"
-                                   : "不在下载文件夹“" + GetSaveFolder() + "”中";
+    const std::string why =
+        shared ? "也是另一条下载或图书记录的文件" : "不在下载文件夹“" + GetSaveFolder() + "”中";
     return "《" + bookName + "》的文件“" + file + "”" + why + "，没有移动，仍在原处；它的记录已转移到“" +
            category + "”。";
 }
@@ -42,8 +43,8 @@ void CTaskEngine::EndCommand(const std::shared_ptr<MoveCommand>& command) {
         for (const std::string& n : command->notes) text += (text.empty() ? "" : "\r\n") + n;
         Failure(text);
     } else if (command->booksMoved && command->moved > 0) {
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                command->started);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - command->started);
         Tell([&](ITaskListener& l) { l.OnBooksMoved(command->moved, command->category, took); });
     }
     // A book that stopped seeding, or went, leaves room for another.
@@ -139,14 +140,21 @@ void CTaskEngine::MoveBooks(const std::vector<RecordId>& ids, const std::string&
         if (book->type == category) continue;
         books.push_back(std::move(*book));
     }
+    RunOnBooks(books, command, &CTaskEngine::MoveBookContent);
+}
+
+void CTaskEngine::RunOnBooks(const std::vector<tag_BookRecord>& books,
+                             const std::shared_ptr<MoveCommand>& command,
+                             void (CTaskEngine::*step)(const RecordId&,
+                                                       const std::shared_ptr<MoveCommand>&)) {
     command->pending = static_cast<int>(books.size());
-    // Marked busy before any moves: a book without a downloader moves (and ends) at once.
+    // All are marked busy first: a book without a downloader goes on (and may end) at once.
     for (const tag_BookRecord& book : books) SetBusy(RecordId(book.id), true);
-    for (const tag_BookRecord& book : books) {
-        // The content moves only once the kernel has let go of it.
+    // The content is touched only once the kernel has let go of it; the kernel deletes
+    // nothing itself.
+    for (const tag_BookRecord& book : books)
         StopSeeding(RecordId(book.id), book.file, book.torrent,
-                    [this, command, id = RecordId(book.id)] { MoveBookContent(id, command); });
-    }
+                    [this, command, step, id = RecordId(book.id)] { (this->*step)(id, command); });
 }
 
 void CTaskEngine::MoveBookContent(const RecordId& id, const std::shared_ptr<MoveCommand>& command) {
@@ -217,14 +225,7 @@ void CTaskEngine::DeleteBooks(const std::vector<RecordId>& ids) {
             toRecycle.push_back(id);
     }
     if (!toRecycle.empty()) MoveBooks(toRecycle, kRecycleBin);
-    command->pending = static_cast<int>(forGood.size());
-    for (const tag_BookRecord& book : forGood) SetBusy(RecordId(book.id), true);
-    for (const tag_BookRecord& book : forGood) {
-        // The kernel deletes nothing itself: the files go through the mover, which
-        // deletes only inside the download folder.
-        StopSeeding(RecordId(book.id), book.file, book.torrent,
-                    [this, command, id = RecordId(book.id)] { DeleteBookForGood(id, command); });
-    }
+    RunOnBooks(forGood, command, &CTaskEngine::DeleteBookForGood);
 }
 
 void CTaskEngine::DeleteBookForGood(const RecordId& id, const std::shared_ptr<MoveCommand>& command) {
@@ -238,16 +239,17 @@ void CTaskEngine::DeleteBookForGood(const RecordId& id, const std::shared_ptr<Mo
     // What another record also names stays for that record.
     const std::string file = m_library.ContentOwners(book->file) > 1 ? std::string() : book->file;
     const std::string torrent = m_library.TorrentOwners(book->torrent) > 1 ? std::string() : book->torrent;
-    m_mover->Delete(file, torrent, [this, id, command, name = book->bookName](const std::vector<std::string>& left) {
-        if (!left.empty()) {
-            std::string listed;
-            for (const std::string& path : left) listed += "\r\n" + path;
-            command->Add("《" + name + "》记录的以下文件不是下载文件夹“" + GetSaveFolder() +
-                         "”中的图书文件，没有删除：" + listed + "\r\n这本书已从书架上移除。");
-        }
-        m_library.RemoveBookRecord(id.str());
-        SetBusy(id, false);
-        Tell([&id](ITaskListener& l) { l.OnBookDeleted(id); });
-        EndCommand(command);
-    });
+    m_mover->Delete(file, torrent,
+                    [this, id, command, name = book->bookName](const std::vector<std::string>& left) {
+                        if (!left.empty()) {
+                            std::string listed;
+                            for (const std::string& path : left) listed += "\r\n" + path;
+                            command->Add("《" + name + "》记录的以下文件不是下载文件夹“" + GetSaveFolder() +
+                                         "”中的图书文件，没有删除：" + listed + "\r\n这本书已从书架上移除。");
+                        }
+                        m_library.RemoveBookRecord(id.str());
+                        SetBusy(id, false);
+                        Tell([&id](ITaskListener& l) { l.OnBookDeleted(id); });
+                        EndCommand(command);
+                    });
 }

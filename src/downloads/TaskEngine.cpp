@@ -120,7 +120,8 @@ void CTaskEngine::AppendTask(std::unique_ptr<TaskEntry> task) {
 
 void CTaskEngine::RemoveTask(const RecordId& id) {
     const TaskEntry* task = FindTask(id);
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [task](const auto& t) { return t.get() == task; });
+    const auto it =
+        std::find_if(m_tasks.begin(), m_tasks.end(), [task](const auto& t) { return t.get() == task; });
     if (it == m_tasks.end()) return;
     m_taskById.erase(id);
     m_tasks.erase(it);
@@ -268,7 +269,8 @@ void CTaskEngine::OnOpened(const RecordId& id, const std::string& torrent, DLBT_
         if (task && !m_exiting) {
             task->status.storedSize = storedSize;
             task->status.progress = storedProgress;
-            SetState(*task, task->status.state == TaskState::Stopped ? TaskState::Stopped : TaskState::Failed);
+            SetState(*task,
+                     task->status.state == TaskState::Stopped ? TaskState::Stopped : TaskState::Failed);
         }
     } else if (!task || m_exiting || task->status.state == TaskState::Stopped) {
         // Deleted or stopped while it opened, or the program is ending.

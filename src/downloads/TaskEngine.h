@@ -45,7 +45,8 @@ public:
     // A book's record or its busy mark changed (read, page count, bookmark, moving).
     virtual void OnBookChanged(const RecordId& /*id*/) {}
     // A move command has ended with every book moved; `took` is how long it ran.
-    virtual void OnBooksMoved(int /*count*/, const std::string& /*category*/, std::chrono::milliseconds /*took*/) {}
+    virtual void OnBooksMoved(int /*count*/, const std::string& /*category*/,
+                              std::chrono::milliseconds /*took*/) {}
     // A download finished while soundPrompt is on.
     virtual void OnCompletionSound() {}
     // Something the user is told: a refused new task, content that could not be moved or
@@ -175,12 +176,14 @@ private:
     void SetState(TaskEntry& task, TaskState state);
     void ResumeTask(TaskEntry& task);
     std::optional<CDownloader> OpenTask(const tag_TaskItem& item) const;
-    std::string NewContentPath(const std::string& torrent, const std::string& type, const std::string& id) const;
+    std::string NewContentPath(const std::string& torrent, const std::string& type,
+                               const std::string& id) const;
     void OpenInBackground(TaskEntry& task, const std::string& storedSize, int storedProgress);
-    void OnOpened(const RecordId& id, const std::string& torrent, DLBT_HANDLE h, const std::string& storedSize,
-                  int storedProgress);
+    void OnOpened(const RecordId& id, const std::string& torrent, DLBT_HANDLE h,
+                  const std::string& storedSize, int storedProgress);
     bool ShelveFinished(TaskEntry& task);
-    void RecycleTask(const RecordId& id, const std::string& torrent, const std::shared_ptr<MoveCommand>& report);
+    void RecycleTask(const RecordId& id, const std::string& torrent,
+                     const std::shared_ptr<MoveCommand>& report);
     void RefreshTask(TaskEntry& task, int kernelState);
     void PlayCompletionSound();
     void Failure(const std::string& text);
@@ -193,9 +196,12 @@ private:
     void StopSeeding(const RecordId& id, const std::string& file, const std::string& torrent,
                      std::function<void()> then);
     void SetBusy(const RecordId& id, bool busy);
+    // Marks the books busy, then runs `step` on each once the kernel has let go of it.
+    void RunOnBooks(const std::vector<tag_BookRecord>& books, const std::shared_ptr<MoveCommand>& command,
+                    void (CTaskEngine::*step)(const RecordId&, const std::shared_ptr<MoveCommand>&));
     void MoveBookContent(const RecordId& id, const std::shared_ptr<MoveCommand>& command);
-    void BookMoved(const RecordId& id, const std::shared_ptr<MoveCommand>& command, const tag_BookRecord& before,
-                   const CContentMover::Outcome& moved);
+    void BookMoved(const RecordId& id, const std::shared_ptr<MoveCommand>& command,
+                   const tag_BookRecord& before, const CContentMover::Outcome& moved);
     void DeleteBookForGood(const RecordId& id, const std::shared_ptr<MoveCommand>& command);
     void EndCommand(const std::shared_ptr<MoveCommand>& command);
 

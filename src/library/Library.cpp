@@ -186,8 +186,9 @@ void CLibrary::AddTaskRecord(const std::string& id, const std::string& torrent, 
     task.SetAttribute("status", "0");
     task.SetAttribute("size", FormatSize(figures.totalSize));
     task.SetAttribute("progress", std::to_string(figures.progress));
-    task.SetAttribute("file", figures.file.empty() ? GetCategoryFolder(type) + ContentFileName(figures.torrentName, id)
-                                                   : figures.file);
+    task.SetAttribute("file", figures.file.empty()
+                                  ? GetCategoryFolder(type) + ContentFileName(figures.torrentName, id)
+                                  : figures.file);
     SaveChanges();
 }
 
@@ -240,7 +241,9 @@ std::optional<tag_BookRecord> CLibrary::FindBookRecord(const std::string& id) co
     return found;
 }
 
-int CLibrary::ShelveTask(const std::string& id, tag_BookRecord* book) { return Shelve(id, nullptr, nullptr, book); }
+int CLibrary::ShelveTask(const std::string& id, tag_BookRecord* book) {
+    return Shelve(id, nullptr, nullptr, book);
+}
 
 int CLibrary::RecycleTask(const std::string& id, const std::string& file, tag_BookRecord* book) {
     const std::string type = kRecycleBin;

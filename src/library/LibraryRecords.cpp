@@ -41,8 +41,9 @@ std::vector<tag_TaskRecord> ReadTaskRecords(const CXmlDocument& doc) {
 }
 
 tag_BookRecord BookRecordOf(const CXmlItemView& n) {
-    return {n.Get("id"),   n.Get("torrent"), n.Get("bookName"), n.Get("bookID"), n.Get("author"), n.Get("type"),
-            n.Get("file"), n.Get("date"),    n.Get("bookmark"), n.Get("pn"),     n.Get("read")};
+    return {n.Get("id"),       n.Get("torrent"), n.Get("bookName"), n.Get("bookID"),
+            n.Get("author"),   n.Get("type"),    n.Get("file"),     n.Get("date"),
+            n.Get("bookmark"), n.Get("pn"),      n.Get("read")};
 }
 
 void ForEachBookRecord(const CXmlDocument& doc, const std::function<bool(const tag_BookRecord&)>& fn) {

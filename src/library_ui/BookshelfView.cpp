@@ -68,7 +68,8 @@ void CBookshelfView::OnBookShelved(const tag_BookRecord& book, bool) {
     if (m_filtered && book.type == m_category && m_rows.RowOf(RecordId(book.id)) < 0) AppendRow(book, false);
 }
 
-void CBookshelfView::OnBookMoved(const RecordId& id, const tag_BookRecord* book, const std::string& formerFile) {
+void CBookshelfView::OnBookMoved(const RecordId& id, const tag_BookRecord* book,
+                                 const std::string& formerFile) {
     if (CReadWindowDlg* reader = Reader(); reader && book) reader->FollowMove(formerFile, book->file);
     if (!book || book->type != m_category) {
         RemoveRow(id);

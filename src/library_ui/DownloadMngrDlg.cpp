@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int kShelfNode = 1;     // tree item data of the shelf nodes
-constexpr int kAdExtension = 19;  // the shelf view's advertisement also covers the tabs
+constexpr int kShelfNode = 1;        // tree item data of the shelf nodes
+constexpr int kAdExtension = 19;     // the shelf view's advertisement also covers the tabs
 constexpr int kStartLatestMs = 300;  // a page that starts hidden starts its downloads this late
 const QColor kTabText(0x5D, 0x77, 0x84);
 const QColor kTabSelectedText(0x3E, 0xB4, 0xE5);
@@ -353,7 +353,8 @@ void CDownloadMngrDlg::OpenFolder() {
     } else if (!books->isHidden()) {
         const std::vector<RecordId> selected = m_shelf->Selected();
         if (!selected.empty())
-            if (const std::optional<tag_BookRecord> book = m_engine->Book(selected.front())) path = book->file;
+            if (const std::optional<tag_BookRecord> book = m_engine->Book(selected.front()))
+                path = book->file;
     }
     m_lastFolder = MakeFolderRequest(path);
     ShowInFileManager(m_lastFolder, this, [this, path = m_lastFolder.path](const std::string& how) {

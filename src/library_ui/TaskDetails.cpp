@@ -89,15 +89,15 @@ void CTaskDetails::RefreshInfo(const DownloadFigures& task, const std::optional<
     has[0] = true;
     values[1] = Printf("%d x %s", task.pieceCount, Size(task.pieceSize).c_str());
     has[1] = true;
-    values[3] = "速度：[" + Size(task.uploadSpeed) + "/s]  共上传：[" + Size(task.uploadedBytes) + "]  分享率：[" +
-                FormatShareRate(task.shareRate) + "]";
+    values[3] = "速度：[" + Size(task.uploadSpeed) + "/s]  共上传：[" + Size(task.uploadedBytes) +
+                "]  分享率：[" + FormatShareRate(task.shareRate) + "]";
     has[3] = true;
-    values[4] = SwarmSentence(task.connectedPeers, task.swarmComplete, task.connectedSeeds, task.swarmIncomplete,
-                              task.onlineSeeds, task.onlinePeers);
+    values[4] = SwarmSentence(task.connectedPeers, task.swarmComplete, task.connectedSeeds,
+                              task.swarmIncomplete, task.onlineSeeds, task.onlinePeers);
     has[4] = true;
     if (kernel) {
-        values[7] = kernel->dhtStarted ? Printf("已启动 （连接上：%d， 缓存： %d）", kernel->dhtConnectedNodes,
-                                                kernel->dhtCachedNodes)
+        values[7] = kernel->dhtStarted ? Printf("已启动 （连接上：%d， 缓存： %d）",
+                                                kernel->dhtConnectedNodes, kernel->dhtCachedNodes)
                                        : std::string("未启动");
         values[8] = Printf("%d", kernel->port);
         values[9] = Size(kernel->totalDownloadBytes);

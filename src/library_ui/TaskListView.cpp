@@ -64,11 +64,13 @@ void CTaskListView::OnTaskChanged(const RecordId& id) {
 
 void CTaskListView::Render(int row, const TaskStatus& task) {
     const int picture = StatusPicture(task.state);
-    if (m_list.GetItemImage(row, TaskCol::kStatus) != picture) m_list.SetItemImage(row, TaskCol::kStatus, picture);
+    if (m_list.GetItemImage(row, TaskCol::kStatus) != picture)
+        m_list.SetItemImage(row, TaskCol::kStatus, picture);
     m_list.SetItemText(row, TaskCol::kSize, task.totalBytes ? FormatSize(*task.totalBytes) : task.storedSize);
     m_list.SetProgress(row, task.progress, TaskCol::kProgress, false);
-    m_list.SetItemText(row, TaskCol::kSpeed,
-                       task.downloadSpeed ? FormatSize(static_cast<std::uint64_t>(*task.downloadSpeed)) + "/s" : "");
+    m_list.SetItemText(
+        row, TaskCol::kSpeed,
+        task.downloadSpeed ? FormatSize(static_cast<std::uint64_t>(*task.downloadSpeed)) + "/s" : "");
     m_list.SetItemText(row, TaskCol::kLeft, task.secondsLeft ? FormatHms(*task.secondsLeft) : "");
     std::string seeds;
     if (task.connectedSeeds && task.connectedPeers) {

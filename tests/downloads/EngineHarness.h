@@ -32,7 +32,9 @@ struct Heard : ITaskListener {
     void OnTaskAdded(const RecordId&) override { ++added; }
     void OnTaskChanged(const RecordId&) override { ++changed; }
     void OnTaskRemoved(const RecordId&) override { ++removed; }
-    void OnBookShelved(const tag_BookRecord& book, bool seeding) override { shelved.emplace_back(book, seeding); }
+    void OnBookShelved(const tag_BookRecord& book, bool seeding) override {
+        shelved.emplace_back(book, seeding);
+    }
     void OnBookMoved(const RecordId& id, const tag_BookRecord* book, const std::string&) override {
         moved.emplace_back(id, book ? book->type : std::string());
     }

@@ -50,12 +50,13 @@ protected:
     }
     // Every close, open and move handed back to this thread.
     void Settle() {
-        ASSERT_TRUE(WaitFor([&] { return engine->PendingReleases() == 0 && engine->PendingOpens() == 0; }, 30s,
-                            true));
+        ASSERT_TRUE(WaitFor([&] { return engine->PendingReleases() == 0 && engine->PendingOpens() == 0; },
+                            30s, true));
     }
     // A torrent of pattern bytes: a file `name`, or with `folder` a folder `name` of two
     // files. Its source lies in dir/source.
-    std::string Torrent(const std::string& name, unsigned seed, bool folder = false, std::size_t size = 300000) {
+    std::string Torrent(const std::string& name, unsigned seed, bool folder = false,
+                        std::size_t size = 300000) {
         const std::string source = dir / ("source/" + name);
         if (folder) {
             fs::create_directories(source + "/sub");
@@ -78,7 +79,8 @@ protected:
     static std::string BookXml(const std::string& id, const std::string& type, const std::string& file,
                                const std::string& torrent = "") {
         return "<f id=\"" + id + "\" torrent=\"" + torrent + "\" bookName=\"书" + id +
-               "\" bookID=\"1\" author=\"a\" type=\"" + type + "\" file=\"" + file + "\" date=\"2024-01-01\"/>";
+               "\" bookID=\"1\" author=\"a\" type=\"" + type + "\" file=\"" + file +
+               "\" date=\"2024-01-01\"/>";
     }
     static std::string TaskXml(const std::string& id, const std::string& type, const std::string& file,
                                const std::string& torrent, const char* status = "1") {
@@ -137,8 +139,10 @@ TEST_F(EngineShelfTest, ContentOutsideTheRootStaysWhereItIs) {
         {"move", [&] { engine->MoveBooks(Ids({"m"}), "科普教育"); }, "m", "科普教育", home},
         {"delete into the recycle bin", [&] { engine->DeleteBooks(Ids({"r"})); }, "r", kRecycleBin,
          save + "古典哲学/../../outside"},
-        {"delete the task", [&] { engine->DeleteTasks(Ids({"t"})); }, "t", kRecycleBin, dir / "elsewhere/task.bin"},
-        {"delete for good", [&] { engine->DeleteBooks(Ids({"r"})); }, "r", "", save + "古典哲学/../../outside"},
+        {"delete the task", [&] { engine->DeleteTasks(Ids({"t"})); }, "t", kRecycleBin,
+         dir / "elsewhere/task.bin"},
+        {"delete for good", [&] { engine->DeleteBooks(Ids({"r"})); }, "r", "",
+         save + "古典哲学/../../outside"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -176,7 +180,8 @@ TEST_F(EngineShelfTest, ABookUnderAFreeNameSeedsFromThatName) {
         EXPECT_EQ(DLBT_Downloader_GetProgress(h), 100);
     }
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(save + "我的书架")) names.push_back(PathUtf8(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(save + "我的书架"))
+        names.push_back(PathUtf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, std::vector<std::string>({"b (2).bin", "set (2)"})) << "no second copy, no stray file";
     EXPECT_FALSE(fs::exists(save + "我的书架/set (2)/set"));
@@ -260,8 +265,8 @@ TEST_F(EngineShelfTest, ADeleteForGoodIsBusyUntilItEnds) {
     Settle();
     EXPECT_EQ(Heard().deleted, Ids({"g"})) << "deleted once";
     EXPECT_EQ(Book("g", "id"), "");
-    for (const std::string& f : {save + "我的书架/gone.bin", save + "我的书架/gone.bin.dlbt", save + "回收站/gone.bin",
-                                 save + "回收站/gone.bin.dlbt", torrent})
+    for (const std::string& f : {save + "我的书架/gone.bin", save + "我的书架/gone.bin.dlbt",
+                                 save + "回收站/gone.bin", save + "回收站/gone.bin.dlbt", torrent})
         EXPECT_FALSE(fs::exists(f)) << f;
 }
 

@@ -258,7 +258,8 @@ TEST_F(EngineTest, DeletedTasksOfTheSameNameKeepTheirOwnContent) {
     }
     ASSERT_TRUE(PollUntil([&] { return Progress("d0") == 50 && Progress("d1") == 50; }, 30s));
     engine->DeleteTasks(Ids({"d0", "d1"}));
-    ASSERT_TRUE(WaitFor([&] { return engine->PendingReleases() == 0 && Book("d1", "id") == "d1"; }, 20s, true));
+    ASSERT_TRUE(
+        WaitFor([&] { return engine->PendingReleases() == 0 && Book("d1", "id") == "d1"; }, 20s, true));
     ASSERT_EQ(Book("d0", "type"), kRecycleBin);
     EXPECT_NE(Book("d0", "file"), Book("d1", "file"));
     for (int i = 0; i < 2; ++i) {
@@ -371,7 +372,9 @@ TEST_F(EngineTest, DiskErrorShowsAsFailedUntilContinued) {
     engine->ResumeTasks(Ids({"l"}));
     ASSERT_TRUE(PollUntil([&] { return State("l") == TaskState::Running; }, 10s));
     EXPECT_TRUE(PollUntil(
-        [&] { return DLBT_Downloader_GetState(engine->DownloaderOf(RecordId("l"))) == DLBT_STATE_DOWNLOADING; },
+        [&] {
+            return DLBT_Downloader_GetState(engine->DownloaderOf(RecordId("l"))) == DLBT_STATE_DOWNLOADING;
+        },
         10s));
 }
 

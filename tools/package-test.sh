@@ -46,8 +46,10 @@ for f in usr/bin/quorvia usr/bin/quorvia-cli usr/libexec/quorvia/quorvia-pdf-hel
   [ -e "$ROOT/$f" ] || fail "the package lacks /$f"
 done
 ok "files in place"
-grep -qx 'MimeType=x-scheme-handler/quvo;' "$ROOT/usr/share/applications/cn.quorvia.Quorvia.desktop" \
-  || fail "the desktop entry does not handle quvo:// links"
+grep -qx 'MimeType=x-scheme-handler/quvo;application/pdf;' "$ROOT/usr/share/applications/cn.quorvia.Quorvia.desktop" \
+  || fail "the desktop entry does not handle quvo:// links and PDF files"
+grep -q '<mediatype>application/pdf</mediatype>' "$ROOT/usr/share/metainfo/cn.quorvia.Quorvia.metainfo.xml" \
+  || fail "the AppStream data does not say it opens PDF files"
 depends="$(dpkg-deb -f "$DEB" Depends)"
 for d in libqt6core6 libtorrent-rasterbar libqt6webenginecore6-bin qt6-translations-l10n; do
   [[ "$depends" == *"$d"* ]] || fail "Depends lacks $d: $depends"

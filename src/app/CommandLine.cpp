@@ -1,5 +1,12 @@
 #include "app/CommandLine.h"
 
+#include <QString>
+#include <QUrl>
+
+#include "util/AsciiCase.h"
+#include "util/FileSystem.h"
+#include "util/Utf8Path.h"
+
 bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& word) {
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i] == word) return true;
@@ -69,6 +76,37 @@ std::string FileNameArgument(const std::vector<std::string>& args) {
     return {};
 }
 
+std::vector<std::string> BookFileArguments(const std::vector<std::string>& args,
+                                           const std::string& currentFolder) {
+    std::vector<std::string> books;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == kWebEngineArgs) break;
+        if (TakesNextArgument(a)) {
+            ++i;
+            continue;
+        }
+        if (a.empty() || a[0] == '-') continue;
+        std::string path;
+        if (a.rfind("file://", 0) == 0) {
+            // A desktop hands a file over as "file:///path" (or "file://localhost/path").
+            const QUrl url(QString::fromStdString(a));
+            if (!url.isLocalFile() || (!url.host().isEmpty() && url.host() != QLatin1String("localhost")))
+                continue;
+            path = url.path(QUrl::FullyDecoded).toStdString();
+        } else if (a.size() > 4 &&
+                   EqualsIgnoringAsciiCase(std::string_view(a).substr(a.size() - 4), ".pdf")) {
+            path = a;
+        } else {
+            continue;
+        }
+        if (path.empty()) continue;
+        if (path[0] != '/') path = WithTrailingSeparator(currentFolder) + path;
+        books.push_back(PathUtf8(Utf8Path(path).lexically_normal()));
+    }
+    return books;
+}
+
 StartOptions ParseStartOptions(const std::vector<std::string>& args) {
     StartOptions result;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -93,12 +131,13 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args) {
 }
 
 std::string StartUsageText() {
-    return "usage: quorvia [OPTION]... [quvo://LINK | install | uninstall]\n"
+    return "usage: quorvia [OPTION]... [quvo://LINK | FILE.pdf... | install | uninstall]\n"
            "\n"
            "The Quorvia e-book client (悦卷阅读器). One instance runs per user: a second start\n"
            "hands its link to the running one, or brings its window up, and ends.\n"
            "\n"
            "  quvo://LINK    fetch the book the site link names and start its download\n"
+           "  FILE.pdf       read the file in the reader (the first, when there are several)\n"
            "  install        register this program as the handler of quvo:// links for this\n"
            "                 user (a portable copy; the installed package needs no\n"
            "                 registration) and ask a running instance to exit\n"

@@ -11,6 +11,11 @@ bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& wo
 // nothing after --webEngineArgs (empty when there is none).
 std::string FileNameArgument(const std::vector<std::string>& args);
 
+// The books to read that the arguments name: each argument that is a "file://" address
+// (decoded) or names a ".pdf" file (any letter case), made absolute against `currentFolder`;
+// links, the install words, options and what follows --webEngineArgs are not books.
+std::vector<std::string> BookFileArguments(const std::vector<std::string>& args, const std::string& currentFolder);
+
 // What a start is asked to do before anything else happens: run, or only print the help
 // or the version, or refuse an option it does not know (`badOption` names it).
 struct StartOptions {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "bt/DLBT.h"
 #include "library/DownloadTasks.h"
 #include "net/HttpFetcher.h"
+#include "reader/ReadWindowDlg.h"
 #include "reader/ReaderIds.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -157,6 +159,8 @@ bool CMainDlg::OnInitDialog() {
     // The start-up link runs its dialog once the window's own loop is running.
     CKXHtmlView::SetLinkHandler([this](const std::string& link) { HandleLink(link); });
     if (!m_pendingLink.empty()) QTimer::singleShot(0, this, [this] { HandlePendingLink(); });
+    if (!m_pendingBooks.empty())
+        QTimer::singleShot(0, this, [this] { ReadBookFiles(std::exchange(m_pendingBooks, {})); });
     SetTimer(kUpdateTimerId, static_cast<int>(kUpdateFirstCheckMs));
     SetTimer(kLayoutTimer, 1);
     TheNotifyWnd().LoadBackground(kBitmapNoticeBackground);
@@ -295,7 +299,25 @@ bool CMainDlg::OnMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lPar
 }
 
 void CMainDlg::OnCopyData(unsigned long code, const std::string& data) {
-    if (code == kCopyDataLink) HandleLink(data.substr(0, data.find('\0')));
+    if (code == kCopyDataLink) {
+        HandleLink(data.substr(0, data.find('\0')));
+    } else if (code == kCopyDataBookFiles) {
+        std::vector<std::string> books;
+        for (std::size_t at = 0; at < data.size();) {
+            const std::size_t end = std::min(data.find('\n', at), data.size());
+            if (end > at) books.push_back(data.substr(at, end - at));
+            at = end + 1;
+        }
+        ReadBookFiles(books);
+    }
+}
+
+void CMainDlg::ReadBookFiles(const std::vector<std::string>& books) {
+    if (m_ended || books.empty() || !m_container || !m_services.reader) return;
+    ShowMainWindow();
+    m_container->ShowReaderPage();
+    // The reader holds one book: the first named. A file it cannot read is told there.
+    m_services.reader->OpenBook(books.front(), "");
 }
 
 void CMainDlg::OnInstanceCommand(int id) { SendCommand(id); }

@@ -33,6 +33,10 @@ public:
     void SetSavedCredentials(const std::string& user, const std::string& password);
     // Handled once after initialisation, then emptied.
     void SetPendingLink(const std::string& link);
+    // Books the command line named, read once the window runs.
+    void SetPendingBooks(std::vector<std::string> books) { m_pendingBooks = std::move(books); }
+    // Shows the reader with the first of `books` (absolute paths) open.
+    void ReadBookFiles(const std::vector<std::string>& books);
     int DoModal() override;
 
     // A second instance's requests: 1025 carries a link, 32823 shows, 32826 exits.
@@ -100,6 +104,7 @@ private:
     std::string m_savedUser;
     std::string m_savedPassword;
     std::string m_pendingLink;
+    std::vector<std::string> m_pendingBooks;
     CBookShareDlg* m_container = nullptr;
     CQuickReadDlg* m_quickRead = nullptr;
     CKXHtmlView* m_footer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -28,10 +29,17 @@
 #include "ui/AppMessageBox.h"
 #include "util/AppPath.h"
 #include "util/FolderLock.h"
+#include "util/Utf8Path.h"
 #include "util/Version.h"
 #include "web/ResScheme.h"
 
 namespace {
+
+// Where the program was started: the books a command line names may be relative to it.
+std::string CurrentFolder() {
+    std::error_code ec;
+    return PathUtf8(std::filesystem::current_path(ec));
+}
 
 unsigned TickCountMs() {
     using namespace std::chrono;
@@ -114,10 +122,15 @@ qv::platform::ForwardResult CReaderApp::RunSecondInstance(const std::vector<std:
         request.value = kCmdExitApp;
     } else {
         const std::string file = FileNameArgument(args);
+        const std::vector<std::string> books = BookFileArguments(args, CurrentFolder());
         if (file.find("quvo://") != std::string::npos) {
             request.kind = InstanceRequest::Kind::CopyData;
             request.value = kCopyDataLink;
             request.data = file + '\0';  // the link travels with its terminating NUL
+        } else if (!books.empty()) {
+            request.kind = InstanceRequest::Kind::CopyData;
+            request.value = kCopyDataBookFiles;
+            for (const std::string& book : books) request.data += book + '\n';
         } else {
             request.value = kCmdShowMainWindow;
         }
@@ -176,6 +189,7 @@ int CReaderApp::RunMainWindow(const std::vector<std::string>& args) {
     CMainDlg mainDlg(services);
     mainDlg.SetSavedCredentials(savedUser, savedPassword);
     mainDlg.SetPendingLink(pendingLink);
+    mainDlg.SetPendingBooks(BookFileArguments(args, CurrentFolder()));
     // The window does not exist yet, so the kernel's notice has no owner window.
     StartBtKernel([](const std::string& caption, const std::string& text) {
         QMessageBox::information(nullptr, QString::fromStdString(caption), QString::fromStdString(text),

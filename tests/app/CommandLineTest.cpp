@@ -97,6 +97,24 @@ TEST(StartOptions, FileNameArgumentSkipsQtOptionValues) {
     for (const auto& c : cases) EXPECT_EQ(FileNameArgument(c.args), c.file) << c.args[1];
 }
 
+// The books to read: PDF files by path (relative to where the program was started) or by
+// the file:// address a desktop hands over; links, options and other words are not books.
+TEST(StartOptions, BookFileArgumentsAreThePdfFilesNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> books;
+    } cases[] = {
+        {{"quorvia", "/home/u/a.pdf"}, {"/home/u/a.pdf"}},
+        {{"quorvia", "书/第一本.PDF", "../b.pdf"}, {"/work/书/第一本.PDF", "/b.pdf"}},
+        {{"quorvia", "file:///home/u/%E4%B9%A6%20%E4%B8%80.pdf"}, {"/home/u/书 一.pdf"}},
+        {{"quorvia", "file://localhost/srv/b.pdf"}, {"/srv/b.pdf"}},
+        {{"quorvia", "quvo://abc", "install", "notes.txt", "-style", "x.pdf", "--webEngineArgs", "c.pdf"},
+         {}},
+        {{"quorvia", "file://otherhost/b.pdf"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BookFileArguments(c.args, "/work"), c.books) << c.args[1];
+}
+
 TEST(StartOptions, ClientAnswersWithoutStarting) {
     const Outcome help = RunProgram("quorvia", {"--help"});
     EXPECT_EQ(help.code, 0);

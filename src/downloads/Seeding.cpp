@@ -11,6 +11,7 @@
 
 void CTaskEngine::ForEachBook(const std::string& category,
                               const std::function<void(const tag_BookRecord&)>& fn) const {
+    m_thread.Check();
     std::set<std::string> seen;
     ForEachListItem(m_library.Document(), "fl", [&](const CXmlItemView& record) {
         if (record.View("type") != category) return true;
@@ -23,6 +24,7 @@ void CTaskEngine::ForEachBook(const std::string& category,
 }
 
 std::optional<tag_BookRecord> CTaskEngine::Book(const RecordId& id) const {
+    m_thread.Check();
     return m_library.FindBookRecord(id.str());
 }
 
@@ -36,6 +38,7 @@ bool CTaskEngine::IsSeeding(const RecordId& id) const {
 }
 
 std::optional<std::string> CTaskEngine::ReadBook(const RecordId& id) {
+    m_thread.Check();
     if (IsBookBusy(id)) return std::nullopt;
     const std::optional<tag_BookRecord> book = m_library.FindBookRecord(id.str());
     if (!book) return std::nullopt;
@@ -77,6 +80,7 @@ void CTaskEngine::StartSeeding(const tag_BookRecord& book) {
 }
 
 void CTaskEngine::SeedShelf() {
+    m_thread.Check();
     if (m_exiting) return;
     ForEachListItem(m_library.Document(), "fl", [&](const CXmlItemView& record) {
         if (SharingCount() >= kSeedLimit) return false;

@@ -54,6 +54,7 @@ void CTaskEngine::EndCommand(const std::shared_ptr<MoveCommand>& command) {
 // --- tasks into the recycle bin ---------------------------------------------------------
 
 void CTaskEngine::DeleteTasks(const std::vector<RecordId>& given) {
+    m_thread.Check();
     std::vector<RecordId> ids;
     for (const RecordId& id : given)
         if (FindTask(id) && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -125,6 +126,7 @@ void CTaskEngine::SetBusy(const RecordId& id, bool busy) {
 }
 
 void CTaskEngine::MoveBooks(const std::vector<RecordId>& ids, const std::string& category) {
+    m_thread.Check();
     auto command = std::make_shared<MoveCommand>();
     command->category = category;
     command->booksMoved = true;
@@ -208,6 +210,7 @@ void CTaskEngine::BookMoved(const RecordId& id, const std::shared_ptr<MoveComman
 }
 
 void CTaskEngine::DeleteBooks(const std::vector<RecordId>& ids) {
+    m_thread.Check();
     std::vector<RecordId> toRecycle;
     auto command = std::make_shared<MoveCommand>();
     command->category = kRecycleBin;

@@ -70,9 +70,13 @@ CTaskEngine::~CTaskEngine() {
     m_mover.reset();
 }
 
-void CTaskEngine::AddListener(ITaskListener* listener) { m_listeners.push_back(listener); }
+void CTaskEngine::AddListener(ITaskListener* listener) {
+    m_thread.Check();
+    m_listeners.push_back(listener);
+}
 
 void CTaskEngine::RemoveListener(ITaskListener* listener) {
+    m_thread.Check();
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
@@ -90,6 +94,7 @@ void CTaskEngine::Failure(const std::string& text) {
 // --- tasks ----------------------------------------------------------------------------
 
 std::vector<RecordId> CTaskEngine::TaskIds() const {
+    m_thread.Check();
     std::vector<RecordId> ids;
     ids.reserve(m_tasks.size());
     for (const auto& t : m_tasks) ids.push_back(t->item.id);
@@ -102,6 +107,7 @@ CTaskEngine::TaskEntry* CTaskEngine::FindTask(const RecordId& id) const {
 }
 
 const TaskStatus* CTaskEngine::Task(const RecordId& id) const {
+    m_thread.Check();
     const TaskEntry* task = FindTask(id);
     return task ? &task->status : nullptr;
 }
@@ -163,6 +169,7 @@ std::optional<CDownloader> CTaskEngine::OpenTask(const tag_TaskItem& item) const
 int CTaskEngine::StartTask(const std::string& idText, const std::string& torrent, const std::string& author,
                            const std::string& bookName, const std::string& type, int isNew,
                            const std::string& bookID) {
+    m_thread.Check();
     const RecordId id(idText);
     if (FindTask(id)) {
         if (isNew) Failure(kStartFailedMessage);
@@ -199,6 +206,7 @@ int CTaskEngine::StartTask(const std::string& idText, const std::string& torrent
 }
 
 void CTaskEngine::RestoreTasks(bool openLater) {
+    m_thread.Check();
     std::set<std::string> seen;
     // Read in place: the records are taken apart into tasks as they come.
     ForEachListItem(m_library.Document(), "list", [&](const CXmlItemView& record) {
@@ -230,6 +238,7 @@ void CTaskEngine::RestoreTasks(bool openLater) {
 }
 
 void CTaskEngine::OpenRestoredTasks() {
+    m_thread.Check();
     CWorkQueue::Jobs opens;
     opens.swap(m_restoredOpens);
     m_opener->PostAll(std::move(opens));
@@ -286,6 +295,7 @@ void CTaskEngine::OnOpened(const RecordId& id, const std::string& torrent, DLBT_
 // --- commands on tasks ----------------------------------------------------------------
 
 void CTaskEngine::PauseTasks(const std::vector<RecordId>& ids) {
+    m_thread.Check();
     for (const RecordId& id : ids) {
         TaskEntry* task = FindTask(id);
         if (!task) continue;
@@ -301,6 +311,7 @@ void CTaskEngine::PauseTasks(const std::vector<RecordId>& ids) {
 }
 
 void CTaskEngine::ResumeTasks(const std::vector<RecordId>& ids) {
+    m_thread.Check();
     for (const RecordId& id : ids)
         if (TaskEntry* task = FindTask(id)) ResumeTask(*task);
 }
@@ -342,6 +353,7 @@ void CTaskEngine::ResumeTask(TaskEntry& task) {
 }
 
 void CTaskEngine::StopTasks(const std::vector<RecordId>& ids) {
+    m_thread.Check();
     for (const RecordId& id : ids) {
         TaskEntry* task = FindTask(id);
         if (!task) continue;
@@ -399,6 +411,7 @@ void CTaskEngine::RunWhenClosed(const std::string& torrent, std::function<void()
 // --- lifetime -------------------------------------------------------------------------
 
 void CTaskEngine::ReleaseAllDownloaders() {
+    m_thread.Check();
     m_exiting = true;
     // Opens not begun are skipped (and end, so that what waits for them runs); one under
     // way hands its downloader in to be closed.
@@ -423,23 +436,30 @@ void CTaskEngine::ReleaseAllDownloaders() {
 }
 
 void CTaskEngine::OnReleasesFinished() {
+    m_thread.Check();
     if (m_opener) m_opener->RunFinished();
     if (m_releaser) m_releaser->RunFinished();
     if (m_mover) m_mover->RunFinished();
 }
 
 int CTaskEngine::PendingOpens() const {
+    m_thread.Check();
     return m_opener->Pending() + static_cast<int>(m_restoredOpens.size());
 }
 
 void CTaskEngine::WaitForOpens() {
+    m_thread.Check();
     OpenRestoredTasks();  // whoever waits for them wants them open now
     m_opener->Drain();
 }
 
-int CTaskEngine::PendingReleases() const { return m_releaser->Pending() + m_mover->Pending(); }
+int CTaskEngine::PendingReleases() const {
+    m_thread.Check();
+    return m_releaser->Pending() + m_mover->Pending();
+}
 
 void CTaskEngine::WaitForReleases() {
+    m_thread.Check();
     // A finished close may start a move, and what follows a move may close again.
     while (PendingReleases() > 0) {
         m_releaser->Drain();

@@ -15,6 +15,7 @@
 #include "downloads/TaskEntries.h"
 #include "downloads/TaskQueries.h"
 #include "library/LibraryRecords.h"
+#include "util/ThreadAffinity.h"
 
 class CLibrary;
 class CWorkQueue;
@@ -220,6 +221,7 @@ private:
     };
     void RunWhenClosed(const std::string& torrent, std::function<void()> action, WhenClosed::Kind kind);
 
+    CThreadAffinity m_thread{"CTaskEngine"};  // every call comes from the thread that made it
     CLibrary& m_library;
     std::vector<ITaskListener*> m_listeners;
     std::vector<std::unique_ptr<TaskEntry>> m_tasks;

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 
 void CTaskEngine::PollTasks(bool listHidden) {
+    m_thread.Check();
     for (std::size_t i = 0; i < m_tasks.size();) {
         TaskEntry& task = *m_tasks[i];
         if (!task.item.downloader) {
@@ -82,6 +83,7 @@ void CTaskEngine::RefreshTask(TaskEntry& task, int kernelState) {
 }
 
 void CTaskEngine::Tick(bool panelVisible, bool taskListVisible) {
+    m_thread.Check();
     if (!panelVisible) {
         PollTasks(true);
         return;
@@ -101,28 +103,33 @@ void CTaskEngine::Tick(bool panelVisible, bool taskListVisible) {
 }
 
 std::optional<DownloadFigures> CTaskEngine::Figures(const RecordId& id) const {
+    m_thread.Check();
     const DLBT_HANDLE h = TaskHandle(id);
     if (!h) return std::nullopt;
     return ReadDownloadFigures(h);
 }
 
 std::vector<DownloaderPeer> CTaskEngine::Peers(const RecordId& id) const {
+    m_thread.Check();
     const DLBT_HANDLE h = TaskHandle(id);
     return h ? DownloaderPeers(h) : std::vector<DownloaderPeer>();
 }
 
 std::vector<DownloadFile> CTaskEngine::Files(const RecordId& id) const {
+    m_thread.Check();
     const DLBT_HANDLE h = TaskHandle(id);
     return h ? ReadDownloadFiles(h) : std::vector<DownloadFile>();
 }
 
 std::optional<std::string> CTaskEngine::ContentOnDisk(const RecordId& id) const {
+    m_thread.Check();
     const DLBT_HANDLE h = TaskHandle(id);
     if (!h) return std::nullopt;
     return DownloaderFilePath(h, 0, true);
 }
 
 DLBT_HANDLE CTaskEngine::DownloaderOf(const RecordId& id) const {
+    m_thread.Check();
     if (const DLBT_HANDLE h = TaskHandle(id)) return h;
     for (const tag_BookItem& seed : m_seeds)
         if (seed.id == id) return seed.downloader.Handle();

@@ -34,6 +34,7 @@ CRenderWorker::~CRenderWorker() {
 }
 
 void CRenderWorker::Load(const std::string& path, std::uint64_t loadId) {
+    m_owner.Check();
     {
         std::lock_guard lock(m_mutex);
         m_loadPath = path;
@@ -44,12 +45,14 @@ void CRenderWorker::Load(const std::string& path, std::uint64_t loadId) {
 }
 
 void CRenderWorker::CancelLoad() {
+    m_owner.Check();
     std::lock_guard lock(m_mutex);
     m_loadId = 0;
     m_loadQueued = false;
 }
 
 void CRenderWorker::Dispose(std::shared_ptr<QPdfDocument> doc) {
+    m_owner.Check();
     if (!doc) return;
     {
         std::lock_guard lock(m_mutex);
@@ -59,6 +62,7 @@ void CRenderWorker::Dispose(std::shared_ptr<QPdfDocument> doc) {
 }
 
 void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<RenderJob> jobs) {
+    m_owner.Check();
     {
         std::lock_guard lock(m_mutex);
         m_doc = std::move(doc);
@@ -78,6 +82,7 @@ void CRenderWorker::SetJobs(std::shared_ptr<QPdfDocument> doc, std::vector<Rende
 }
 
 void CRenderWorker::Call(int slot, std::shared_ptr<QPdfDocument> doc, DocCall call, bool afterPages) {
+    m_owner.Check();
     if (!doc || !call) return;
     {
         std::lock_guard lock(m_mutex);
@@ -102,6 +107,7 @@ bool CRenderWorker::DisposalDue() const {
 }
 
 void CRenderWorker::Clear() {
+    m_owner.Check();
     std::lock_guard lock(m_mutex);
     m_awaitingJobs = false;
     m_jobs.clear();
@@ -110,11 +116,13 @@ void CRenderWorker::Clear() {
 }
 
 int CRenderWorker::Pending() const {
+    m_owner.Check();
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_jobs.size()) + (m_busy ? 1 : 0) + m_undelivered;
 }
 
 void CRenderWorker::Delivered() {
+    m_owner.Check();
     std::lock_guard lock(m_mutex);
     if (m_undelivered > 0) --m_undelivered;
 }

@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QSizeF>
 
+#include "util/ThreadAffinity.h"
+
 class QObject;
 class QPdfDocument;
 
@@ -128,6 +130,7 @@ private:
     // Posts `event` unless the worker is stopping; true when posted.
     bool Post(QEvent* event);
 
+    CThreadAffinity m_owner{"CRenderWorker"};  // its owner calls it from the thread that made it
     QObject* m_receiver;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -320,3 +320,19 @@ TEST(EngineBooks, SameBookByFileOrTorrent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's calls come from the thread that made it; one from another thread ends the
+// program at once, naming the engine, instead of racing the engine's own thread.
+TEST(EngineThreads, ACallFromAnotherThreadEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::TempDir dir;
+    CLibrary library;
+    ASSERT_EQ(library.Open(dir / "download.xml").status, LibraryOpenStatus::kCreated);
+    enginetest::EngineHarness harness(library);
+    EXPECT_DEATH(std::thread([&] { harness->PollTasks(true); }).join(), "CTaskEngine was called off the thread");
+    EXPECT_EQ(harness->TaskCount(), 0) << "its own thread goes on";
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "platform/InstanceRequests.h"
 #include "settings/UrlScheme.h"
+#include "util/Utf8Path.h"
 #include "util/FileSystem.h"
 
 using namespace testsupport;
@@ -70,12 +71,16 @@ TEST_F(InstanceChannel, ForwardsLinksShowAndExit) {
     // Eleven characters: the running instance gets the link code and twelve bytes with the NUL.
     EXPECT_EQ(RunQuorvia({"quvo://abcd"}), 0);
     EXPECT_TRUE(LogHas(kCopyData + "12 quvo://abcd"));
-    EXPECT_EQ(RunQuorvia({"book.pdf"}), 0);  // not a link: show the window
+    // A book to read goes as its absolute path, a line each; nothing at all shows the window.
+    EXPECT_EQ(RunQuorvia({"book.pdf"}), 0);
     EXPECT_EQ(RunQuorvia({}), 0);
-    EXPECT_EQ(RunQuorvia({"-reverse", "/home/a.pdf"}), 0);  // a Qt option and a path: no link
+    EXPECT_EQ(RunQuorvia({"-reverse", "/home/a.pdf"}), 0);
+    EXPECT_EQ(RunQuorvia({"notes.txt"}), 0);  // neither a link nor a book: show the window
+    const std::string here = PathUtf8(std::filesystem::current_path()) + "/book.pdf\n";
+    const std::string books = "copydata 1041 ";
     const std::string sequence = ReadFile(log);
-    EXPECT_EQ(sequence,
-              "ready\n" + kCopyData + "12 quvo://abcd\n" + kShow + "\n" + kShow + "\n" + kShow + "\n");
+    EXPECT_EQ(sequence, "ready\n" + kCopyData + "12 quvo://abcd\n" + books + std::to_string(here.size()) + " " +
+                            here + "\n" + kShow + "\n" + books + "12 /home/a.pdf\n\n" + kShow + "\n");
 
     // Large and invalid-UTF-8 arguments arrive whole and the running side goes on.
     const std::string big = "quvo://" + std::string(100 * 1024, 'A');
